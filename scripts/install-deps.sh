@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever the build and the tests need and this machine
+# lacks. Packages that are already there are left alone, so a warm machine pays nothing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make pkgconf
+  libgtest-dev                        # parser tests
+  clang libclang-rt-14-dev            # fuzz target (libFuzzer and the sanitizers' runtime)
+  libbenchmark-dev libsqlite3-dev     # benchmarks and the peer splitter they compare with
+  qt6-base-dev libgl-dev              # the launcher's window and its Qt Test programs
+  xvfb xauth                          # a real X server for the widget tests
+  fonts-dejavu-core                   # so that widgets have a font to measure under Xvfb
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

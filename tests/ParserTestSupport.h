@@ -1,0 +1,71 @@
+// Helpers shared by the parser tests: settings as data, and token and statement streams
+// rendered as readable strings so that a failing row prints what it saw.
+#pragma once
+
+#include "QueryParserComp.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ParserSettings {
+    std::string StringDelimiters;
+    std::string SpecialCharacters;
+    bool RemoveStrDelimiter = false;
+    bool CountFromStatement = true;
+    bool IsEOFStmtDelimiter = false;
+    std::optional<TStringList> StatementDelimiters;
+};
+
+inline void Apply(TQueryParserComp& Parser, const ParserSettings& S) {
+    if (S.StatementDelimiters) Parser.SetStatementDelimiters(*S.StatementDelimiters);
+    Parser.SetStringDelimiters(S.StringDelimiters);
+    Parser.SetSpecialCharacters(S.SpecialCharacters);
+    Parser.SetRemoveStrDelimiter(S.RemoveStrDelimiter);
+    Parser.SetCountFromStatement(S.CountFromStatement);
+    Parser.SetIsEOFStmtDelimiter(S.IsEOFStmtDelimiter);
+}
+
+inline const char* KindName(TTokenKind Kind) {
+    switch (Kind) {
+    case tkString: return "tkString";
+    case tkWord: return "tkWord";
+    case tkCommentDelimiter: return "tkCommentDelimiter";
+    case tkSeparator: return "tkSeparator";
+    case tkSpecialChar: return "tkSpecialChar";
+    case tkStatementDelimiter: return "tkStatementDelimiter";
+    case tkComment: return "tkComment";
+    }
+    return "?";
+}
+
+// Control characters are spelled out so that a CR or LF in a token can be read.
+inline std::string Quoted(const std::string& Text) {
+    std::string Out = "\"";
+    for (char C : Text) {
+        switch (C) {
+        case '\r': Out += "\\r"; break;
+        case '\n': Out += "\\n"; break;
+        case '\t': Out += "\\t"; break;
+        case '"': Out += "\\\""; break;
+        default: Out += C;
+        }
+    }
+    return Out + "\"";
+}
+
+inline std::string Tok(const std::string& Text, TTokenKind Kind) {
+    return Quoted(Text) + " " + KindName(Kind);
+}
+
+// Every token NextToken returns until the end flag is raised. The bound only keeps a broken
+// scanner from looping forever; a sound one never comes near it.
+inline std::vector<std::string> ScanAll(TQueryParserComp& Parser) {
+    std::vector<std::string> Tokens;
+    const std::size_t Bound = 4 * Parser.TextToParse().size() + 8;
+    while (!Parser.EndOfText() && Tokens.size() < Bound) {
+        Parser.NextToken();
+        Tokens.push_back(Tok(Parser.Token(), Parser.TokenKind()));
+    }
+    return Tokens;
+}

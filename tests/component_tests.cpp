@@ -1,0 +1,211 @@
+#include "ParserTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string NoText = "You must set the TextToParse property first.";
+const std::string IllegalSpecial = "Illegal special character.";
+const std::string IllegalDelimiter = "Illegal string delimiter.";
+
+template <typename Call> std::string MessageOf(Call&& F) {
+    try {
+        F();
+    } catch (const Exception& E) {
+        return E.what();
+    }
+    return "(nothing raised)";
+}
+
+TEST(ParserComponent, Defaults) {
+    TQueryParserComp Parser(nullptr);
+    EXPECT_EQ(Parser.StatementDelimiters(), (TStringList{"GO", ";"}));
+    EXPECT_TRUE(Parser.CountFromStatement());
+    EXPECT_FALSE(Parser.IsEOFStmtDelimiter());
+    EXPECT_FALSE(Parser.RemoveStrDelimiter());
+    EXPECT_EQ(Parser.StringDelimiters(), "");
+    EXPECT_EQ(Parser.SpecialCharacters(), "");
+    EXPECT_EQ(Parser.TextToParse(), "");
+    EXPECT_FALSE(Parser.OnStatementDelimiter());
+    EXPECT_EQ(Parser.Token(), "");
+    EXPECT_EQ(Parser.TokenKind(), tkString);
+    EXPECT_EQ(Parser.WordCount(), 0);
+    EXPECT_EQ(Parser.QuoteChar(), '\0');
+    EXPECT_FALSE(Parser.EndOfText());
+}
+
+TEST(ParserComponent, NothingScansBeforeText) {
+    TQueryParserComp Parser(nullptr);
+    EXPECT_EQ(MessageOf([&] { Parser.Reset(); }), NoText);
+    EXPECT_EQ(MessageOf([&] { Parser.NextToken(); }), NoText);
+    EXPECT_EQ(MessageOf([&] { Parser.NextWord(); }), NoText);
+    Parser.SetTextToParse("");
+    EXPECT_EQ(MessageOf([&] { Parser.Reset(); }), NoText);
+    EXPECT_EQ(Parser.QuoteChar(), '\0');
+    EXPECT_FALSE(Parser.EndOfText());
+}
+
+TEST(ParserComponent, EmptyTextKeepsOldTextAndPosition) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetTextToParse("a b c");
+    EXPECT_EQ(Parser.NextWord(), "a");
+    Parser.SetTextToParse("");
+    EXPECT_EQ(Parser.TextToParse(), "a b c");
+    EXPECT_EQ(Parser.NextWord(), "b");
+    EXPECT_EQ(Parser.WordCount(), 2);
+}
+
+TEST(ParserComponent, ResetRewindsButKeepsQuoteChar) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetStringDelimiters("'");
+    Parser.SetTextToParse("x 'q'");
+    ScanAll(Parser);
+    ASSERT_TRUE(Parser.EndOfText());
+    ASSERT_EQ(Parser.QuoteChar(), '\'');
+    Parser.Reset();
+    EXPECT_FALSE(Parser.EndOfText());
+    EXPECT_EQ(Parser.WordCount(), 0);
+    EXPECT_EQ(Parser.QuoteChar(), '\'');
+    EXPECT_EQ(Parser.Token(), "");
+    EXPECT_EQ(Parser.TokenKind(), tkString);
+    EXPECT_EQ(Parser.NextWord(), "x");
+}
+
+TEST(ParserComponent, SettingSameTextRewinds) {
+    TQueryParserComp Parser(nullptr);
+    const std::string Text = "one two";
+    Parser.SetTextToParse(Text);
+    EXPECT_EQ(Parser.NextWord(), "one");
+    Parser.SetTextToParse(Text);
+    EXPECT_EQ(Parser.NextWord(), "one");
+}
+
+TEST(ParserComponent, MovedTextScansLikeCopiedText) {
+    TQueryParserComp Copied(nullptr);
+    TQueryParserComp Moved(nullptr);
+    std::string Text = "select 1; -- x\r\nGO";
+    Copied.SetTextToParse(Text);
+    Moved.SetTextToParse(std::move(Text));
+    EXPECT_EQ(Moved.TextToParse(), Copied.TextToParse());
+    EXPECT_EQ(ScanAll(Moved), ScanAll(Copied));
+}
+
+struct SetterRow {
+    const char* Name;
+    std::string StringDelimitersFirst; // set before the row's own write; must be accepted
+    std::string SpecialFirst;
+    bool WriteSpecial; // the row writes SpecialCharacters, else StringDelimiters
+    std::string Value;
+    std::string Message; // empty: accepted
+};
+
+void PrintTo(const SetterRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const SetterRow SetterRows[] = {
+    {"SpecialInsideGOIsIllegal", "", "", true, "G", IllegalSpecial},
+    {"SpecialCheckIsCaseSensitive", "", "", true, "g", ""},
+    {"SemicolonSpecialIsIllegal", "", "", true, ";", IllegalSpecial},
+    {"PlusMinusSpecialAccepted", "", "", true, "+-", ""},
+    {"EmptySpecialAccepted", "", "", true, "", ""},
+    {"SeparatorSpecialIsIllegal", "", "", true, "\t", IllegalSpecial},
+    {"CommaSpecialIsIllegal", "", "", true, "+,", IllegalSpecial},
+    {"SpecialThatIsStringDelimiter", "'", "", true, "'", IllegalSpecial},
+    {"StringDelimiterThatIsSpecial", "", "'", false, "'", IllegalDelimiter},
+    {"DoubledStringDelimiterAccepted", "", "", false, "''", ""},
+    {"StringDelimiterInsideGOIsIllegal", "", "", false, "O", IllegalDelimiter},
+    {"BlankStringDelimiterIsIllegal", "", "", false, "' ", IllegalDelimiter},
+    {"LineBreakStringDelimiterIsIllegal", "", "", false, "\n", IllegalDelimiter},
+    {"HighByteStringDelimiterAccepted", "", "", false, "\xab", ""},
+};
+
+class SetterTable : public ::testing::TestWithParam<SetterRow> {};
+
+TEST_P(SetterTable, AcceptsOrRaisesAndKeepsOldValue) {
+    const SetterRow& Row = GetParam();
+    TQueryParserComp Parser(nullptr);
+    Parser.SetStringDelimiters(Row.StringDelimitersFirst);
+    Parser.SetSpecialCharacters(Row.SpecialFirst);
+    const std::string Before =
+        Row.WriteSpecial ? Parser.SpecialCharacters() : Parser.StringDelimiters();
+    const std::string Message = MessageOf([&] {
+        if (Row.WriteSpecial) {
+            Parser.SetSpecialCharacters(Row.Value);
+        } else {
+            Parser.SetStringDelimiters(Row.Value);
+        }
+    });
+    const std::string After =
+        Row.WriteSpecial ? Parser.SpecialCharacters() : Parser.StringDelimiters();
+    if (Row.Message.empty()) {
+        EXPECT_EQ(Message, "(nothing raised)");
+        EXPECT_EQ(After, Row.Value);
+    } else {
+        EXPECT_EQ(Message, Row.Message);
+        EXPECT_EQ(After, Before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetterTable, ::testing::ValuesIn(SetterRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A rejected value must not leave its characters behind in the scanner's tables either.
+TEST(ParserComponent, RejectedSpecialCharactersDoNotScan) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetSpecialCharacters("+");
+    EXPECT_THROW(Parser.SetSpecialCharacters("*;"), Exception);
+    Parser.SetTextToParse("a*b+c");
+    EXPECT_EQ(ScanAll(Parser), (std::vector<std::string>{
+                                   Tok("a*b", tkWord), Tok("+", tkSpecialChar), Tok("c", tkWord)}));
+}
+
+TEST(ParserComponent, StatementDelimitersAreCopiedAndNotValidated) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetStringDelimiters("'");
+    Parser.SetSpecialCharacters("+");
+    TStringList Mine{"'+", "END"};
+    Parser.SetStatementDelimiters(Mine);
+    Mine.push_back("X");
+    EXPECT_EQ(Parser.StatementDelimiters(), (TStringList{"'+", "END"}));
+    Parser.StatementDelimiters().push_back("STOP");
+    EXPECT_EQ(Parser.StatementDelimiters().size(), 3U);
+    Parser.SetTextToParse("a stop");
+    ScanAll(Parser);
+    EXPECT_EQ(Parser.TokenKind(), tkStatementDelimiter);
+}
+
+// Counts destructions through a flag the test owns, so nothing is read after it is freed.
+class Probe : public TComponent {
+public:
+    Probe(TComponent* AOwner, int& Destroyed) : TComponent(AOwner), FDestroyed(Destroyed) {}
+    ~Probe() override { ++FDestroyed; }
+
+private:
+    int& FDestroyed;
+};
+
+TEST(Ownership, OwnerDestroysWhatItOwns) {
+    int Destroyed = 0;
+    {
+        TComponent Owner(nullptr);
+        auto* Parser = new TQueryParserComp(&Owner);
+        new Probe(&Owner, Destroyed);
+        new Probe(Parser, Destroyed);
+        EXPECT_EQ(Owner.ComponentCount(), 2);
+        EXPECT_EQ(Parser->Owner(), &Owner);
+    }
+    EXPECT_EQ(Destroyed, 2);
+}
+
+TEST(Ownership, ComponentDestroyedFirstLeavesOwner) {
+    int Destroyed = 0;
+    TComponent Owner(nullptr);
+    auto* First = new Probe(&Owner, Destroyed);
+    new Probe(&Owner, Destroyed);
+    delete First;
+    EXPECT_EQ(Destroyed, 1);
+    EXPECT_EQ(Owner.ComponentCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "ParserTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string CRLF = "\r\n";
+
+struct StatementRow {
+    const char* Name;
+    std::string Text;
+    ParserSettings Settings;
+    std::vector<std::string> Statements;
+    int WordCount = -1; // -1: not checked by this row
+};
+
+void PrintTo(const StatementRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+ParserSettings EOFDelimits() {
+    ParserSettings S;
+    S.IsEOFStmtDelimiter = true;
+    return S;
+}
+
+const StatementRow StatementRows[] = {
+    {"SemicolonLines", "select 1;" + CRLF + "select 2;" + CRLF, {}, {"select 1", "select 2"}},
+    {"GOLines",
+     "select 1" + CRLF + "GO" + CRLF + "select 2" + CRLF + "GO" + CRLF,
+     {},
+     {"select 1", "select 2"}},
+    {"TrimmedBothEnds", "  select 1  ;  ", {}, {"select 1"}},
+    {"SemicolonInsideStringIsText",
+     "select 'a;b' from t;" + CRLF,
+     {"'", "", false, true, false, {}},
+     {"select 'a;b' from t"}},
+    {"SemicolonInsideLineCommentIsText",
+     "x ; -- c;" + CRLF + "y;" + CRLF,
+     {},
+     {"x", "-- c;" + CRLF + "y"}},
+    {"DelimiterWordThenSemicolon", "go;x", {}, {"", ""}},
+    {"CommentTextEqualToDelimiter", "/*GO*/", {}, {"/*"}},
+    {"WordCountAfterStatement", "a b GO c", {}, {"a b"}, 1},
+    {"LastStatementReportedWhole",
+     "select 1;" + CRLF + "select 2" + CRLF,
+     EOFDelimits(),
+     {"select 1", "select 2"}},
+    {"LastStatementWithoutLineBreakReportedWhole",
+     "select 1;" + CRLF + "select 2",
+     EOFDelimits(),
+     {"select 1", "select 2"}},
+    {"TextEndingInDelimiterWord", "select 1 GO", EOFDelimits(), {"select 1", ""}},
+    {"TextEndingInSemicolonAfterBlank", "a ;", EOFDelimits(), {"a", ""}},
+    {"FinalSemicolonWithoutLineBreak", "select 1;", {}, {"select 1"}},
+    {"FinalSemicolonWithoutLineBreakAtEOF", "select 1;", EOFDelimits(), {"select 1", ""}},
+    {"NoDelimiterNoEOF", "select 1", {}, {}},
+    {"NoDelimiterAtEOF", "select 1", EOFDelimits(), {"select 1"}},
+    {"EndsInComment", "x; -- the end", EOFDelimits(), {"x", "-- the end"}},
+    {"EndsInString", "x; 'abc'", {"'", "", false, true, true, {}}, {"x", "'abc'"}},
+    {"StatementEndsWhereStrippedDelimiterBegan",
+     "select 1 'GO'",
+     {"'", "", true, true, false, {}},
+     {"select 1"}},
+    {"StatementEndsWhereStringClosedByLineBreakBegan",
+     "select 1 'GO" + CRLF + "x",
+     {"'", "", true, true, false, TStringList{"GO"}},
+     {"select 1"}},
+    {"ControlCharactersTrimmed",
+     std::string("\x01\x1f select 1 \x7f\t;", 16),
+     {},
+     {"select 1 \x7f"}},
+};
+
+class StatementTable : public ::testing::TestWithParam<StatementRow> {};
+
+TEST_P(StatementTable, ReportsExactStatements) {
+    const StatementRow& Row = GetParam();
+    TQueryParserComp Parser(nullptr);
+    Apply(Parser, Row.Settings);
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent* Sender, const std::string& Statement) {
+        EXPECT_EQ(Sender, &Parser);
+        Seen.push_back(Statement);
+    });
+    Parser.SetTextToParse(Row.Text);
+    ScanAll(Parser);
+    EXPECT_EQ(Seen, Row.Statements);
+    if (Row.WordCount >= 0) {
+        EXPECT_EQ(Parser.WordCount(), Row.WordCount);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StatementTable, ::testing::ValuesIn(StatementRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The handler only observes: the tokens are the same with or without it.
+TEST(StatementSplitting, HandlerDoesNotChangeTokens) {
+    const std::string Text = "select 1;\r\nGO\r\n/* c */ x 'y' GO";
+    TQueryParserComp Plain(nullptr);
+    Plain.SetStringDelimiters("'");
+    Plain.SetIsEOFStmtDelimiter(true);
+    Plain.SetTextToParse(Text);
+    TQueryParserComp Handled(nullptr);
+    Handled.SetStringDelimiters("'");
+    Handled.SetIsEOFStmtDelimiter(true);
+    int Calls = 0;
+    Handled.SetOnStatementDelimiter([&](TComponent*, const std::string&) { ++Calls; });
+    Handled.SetTextToParse(Text);
+    EXPECT_EQ(ScanAll(Plain), ScanAll(Handled));
+    EXPECT_EQ(Calls, 4); // ";", "GO", "GO" and the end of the text
+}
+
+TEST(StatementSplitting, NextWordFiresHandlerToo) {
+    TQueryParserComp Parser(nullptr);
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter(
+        [&](TComponent*, const std::string& Statement) { Seen.push_back(Statement); });
+    Parser.SetTextToParse("a b; c");
+    EXPECT_EQ(Parser.NextWord(), "a");
+    EXPECT_EQ(Parser.NextWord(), "b");
+    EXPECT_EQ(Parser.NextWord(), "c");
+    EXPECT_EQ(Seen, std::vector<std::string>{"a b"});
+}
+
+// Assigned mid-scan, the handler gets the text from the start, as no statement was reported.
+TEST(StatementSplitting, HandlerAssignedMidScanStartsFromLastReport) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetTextToParse("a; b; c;\n");
+    EXPECT_EQ(Parser.NextWord(), "a");
+    EXPECT_EQ(Parser.NextWord(), "b");
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter(
+        [&](TComponent*, const std::string& Statement) { Seen.push_back(Statement); });
+    ScanAll(Parser);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"a; b", "c"}));
+}
+
+TEST(StatementSplitting, HandlerExceptionPassesToCaller) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetOnStatementDelimiter(
+        [](TComponent*, const std::string&) { throw std::runtime_error("stop"); });
+    Parser.SetTextToParse("a; b");
+    EXPECT_THROW(ScanAll(Parser), std::runtime_error);
+}
+
+// A handler that hands the component a shorter text must not make it read past that text.
+TEST(StatementSplitting, HandlerReplacingTextIsSafe) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetIsEOFStmtDelimiter(true);
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
+        Seen.push_back(Statement);
+        if (Seen.size() == 1) Parser.SetTextToParse("z");
+    });
+    Parser.SetTextToParse("long statement text; tail");
+    ScanAll(Parser);
+    ASSERT_GE(Seen.size(), 1U);
+    EXPECT_EQ(Seen.front(), "long statement text");
+}
+
+} // namespace
