@@ -1,0 +1,82 @@
+// The launcher's work, without any window: turning the user's choices into the simulator's
+// settings file, removing the stale vehicle file, starting the simulator, and listing the
+// routes. The window only collects choices and shows what this reports.
+#pragma once
+
+#include "QueryParserComp.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Launch {
+
+// Everything here is relative to the current folder, the simulator's own.
+inline const char* const SettingsFile = "ks51.ini";
+inline const char* const VehicleFile = "dynamic/pkp/ks51/ks51.ini";
+inline const char* const SimulatorProgram = "ks51.exe";
+inline const char* const SceneryFolder = "scenery";
+
+// A failure to create, write or replace the settings file; the message names the cause.
+class EInOutError : public Exception {
+public:
+    EInOutError(int Code, const std::string& Message) : Exception(Message), FErrorCode(Code) {}
+    int ErrorCode() const { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};
+
+// The simulator could not be started; the settings file was already written.
+class ESimulatorStart : public Exception {
+public:
+    using Exception::Exception;
+};
+
+std::string MessageForErrno(int Code);
+std::string MessageForWindowsError(unsigned long Code);
+
+// The text a message box shows for an error: a full stop is appended when the message's
+// last character sorts after ".".
+std::string MessageBoxText(const std::string& Message);
+
+// The entries chosen in the window, as bytes; nullopt where the list has no selection.
+struct TChoices {
+    std::optional<std::string> ScreenMode;
+    std::optional<std::string> Route;
+    std::optional<std::string> Vehicle;
+    bool FullScreen = true;
+};
+
+// The settings file's twelve lines, CR LF each. Width, height and colour depth are read
+// from the screen-mode text with Parser's NextWord, after its text was set and rewound.
+std::string SettingsText(TQueryParserComp& Parser, const TChoices& Choices);
+
+// Replaces the file whole or not at all: a temporary file beside it is written, flushed to
+// disk and renamed over it. Throws EInOutError; on failure the old file is untouched and the
+// temporary file is gone.
+void WriteFileAtomically(const std::filesystem::path& Path, const std::string& Content);
+
+// Deletes the vehicle file when it is a file (a folder of that name stays). A failure is
+// not reported: a stale vehicle file only means the simulator reads old vehicle settings.
+void DeleteVehicleFile();
+
+// Starts the simulator detached from the launcher. Window is the launcher window's native
+// handle (the parent of any message the shell shows on Windows). Throws ESimulatorStart.
+void StartSimulator(void* Window);
+
+// The confirm action: reads the words with a parser owned by Owner, writes the settings
+// file, deletes the vehicle file and starts the simulator, in that order; stops at the
+// first failure, which it throws.
+void Confirm(TComponent* Owner, const TChoices& Choices, void* Window);
+
+// The names of the entries of Folder matching "*.scn" (folders too), as bytes. Names with a
+// control character are left out, since they would inject lines into the settings file. On
+// Windows the file system's order is kept; elsewhere they are sorted as NTFS lists them.
+std::vector<std::string> ListRoutes(const std::filesystem::path& Folder);
+
+// NTFS order: each UTF-16 code unit upper-cased, then compared as numbers.
+bool NtfsLess(const std::string& A, const std::string& B);
+
+} // namespace Launch

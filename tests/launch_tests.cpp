@@ -1,0 +1,301 @@
+#include "Launch.h"
+#include "TempFolder.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Launch::TChoices;
+
+struct SettingsRow {
+    const char* Name;
+    TChoices Choices;
+    std::string Expected;
+};
+
+void PrintTo(const SettingsRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const SettingsRow SettingsRows[] = {
+    {"NothingSelected", {}, SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true)},
+    {"LargestModeFullScreen",
+     {"1024 * 768 32 bpp", "scene.scn", std::nullopt, true},
+     SettingsFor("scene.scn", "KS51-424", "1024", "768", "32", true)},
+    {"Window",
+     {"800 * 600 16 bpp", "trasa.scn", "ET22-1095", false},
+     SettingsFor("trasa.scn", "ET22-1095", "800", "600", "16", false)},
+    {"VehicleTrailingBlankTrimmed",
+     {std::nullopt, std::nullopt, "EN57-1095 ", true},
+     SettingsFor("scene.scn", "EN57-1095", "640", "480", "16", true)},
+    {"RouteBytesKeptExactly",
+     {std::nullopt,
+      "\xb3\xf3\xbf"
+      "ko.scn",
+      std::nullopt, true},
+     SettingsFor("\xb3\xf3\xbf"
+                 "ko.scn",
+                 "KS51-424", "640", "480", "16", true)},
+    {"MissingWordsGiveEmptyValues",
+     {"640", std::nullopt, std::nullopt, true},
+     SettingsFor("scene.scn", "KS51-424", "640", "", "", true)},
+};
+
+class SettingsTable : public ::testing::TestWithParam<SettingsRow> {};
+
+TEST_P(SettingsTable, ConfirmWritesExactBytes) {
+    TempFolder Folder;
+    WriteStandInSimulator();
+    TComponent Owner(nullptr);
+    Launch::Confirm(&Owner, GetParam().Choices, nullptr);
+    EXPECT_EQ(ReadFile("ks51.ini"), GetParam().Expected);
+    EXPECT_EQ(Owner.ComponentCount(), 1); // the action's parser, owned by the window
+    ASSERT_TRUE(WaitForFile("started.marker"));
+    EXPECT_EQ(ReadFile("started.marker"), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsTable, ::testing::ValuesIn(SettingsRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(Confirm, ReplacesExistingFileWhole) {
+    TempFolder Folder;
+    WriteStandInSimulator();
+    WriteFile("ks51.ini", std::string(5000, 'x'));
+    ::chmod("ks51.ini", 0640);
+    TComponent Owner(nullptr);
+    Launch::Confirm(&Owner, {}, nullptr);
+    EXPECT_EQ(ReadFile("ks51.ini"), SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true));
+    struct stat After {};
+    ASSERT_EQ(::stat("ks51.ini", &After), 0);
+    EXPECT_EQ(After.st_mode & 0777, 0640U);
+    EXPECT_TRUE(WaitForFile("started.marker"));
+}
+
+TEST(Confirm, DeletesVehicleFile) {
+    TempFolder Folder;
+    WriteStandInSimulator();
+    WriteFile(Launch::VehicleFile, "old vehicle");
+    TComponent Owner(nullptr);
+    Launch::Confirm(&Owner, {}, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(Launch::VehicleFile));
+    EXPECT_TRUE(std::filesystem::is_directory("dynamic/pkp/ks51"));
+    EXPECT_TRUE(WaitForFile("started.marker"));
+}
+
+TEST(Confirm, KeepsFolderNamedLikeVehicleFile) {
+    TempFolder Folder;
+    WriteStandInSimulator();
+    std::filesystem::create_directories(Launch::VehicleFile);
+    TComponent Owner(nullptr);
+    Launch::Confirm(&Owner, {}, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(Launch::VehicleFile));
+    EXPECT_TRUE(WaitForFile("started.marker"));
+}
+
+// A folder named ks51.ini cannot be replaced, even by root.
+TEST(Confirm, SettingsFileThatCannotBeReplacedChangesNothing) {
+    TempFolder Folder;
+    WriteStandInSimulator();
+    std::filesystem::create_directory("ks51.ini");
+    WriteFile("ks51.ini/keep", "kept");
+    WriteFile(Launch::VehicleFile, "old vehicle");
+    TComponent Owner(nullptr);
+    try {
+        Launch::Confirm(&Owner, {}, nullptr);
+        FAIL() << "nothing raised";
+    } catch (const Launch::EInOutError& E) {
+        EXPECT_EQ(std::string(E.what()), "File access denied");
+        EXPECT_EQ(E.ErrorCode(), EISDIR);
+    }
+    EXPECT_EQ(ReadFile("ks51.ini/keep"), "kept");
+    EXPECT_EQ(ReadFile(Launch::VehicleFile), "old vehicle");
+    ::usleep(100000);
+    EXPECT_FALSE(std::filesystem::exists("started.marker"));
+    std::vector<std::string> Left;
+    for (const auto& Entry : std::filesystem::directory_iterator("."))
+        Left.push_back(Entry.path().filename().string());
+    std::sort(Left.begin(), Left.end());
+    EXPECT_EQ(Left, (std::vector<std::string>{"dynamic", "ks51.exe", "ks51.ini"}));
+}
+
+struct StartRow {
+    const char* Name;
+    std::string Simulator; // empty: none in the folder
+    mode_t Mode;
+    std::string Message;
+};
+
+void PrintTo(const StartRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const StartRow StartFailures[] = {
+    {"Missing", "", 0, "Cannot start ks51.exe: No such file or directory"},
+    {"NotExecutable", "#!/bin/sh\n", 0644, "Cannot start ks51.exe: Permission denied"},
+};
+
+class StartFailureTable : public ::testing::TestWithParam<StartRow> {};
+
+TEST_P(StartFailureTable, IsReportedAfterSettingsAreWritten) {
+    TempFolder Folder;
+    if (!GetParam().Simulator.empty()) {
+        WriteFile("ks51.exe", GetParam().Simulator);
+        ::chmod("ks51.exe", GetParam().Mode);
+    }
+    TComponent Owner(nullptr);
+    try {
+        Launch::Confirm(&Owner, {}, nullptr);
+        FAIL() << "nothing raised";
+    } catch (const Launch::ESimulatorStart& E) {
+        EXPECT_EQ(std::string(E.what()), GetParam().Message);
+    }
+    EXPECT_EQ(ReadFile("ks51.ini"), SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartFailureTable, ::testing::ValuesIn(StartFailures),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct MessageRow {
+    const char* Name;
+    int Code;
+    std::string Message;
+};
+
+void PrintTo(const MessageRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const MessageRow ErrnoRows[] = {
+    {"ENOENT", ENOENT, "File not found"},
+    {"ENOTDIR", ENOTDIR, "File not found"},
+    {"ENAMETOOLONG", ENAMETOOLONG, "Invalid filename"},
+    {"EINVAL", EINVAL, "Invalid filename"},
+    {"EMFILE", EMFILE, "Too many open files"},
+    {"ENFILE", ENFILE, "Too many open files"},
+    {"EACCES", EACCES, "File access denied"},
+    {"EPERM", EPERM, "File access denied"},
+    {"EROFS", EROFS, "File access denied"},
+    {"EISDIR", EISDIR, "File access denied"},
+    {"ENOSPC", ENOSPC, "Disk full"},
+    {"EDQUOT", EDQUOT, "Disk full"},
+    {"EIO", EIO, "I/O error " + std::to_string(EIO)},
+};
+
+class ErrnoTable : public ::testing::TestWithParam<MessageRow> {};
+
+TEST_P(ErrnoTable, NamesTheCause) {
+    EXPECT_EQ(Launch::MessageForErrno(GetParam().Code), GetParam().Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ErrnoTable, ::testing::ValuesIn(ErrnoRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+const MessageRow WindowsRows[] = {
+    {"FileNotFound", 2, "File not found"},
+    {"PathNotFound", 3, "File not found"},
+    {"InvalidName", 123, "Invalid filename"},
+    {"TooManyOpenFiles", 4, "Too many open files"},
+    {"AccessDenied", 5, "File access denied"},
+    {"SharingViolation", 32, "File access denied"},
+    {"DiskFull", 112, "Disk full"},
+    {"HandleDiskFull", 39, "Disk full"},
+    {"Other", 1392, "I/O error 1392"},
+};
+
+class WindowsErrorTable : public ::testing::TestWithParam<MessageRow> {};
+
+TEST_P(WindowsErrorTable, NamesTheCause) {
+    EXPECT_EQ(Launch::MessageForWindowsError(static_cast<unsigned long>(GetParam().Code)),
+              GetParam().Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowsErrorTable, ::testing::ValuesIn(WindowsRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct BoxTextRow {
+    const char* Name;
+    std::string Message;
+    std::string Shown;
+};
+
+void PrintTo(const BoxTextRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const BoxTextRow BoxTextRows[] = {
+    {"LetterGetsFullStop", "File access denied", "File access denied."},
+    {"DigitGetsFullStop", "I/O error 17", "I/O error 17."},
+    {"FullStopKept", "Done.", "Done."},
+    {"ExclamationSortsBeforeFullStop", "Stop!", "Stop!"},
+    {"CommaSortsBeforeFullStop", "a,", "a,"},
+    {"SlashSortsAfterFullStop", "a/", "a/."},
+    {"HighByteSortsAfterFullStop", "\xc5\x82", "\xc5\x82."},
+    {"Empty", "", ""},
+};
+
+class MessageBoxTextTable : public ::testing::TestWithParam<BoxTextRow> {};
+
+TEST_P(MessageBoxTextTable, AppendsFullStopAfterDot) {
+    EXPECT_EQ(Launch::MessageBoxText(GetParam().Message), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MessageBoxTextTable, ::testing::ValuesIn(BoxTextRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(ListRoutes, MatchingEntriesInNtfsOrder) {
+    TempFolder Folder;
+    for (const char* Name :
+         {"b.scn", "A.scn", "c.SCN", "notes.txt", "x.scn.bak", ".scn", "bad\nname.scn",
+          "\xc5\x81\xc3\xb3"
+          "d\xc5\xba.scn",
+          "\xff.scn"}) {
+        WriteFile(std::filesystem::path("scenery") / Name, "");
+    }
+    std::filesystem::create_directory("scenery/x.scn");
+    EXPECT_EQ(Launch::ListRoutes("scenery"),
+              (std::vector<std::string>{".scn", "A.scn", "b.scn", "c.SCN", "x.scn",
+                                        "\xc5\x81\xc3\xb3"
+                                        "d\xc5\xba.scn",
+                                        "\xff.scn"}));
+}
+
+TEST(ListRoutes, NoSceneryFolder) {
+    TempFolder Folder;
+    EXPECT_TRUE(Launch::ListRoutes("scenery").empty());
+}
+
+struct OrderRow {
+    const char* Name;
+    std::string Less;
+    std::string More;
+};
+
+void PrintTo(const OrderRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const OrderRow OrderRows[] = {
+    {"CaseIgnored", "apple.scn", "Banana.scn"},
+    {"UnderscoreAfterLetters", "Zeta.scn", "_x.scn"}, // upper-cased "Z" (90) < "_" (95)
+    {"DigitsBeforeLetters", "9.scn", "a.scn"},
+    {"PolishLetterAfterAscii", "z.scn", "\xc5\xbc.scn"},
+    {"PolishCaseIgnored",
+     "\xc5\x82"
+     "a.scn",
+     "\xc5\x81"
+     "b.scn"},
+    {"PrefixFirst", "ab.scn", "ab1.scn"},
+};
+
+class NtfsOrderTable : public ::testing::TestWithParam<OrderRow> {};
+
+TEST_P(NtfsOrderTable, SortsAsNtfsLists) {
+    EXPECT_TRUE(Launch::NtfsLess(GetParam().Less, GetParam().More));
+    EXPECT_FALSE(Launch::NtfsLess(GetParam().More, GetParam().Less));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NtfsOrderTable, ::testing::ValuesIn(OrderRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
