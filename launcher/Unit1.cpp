@@ -52,7 +52,8 @@ QComboBox* DropDownList(QWidget* Parent, const char* Name, int Top, const QStrin
 QLabel* Label(QWidget* Parent, const char* Name, const QRect& Geometry, const QString& Caption) {
     auto* L = new QLabel(Caption, Parent);
     L->setObjectName(Name);
-    L->setGeometry(Geometry);
+    // Labels size themselves to their caption, so a wider fallback font never cuts it.
+    L->setGeometry(QRect(Geometry.topLeft(), Geometry.size().expandedTo(L->sizeHint())));
     return L;
 }
 
