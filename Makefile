@@ -1,7 +1,9 @@
 # The README's commands. Each one first installs whatever this machine lacks.
-.PHONY: deps test build clean
+.PHONY: deps build test run clean
 
 PRESET ?= dev
+# The folder the launcher runs in; by default a sample simulator folder under build/.
+SIM_DIR ?=
 
 deps:
 	@bash scripts/install-deps.sh
@@ -12,6 +14,11 @@ build: deps
 
 test: build
 	ctest --preset $(PRESET) -j2
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release --target Project1
+	@bash scripts/run-launcher.sh "$(CURDIR)/build/release/app/Project1" "$(SIM_DIR)"
 
 clean:
 	rm -rf build
