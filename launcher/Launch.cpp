@@ -6,8 +6,11 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// shellapi.h needs the declarations of windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #else
 #include <cerrno>
 #include <clocale>

@@ -187,6 +187,8 @@ void TForm1::RunAction(const std::function<void()>& Action) {
         return;
     } catch (const std::exception& E) {
         Message = E.what();
+    } catch (...) {
+        Message = "Unknown error";
     }
     QMessageBox Box(QMessageBox::Critical, QCoreApplication::applicationName(),
                     QString::fromLocal8Bit(Launch::MessageBoxText(Message)), QMessageBox::Ok, this);

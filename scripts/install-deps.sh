@@ -9,7 +9,10 @@ packages=(
   clang libclang-rt-14-dev            # fuzz target (libFuzzer and the sanitizers' runtime)
   libbenchmark-dev libsqlite3-dev     # benchmarks and the peer splitter they compare with
   qt6-base-dev libgl-dev              # the launcher's window and its Qt Test programs
+  qt6-qpa-plugins                     # the X11 platform plug-in
   xvfb xauth                          # a real X server for the widget tests
+  x11-utils bc                        # the start-up measurement watches for the window
+  g++-mingw-w64-x86-64-posix          # proves the Windows code paths still compile
   fonts-dejavu-core                   # so that widgets have a font to measure under Xvfb
 )
 
