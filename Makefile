@@ -1,9 +1,12 @@
 # The README's commands. Each one first installs whatever this machine lacks.
-.PHONY: deps build test run clean
+.PHONY: deps build test run fuzz bench clean
 
 PRESET ?= dev
 # The folder the launcher runs in; by default a sample simulator folder under build/.
 SIM_DIR ?=
+# How long make fuzz searches, and with how many processes.
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 2
 
 deps:
 	@bash scripts/install-deps.sh
@@ -13,12 +16,27 @@ build: deps
 	cmake --build --preset $(PRESET)
 
 test: build
+	cmake --preset fuzz
+	cmake --build --preset fuzz
 	ctest --preset $(PRESET) -j2
+	ctest --preset fuzz
 
 run: deps
 	cmake --preset release
 	cmake --build --preset release --target Project1
 	@bash scripts/run-launcher.sh "$(CURDIR)/build/release/app/Project1" "$(SIM_DIR)"
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	mkdir -p build/fuzz/fuzz/corpus
+	cd build/fuzz/fuzz && ./parser_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-rss_limit_mb=4096 -fork=$(FUZZ_JOBS) -print_final_stats=1 corpus ../../../fuzz/corpus
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release --target parser_bench
+	build/release/bench/parser_bench --benchmark_counters_tabular=true
 
 clean:
 	rm -rf build

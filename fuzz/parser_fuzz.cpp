@@ -1,0 +1,158 @@
+// Fuzz target for TQueryParserComp. The first bytes choose the settings, the rest is the text.
+// What must hold on every input:
+// - no crash, no sanitizer report;
+// - every setter accepts, or raises one of the three messages and keeps its previous value;
+// - NextToken calls until the end stay within 2 * length + 1 (see TokenCallBound), and so do
+//   NextWord calls;
+// - every reported statement is a trimmed piece of the text, and they come in text order;
+// - NextWord returns only the text of word tokens.
+#include "QueryParserComp.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+[[noreturn]] void Broken(const char* What) {
+    std::fprintf(stderr, "broken: %s\n", What);
+    std::abort();
+}
+
+void Check(bool Holds, const char* What) {
+    if (!Holds) Broken(What);
+}
+
+// A call consumes at least one character, with two exceptions: the call that finds nothing
+// left (once, at the end), and a line comment's empty text token, which consumes nothing but
+// is always followed by the call that takes the line break it stopped at. So at most two
+// calls per character, plus the last one.
+std::size_t TokenCallBound(std::size_t Length) { return 2 * Length + 1; }
+
+class Input {
+public:
+    Input(const uint8_t* Data, std::size_t Size) : FData(Data), FSize(Size) {}
+    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+    std::string Bytes(std::size_t N) {
+        N = std::min(N, FSize - FPos);
+        std::string S(reinterpret_cast<const char*>(FData + FPos), N);
+        FPos += N;
+        return S;
+    }
+    std::string Rest() { return Bytes(FSize - FPos); }
+
+private:
+    const uint8_t* FData;
+    std::size_t FSize;
+    std::size_t FPos = 0;
+};
+
+bool IsKnownMessage(const char* Message) {
+    return std::strcmp(Message, "Illegal special character.") == 0 ||
+           std::strcmp(Message, "Illegal string delimiter.") == 0;
+}
+
+template <typename Set, typename Get>
+void TrySetter(TQueryParserComp& Parser, const std::string& Value, Set SetIt, Get GetIt,
+               const char* ExpectedMessage) {
+    const std::string Before = (Parser.*GetIt)();
+    try {
+        (Parser.*SetIt)(Value);
+        Check((Parser.*GetIt)() == Value, "accepted value not stored");
+    } catch (const Exception& E) {
+        Check(IsKnownMessage(E.what()) && std::strcmp(E.what(), ExpectedMessage) == 0,
+              "setter raised an unexpected message");
+        Check((Parser.*GetIt)() == Before, "raising setter changed its value");
+    }
+}
+
+bool IsTrimmed(const std::string& S) {
+    return S.empty() || (static_cast<unsigned char>(S.front()) > 32 &&
+                         static_cast<unsigned char>(S.back()) > 32);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
+    Input In(Data, Size);
+    const uint8_t Flags = In.Byte();
+    TQueryParserComp Parser(nullptr);
+
+    if ((Flags & 0x20) != 0) {
+        TStringList Entries;
+        const int Count = In.Byte() % 4;
+        for (int I = 0; I < Count; ++I) Entries.push_back(In.Bytes(In.Byte() % 4));
+        Parser.SetStatementDelimiters(Entries);
+    }
+    // Both orders matter: each setter checks against the other's current value.
+    const std::string Strings = In.Bytes(In.Byte() % 4);
+    const std::string Specials = In.Bytes(In.Byte() % 4);
+    using P = TQueryParserComp;
+    const auto SetStrings = static_cast<void (P::*)(const std::string&)>(&P::SetStringDelimiters);
+    const auto SetSpecials =
+        static_cast<void (P::*)(const std::string&)>(&P::SetSpecialCharacters);
+    if ((Flags & 0x40) != 0) {
+        TrySetter(Parser, Strings, SetStrings, &P::StringDelimiters, "Illegal string delimiter.");
+        TrySetter(Parser, Specials, SetSpecials, &P::SpecialCharacters,
+                  "Illegal special character.");
+    } else {
+        TrySetter(Parser, Specials, SetSpecials, &P::SpecialCharacters,
+                  "Illegal special character.");
+        TrySetter(Parser, Strings, SetStrings, &P::StringDelimiters, "Illegal string delimiter.");
+    }
+    Parser.SetIsEOFStmtDelimiter((Flags & 1) != 0);
+    Parser.SetRemoveStrDelimiter((Flags & 2) != 0);
+    Parser.SetCountFromStatement((Flags & 4) != 0);
+
+    const std::string Text = In.Rest();
+    std::size_t Searched = 0;
+    if ((Flags & 8) != 0) {
+        Parser.SetOnStatementDelimiter([&](TComponent* Sender, const std::string& Statement) {
+            Check(Sender == &Parser, "wrong sender");
+            Check(IsTrimmed(Statement), "statement not trimmed");
+            if (Statement.empty()) return;
+            const std::size_t At = Text.find(Statement, Searched);
+            Check(At != std::string::npos, "statement is not a piece of the text, in order");
+            Searched = At + Statement.size();
+        });
+    }
+
+    if (Text.empty()) {
+        try {
+            Parser.NextToken();
+            Broken("scanning without a text did not raise");
+        } catch (const Exception& E) {
+            Check(std::strcmp(E.what(), "You must set the TextToParse property first.") == 0,
+                  "wrong message without a text");
+        }
+        return 0;
+    }
+    if ((Flags & 0x80) != 0) {
+        Parser.SetTextToParse(std::string(Text));
+    } else {
+        Parser.SetTextToParse(Text);
+    }
+
+    std::size_t Calls = 0;
+    const std::size_t Bound = TokenCallBound(Text.size());
+    if ((Flags & 0x10) != 0) {
+        while (!Parser.EndOfText()) {
+            const std::string Word = Parser.NextWord();
+            Check(++Calls <= Bound, "NextWord calls beyond the bound");
+            if (!Word.empty()) {
+                Check(Parser.TokenKind() == tkWord && Parser.Token() == Word, "not a word token");
+            }
+        }
+        Check(Parser.NextWord().empty(), "a word after the end");
+    } else {
+        while (!Parser.EndOfText()) {
+            Parser.NextToken();
+            Check(++Calls <= Bound, "NextToken calls beyond the bound");
+        }
+    }
+    return 0;
+}
