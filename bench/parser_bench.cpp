@@ -1,0 +1,230 @@
+// Throughput of statement splitting and word reading with TQueryParserComp, beside two
+// yardsticks measured on the same buffers in the same run: a memchr scan for ";" (what the
+// memory allows) and a shell-style splitter over sqlite3_complete(). After the usual table it
+// prints our throughput as a ratio to both, and the per-byte cost at 16 MB against 1 MB.
+#include "QueryParserComp.h"
+#include "ScriptShapes.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MB = 1024 * 1024;
+
+struct Shape {
+    const char* Name;
+    std::string (*Make)(std::size_t);
+    std::size_t PeerLimit; // largest size the sqlite splitter is run at (it is quadratic on B2)
+};
+
+const Shape Shapes[] = {
+    {"A", Shapes::Realistic, 16 * MB},
+    {"B", Shapes::LongLiteral, 16 * MB},
+    {"B2", Shapes::LongLiteralLines, 1 * MB},
+    {"C", Shapes::SelectLines, 16 * MB},
+};
+
+const std::size_t Sizes[] = {1 * MB, 4 * MB, 16 * MB};
+
+const std::string& Input(const Shape& S, std::size_t Size) {
+    static std::map<std::pair<std::string, std::size_t>, std::string> Cache;
+    auto& Text = Cache[{S.Name, Size}];
+    if (Text.empty()) Text = S.Make(Size);
+    return Text;
+}
+
+// Each iteration hands the parser a fresh copy, moved in; the copy is not timed.
+template <typename Scan>
+void RunParser(benchmark::State& State, const std::string& Text, Scan Body) {
+    std::size_t Statements = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::string Copy = Text;
+        TQueryParserComp Parser(nullptr);
+        Parser.SetStringDelimiters("'");
+        State.ResumeTiming();
+        Statements = Body(Parser, std::move(Copy));
+        benchmark::DoNotOptimize(Statements);
+    }
+    State.counters["items"] = static_cast<double>(Statements);
+    State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+
+std::size_t Split(TQueryParserComp& Parser, std::string&& Text) {
+    std::size_t Count = 0;
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string&) { ++Count; });
+    Parser.SetTextToParse(std::move(Text));
+    while (!Parser.EndOfText())
+        Parser.NextToken();
+    return Count;
+}
+
+std::size_t Words(TQueryParserComp& Parser, std::string&& Text) {
+    std::size_t Count = 0;
+    Parser.SetTextToParse(std::move(Text));
+    while (!Parser.EndOfText())
+        Count += !Parser.NextWord().empty();
+    return Count;
+}
+
+void Memchr(benchmark::State& State, const std::string& Text) {
+    std::size_t Count = 0;
+    for (auto _ : State) {
+        Count = 0;
+        const char* P = Text.data();
+        const char* End = P + Text.size();
+        while ((
+            P = static_cast<const char*>(std::memchr(P, ';', static_cast<std::size_t>(End - P))))) {
+            ++Count;
+            ++P;
+        }
+        benchmark::DoNotOptimize(Count);
+    }
+    State.counters["items"] = static_cast<double>(Count);
+    State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+
+// The way an interactive SQL shell splits its input: append each line; after a line that
+// holds ";", or a line that is just GO, ask sqlite3_complete() whether the buffer is a whole
+// statement, and emit it when it is.
+void SqliteShell(benchmark::State& State, const std::string& Text) {
+    std::size_t Count = 0;
+    for (auto _ : State) {
+        Count = 0;
+        std::string Buffer;
+        std::size_t Pos = 0;
+        while (Pos < Text.size()) {
+            std::size_t End = Text.find('\n', Pos);
+            End = End == std::string::npos ? Text.size() : End + 1;
+            const std::string_view Line(Text.data() + Pos, End - Pos);
+            Pos = End;
+            std::string_view Bare = Line;
+            while (!Bare.empty() && (Bare.back() == '\n' || Bare.back() == '\r'))
+                Bare.remove_suffix(1);
+            bool Test = false;
+            if (Bare == "GO" || Bare == "go") {
+                Buffer += ";";
+                Test = true;
+            } else {
+                Buffer.append(Line);
+                Test = Line.find(';') != std::string_view::npos;
+            }
+            if (Test && sqlite3_complete(Buffer.c_str())) {
+                ++Count;
+                Buffer.clear();
+            }
+        }
+        benchmark::DoNotOptimize(Count);
+    }
+    State.counters["items"] = static_cast<double>(Count);
+    State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+
+std::string Name(const Shape& S, std::size_t Size, const char* Method) {
+    return std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB/" + Method;
+}
+
+void Register() {
+    for (const Shape& S : Shapes) {
+        for (std::size_t Size : Sizes) {
+            const Shape* P = &S;
+            benchmark::RegisterBenchmark(
+                Name(S, Size, "split").c_str(),
+                [P, Size](benchmark::State& St) { RunParser(St, Input(*P, Size), Split); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+            benchmark::RegisterBenchmark(
+                Name(S, Size, "words").c_str(),
+                [P, Size](benchmark::State& St) { RunParser(St, Input(*P, Size), Words); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+            benchmark::RegisterBenchmark(
+                Name(S, Size, "memchr").c_str(),
+                [P, Size](benchmark::State& St) { Memchr(St, Input(*P, Size)); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+            if (Size <= S.PeerLimit) {
+                benchmark::RegisterBenchmark(
+                    Name(S, Size, "sqlite").c_str(),
+                    [P, Size](benchmark::State& St) { SqliteShell(St, Input(*P, Size)); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.5);
+            }
+        }
+    }
+}
+
+// Keeps the console table and remembers each run's bytes per second for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run& R : Runs) {
+            const auto It = R.counters.find("bytes_per_second");
+            if (It != R.counters.end()) Rate[R.run_name.function_name] = It->second.value;
+        }
+    }
+
+    void PrintSummary() const {
+        std::printf("\nMB/s; ratios are our throughput over the yardstick's "
+                    "(above 1: we are faster)\n");
+        std::printf("%-10s %9s %9s %9s %9s %13s %13s %13s\n", "input", "split", "words", "memchr",
+                    "sqlite", "split/sqlite", "split/memchr", "words/sqlite");
+        for (const Shape& S : Shapes) {
+            for (std::size_t Size : Sizes) {
+                const double Split = Get(Name(S, Size, "split"));
+                const double Words = Get(Name(S, Size, "words"));
+                const double Mem = Get(Name(S, Size, "memchr"));
+                const double Sql = Get(Name(S, Size, "sqlite"));
+                const std::string Input =
+                    std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB";
+                std::printf("%-10s %9.1f %9.1f %9.1f %9s %13s %13.3f %13s\n", Input.c_str(),
+                            Split / MB, Words / MB, Mem / MB,
+                            Sql > 0 ? Fixed(Sql / MB, 1).c_str() : "-",
+                            Sql > 0 ? Fixed(Split / Sql, 2).c_str() : "-", Split / Mem,
+                            Sql > 0 ? Fixed(Words / Sql, 2).c_str() : "-");
+            }
+        }
+        std::printf("\nPer-byte cost at 16 MB over 1 MB (1.00: flat)\n");
+        std::printf("%-6s %9s %9s\n", "input", "split", "words");
+        for (const Shape& S : Shapes) {
+            const auto Ratio = [&](const char* Method) {
+                return Get(Name(S, 1 * MB, Method)) / Get(Name(S, 16 * MB, Method));
+            };
+            std::printf("%-6s %9.2f %9.2f\n", S.Name, Ratio("split"), Ratio("words"));
+        }
+    }
+
+private:
+    double Get(const std::string& Key) const {
+        const auto It = Rate.find(Key);
+        return It == Rate.end() ? 0 : It->second;
+    }
+    static std::string Fixed(double V, int Digits) {
+        char Buffer[32];
+        std::snprintf(Buffer, sizeof Buffer, "%.*f", Digits, V);
+        return Buffer;
+    }
+
+    std::map<std::string, double> Rate;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Register();
+    SummaryReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    Reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}
