@@ -5,7 +5,9 @@
 // - NextToken calls until the end stay within 2 * length + 1 (see TokenCallBound), and so do
 //   NextWord calls;
 // - every reported statement is a trimmed piece of the text, and they come in text order;
-// - NextWord returns only the text of word tokens.
+// - NextWord returns only the text of word tokens;
+// - the scanner's bulk runs give exactly what taking one character at a time gives.
+#include "ParserTestAccess.h"
 #include "QueryParserComp.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,7 +34,9 @@ void Check(bool Holds, const char* What) {
 // left (once, at the end), and a line comment's empty text token, which consumes nothing but
 // is always followed by the call that takes the line break it stopped at. So at most two
 // calls per character, plus the last one.
-std::size_t TokenCallBound(std::size_t Length) { return 2 * Length + 1; }
+std::size_t TokenCallBound(std::size_t Length) {
+    return 2 * Length + 1;
+}
 
 class Input {
 public:
@@ -70,6 +75,22 @@ void TrySetter(TQueryParserComp& Parser, const std::string& Value, Set SetIt, Ge
     }
 }
 
+// Every observable result of a whole scan, for comparing two ways of scanning.
+std::vector<std::string> Trace(TQueryParserComp& Parser, const std::string& Text, bool Words) {
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter(
+        [&](TComponent*, const std::string& Statement) { Seen.push_back("S" + Statement); });
+    Parser.SetTextToParse(Text);
+    for (std::size_t Calls = 0; !Parser.EndOfText() && Calls <= 2 * Text.size() + 1; ++Calls) {
+        std::string Line = Words ? "W" + Parser.NextWord() : (Parser.NextToken(), "T");
+        Line += static_cast<char>('0' + Parser.TokenKind());
+        Line += Parser.QuoteChar();
+        Line += std::to_string(Parser.WordCount()) + ":" + Parser.Token();
+        Seen.push_back(std::move(Line));
+    }
+    return Seen;
+}
+
 bool IsTrimmed(const std::string& S) {
     return S.empty() || (static_cast<unsigned char>(S.front()) > 32 &&
                          static_cast<unsigned char>(S.back()) > 32);
@@ -85,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     if ((Flags & 0x20) != 0) {
         TStringList Entries;
         const int Count = In.Byte() % 4;
-        for (int I = 0; I < Count; ++I) Entries.push_back(In.Bytes(In.Byte() % 4));
+        for (int I = 0; I < Count; ++I)
+            Entries.push_back(In.Bytes(In.Byte() % 4));
         Parser.SetStatementDelimiters(Entries);
     }
     // Both orders matter: each setter checks against the other's current value.
@@ -93,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     const std::string Specials = In.Bytes(In.Byte() % 4);
     using P = TQueryParserComp;
     const auto SetStrings = static_cast<void (P::*)(const std::string&)>(&P::SetStringDelimiters);
-    const auto SetSpecials =
-        static_cast<void (P::*)(const std::string&)>(&P::SetSpecialCharacters);
+    const auto SetSpecials = static_cast<void (P::*)(const std::string&)>(&P::SetSpecialCharacters);
     if ((Flags & 0x40) != 0) {
         TrySetter(Parser, Strings, SetStrings, &P::StringDelimiters, "Illegal string delimiter.");
         TrySetter(Parser, Specials, SetSpecials, &P::SpecialCharacters,
@@ -154,5 +175,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             Check(++Calls <= Bound, "NextToken calls beyond the bound");
         }
     }
+
+    TQueryParserComp OneByOne(nullptr);
+    TQueryParserCompTestAccess::TakeCharsOneByOne(OneByOne);
+    OneByOne.SetStatementDelimiters(Parser.StatementDelimiters());
+    OneByOne.SetStringDelimiters(Parser.StringDelimiters());
+    OneByOne.SetSpecialCharacters(Parser.SpecialCharacters());
+    OneByOne.SetIsEOFStmtDelimiter(Parser.IsEOFStmtDelimiter());
+    OneByOne.SetRemoveStrDelimiter(Parser.RemoveStrDelimiter());
+    OneByOne.SetCountFromStatement(Parser.CountFromStatement());
+    const bool Words = (Flags & 0x10) != 0;
+    Check(Trace(Parser, Text, Words) == Trace(OneByOne, Text, Words),
+          "bulk runs differ from one character at a time");
     return 0;
 }

@@ -60,7 +60,9 @@ bool IsBlank(char C) {
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
-    : TComponent(AOwner), FStatementDelimiters{"GO", ";"} {}
+    : TComponent(AOwner), FStatementDelimiters{"GO", ";"} {
+    UpdateRunTables();
+}
 
 TQueryParserComp::~TQueryParserComp() = default;
 
@@ -70,6 +72,7 @@ void TQueryParserComp::SetStringDelimiters(const std::string& Value) {
     FDelimiterCount.fill(0);
     for (char C : Value)
         ++FDelimiterCount[static_cast<unsigned char>(C)];
+    UpdateRunTables();
 }
 
 void TQueryParserComp::SetSpecialCharacters(const std::string& Value) {
@@ -78,6 +81,7 @@ void TQueryParserComp::SetSpecialCharacters(const std::string& Value) {
     FIsSpecial.fill(false);
     for (char C : Value)
         FIsSpecial[static_cast<unsigned char>(C)] = true;
+    UpdateRunTables();
 }
 
 void TQueryParserComp::SetTextToParse(const std::string& Value) {
@@ -166,6 +170,7 @@ std::string TQueryParserComp::NextWord() {
 void TQueryParserComp::ScanToken() {
     bool Complete = false;
     while (!Complete && !FEndOfText) {
+        if (FTakeRuns && TakeRun()) break;
         if (AtLastChar()) FEndOfText = true;
         const int C = TakeChar();
         if (C == NoChar) {
@@ -192,6 +197,112 @@ void TQueryParserComp::ScanToken() {
             AppendChar(C);
         }
     }
+}
+
+namespace {
+
+// What a comment takes without a rule firing: everything but what may end it ("*" of "*/"
+// in a block comment, a line break in a line comment).
+struct CommentRunTables {
+    std::array<std::array<bool, 256>, 4> ByStop{}; // index: (stops at "*") | (stops at CR LF) << 1
+    CommentRunTables() {
+        for (unsigned Stop = 0; Stop < 4; ++Stop) {
+            ByStop[Stop].fill(true);
+            if ((Stop & 1) != 0) ByStop[Stop]['*'] = false;
+            if ((Stop & 2) != 0) ByStop[Stop][CR] = ByStop[Stop][LF] = false;
+        }
+    }
+};
+
+const CommentRunTables CommentRuns;
+
+} // namespace
+
+// A word or an open string ends, or changes state, only at the characters left out of these
+// tables; every other character is appended with the kind the rules would give it.
+void TQueryParserComp::UpdateRunTables() {
+    for (int C = 0; C < 256; ++C) {
+        const auto I = static_cast<std::size_t>(C);
+        const bool Delimiter = FDelimiterCount[I] > 0;
+        // "-" and "/" may open a comment and change FCommentKinds, so they take the rules.
+        const bool MayOpenComment = C == '-' || C == '/';
+        FWordRun[I] = !IsSeparator(C) && !FIsSpecial[I] && !Delimiter && !MayOpenComment;
+        FStringRun[I] = !IsLineBreak(C) && !Delimiter && !MayOpenComment;
+        // A delimiter listed more than once makes IsStringDelimiter look ahead further.
+        FPlainQuote[I] = FDelimiterCount[I] == 1 && !MayOpenComment;
+    }
+}
+
+// Takes, at once, what the one-character rules would take one by one while nothing happens
+// but the token's text, its kind and the string state growing: runs of word, string or
+// comment characters, a string opening in a word, doubled delimiters, and the delimiter that
+// closes a string (which completes the token: the result). It stops before the text's last
+// character, whose taking raises the end flag, and leaves every other case to the rules.
+bool TQueryParserComp::TakeRun() {
+    const std::size_t Last = FScanText.size() - 1;
+    if (FScanPos >= Last) return false;
+    const auto* Text = reinterpret_cast<const unsigned char*>(FScanText.data());
+    std::size_t End = FScanPos;
+    bool Complete = false;
+    if (FInComment) {
+        const unsigned Stop = ((FCommentKinds & ckBlock) != 0 ? 1U : 0U) |
+                              ((FCommentKinds & (ckDoubleSlash | ckDoubleDash)) != 0 ? 2U : 0U);
+        const std::array<bool, 256>& Takes = CommentRuns.ByStop[Stop];
+        while (End < Last && Takes[Text[End]])
+            ++End;
+        // Separators inside a comment keep the token's kind; anything else makes it a comment.
+        if (FTokenKind != tkComment &&
+            std::any_of(Text + FScanPos, Text + End,
+                        [](unsigned char C) { return !IsSeparator(C); })) {
+            FTokenKind = tkComment;
+        }
+    } else {
+        // Local copies: the text is read through unsigned char, which may alias any member.
+        const bool* WordRun = FWordRun.data();
+        const bool* StringRun = FStringRun.data();
+        const bool* PlainQuote = FPlainQuote.data();
+        bool InString = FInString;
+        int Current = FCurrentDelimiter;
+        TTokenKind Kind = FTokenKind;
+        for (;;) {
+            if (!InString) {
+                const std::size_t From = End;
+                while (End < Last && WordRun[Text[End]])
+                    ++End;
+                if (End > From) Kind = tkWord;
+                if (End >= Last) break;
+                const unsigned char C = Text[End];
+                if (!PlainQuote[C] || (Current != NoChar && Current != C) || Text[End + 1] == C)
+                    break;
+                ++End; // the delimiter opens a string
+                InString = true;
+                Current = C;
+                Kind = tkString;
+            } else {
+                while (End < Last && StringRun[Text[End]])
+                    ++End;
+                Kind = tkString;
+                if (End >= Last) break;
+                const unsigned char C = Text[End];
+                if (!PlainQuote[C] || C != Current) break;
+                if (Text[End + 1] == C) {
+                    End += 2; // a doubled delimiter stays in the string
+                    continue;
+                }
+                ++End; // the delimiter closes the string and completes the token
+                InString = false;
+                Current = NoChar;
+                Complete = true;
+                break;
+            }
+        }
+        FInString = InString;
+        FCurrentDelimiter = Current;
+        FTokenKind = Kind;
+    }
+    FToken.append(FScanText, FScanPos, End - FScanPos);
+    FScanPos = End;
+    return Complete;
 }
 
 bool TQueryParserComp::ProcessChar(int C) {

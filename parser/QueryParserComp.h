@@ -97,6 +97,8 @@ private:
     void StripStringDelimiters();
     bool CheckStatementDelimiter();
     void AppendChar(int C) { FToken.push_back(static_cast<char>(C)); }
+    bool TakeRun();
+    void UpdateRunTables();
 
     bool FIsEOFStmtDelimiter = false;
     std::string FStringDelimiters;
@@ -132,4 +134,12 @@ private:
     // twice counts twice, as the string rules depend on it.
     std::array<bool, 256> FIsSpecial{};
     std::array<std::size_t, 256> FDelimiterCount{};
+    // Characters that a word or an open string takes without any rule firing, so that
+    // ScanToken can take a run of them at once (see TakeRun).
+    std::array<bool, 256> FWordRun{};
+    std::array<bool, 256> FStringRun{};
+    std::array<bool, 256> FPlainQuote{};
+    // Off only in tests, which compare the runs against the one-character-at-a-time rules.
+    bool FTakeRuns = true;
+    friend struct TQueryParserCompTestAccess;
 };
