@@ -481,10 +481,21 @@ void TQueryParserComp::DoStatementDelimiter() {
         ++First;
     while (Last > First && IsBlank(FScanText[Last - 1]))
         --Last;
-    std::string Statement(FScanText, First, Last - First);
+    // The text goes into a buffer kept between reports, so a script's statements cost no
+    // allocation each. A handler that scans from inside gets a buffer of its own, so the text
+    // it was handed never changes under it.
+    std::string Nested;
+    std::string& Statement = FReporting ? Nested : FStatement;
+    Statement.assign(FScanText, First, Last - First);
 
     if (P >= FScanText.size()) FEndOfText = true;
     FStatementStart = P;
     if (FCountFromStatement) FWordCount = 0;
+    struct Reporting {
+        bool& Flag;
+        const bool Before;
+        ~Reporting() { Flag = Before; }
+    } Guard{FReporting, FReporting};
+    FReporting = true;
     FOnStatementDelimiter(this, Statement);
 }

@@ -130,6 +130,11 @@ private:
     // is held down so that the next call delivers that character and then ends the text.
     bool FLastCharPending = false;
 
+    // The reported statement's text, and whether a report is under way (see
+    // DoStatementDelimiter).
+    std::string FStatement;
+    bool FReporting = false;
+
     // Lookup tables kept in step with the two character properties; a delimiter listed
     // twice counts twice, as the string rules depend on it.
     std::array<bool, 256> FIsSpecial{};

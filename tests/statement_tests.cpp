@@ -160,3 +160,27 @@ TEST(StatementSplitting, HandlerReplacingTextIsSafe) {
 }
 
 } // namespace
+
+namespace {
+
+// A handler that scans the same component again must not see its own text change.
+TEST(StatementSplitting, NestedScanLeavesOuterStatementAlone) {
+    TQueryParserComp Parser(nullptr);
+    std::vector<std::string> Outer;
+    int Depth = 0;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
+        const std::string Before = Statement;
+        if (Depth++ == 0) {
+            Parser.NextToken(); // "second"
+            Parser.NextToken(); // ";", reported from inside this handler
+        }
+        --Depth;
+        EXPECT_EQ(Statement, Before);
+        Outer.push_back(Statement);
+    });
+    Parser.SetTextToParse("first;second;");
+    ScanAll(Parser);
+    EXPECT_EQ(Outer, (std::vector<std::string>{"second", "first"}));
+}
+
+} // namespace
