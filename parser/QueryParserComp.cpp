@@ -16,22 +16,32 @@ const char* const IllegalDelimiterMessage = "Illegal string delimiter.";
 constexpr int CR = 13;
 constexpr int LF = 10;
 
+constexpr std::array<bool, 256> SeparatorTable = [] {
+    std::array<bool, 256> T{};
+    for (int C : {'\t', '\n', '\r', ' ', ',', ';'})
+        T[static_cast<std::size_t>(C)] = true;
+    return T;
+}();
+
 bool IsSeparator(int C) {
-    return C == '\t' || C == LF || C == CR || C == ' ' || C == ',' || C == ';';
+    return SeparatorTable[static_cast<unsigned char>(C)];
 }
 
 bool IsLineBreak(int C) {
     return C == CR || C == LF;
 }
 
-int UpperAZ(unsigned char C) {
-    return C >= 'a' && C <= 'z' ? C - ('a' - 'A') : C;
-}
+// The only case folding there is: a-z onto A-Z, whatever the locale.
+constexpr std::array<unsigned char, 256> UpperAZ = [] {
+    std::array<unsigned char, 256> T{};
+    for (std::size_t C = 0; C < 256; ++C)
+        T[C] = static_cast<unsigned char>(C >= 'a' && C <= 'z' ? C - ('a' - 'A') : C);
+    return T;
+}();
 
-bool SameIgnoringAZCase(const std::string& A, const std::string& B) {
-    if (A.size() != B.size()) return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        if (UpperAZ(static_cast<unsigned char>(A[I])) != UpperAZ(static_cast<unsigned char>(B[I])))
+bool SameIgnoringAZCase(const char* A, const char* B, std::size_t Length) {
+    for (std::size_t I = 0; I < Length; ++I) {
+        if (UpperAZ[static_cast<unsigned char>(A[I])] != UpperAZ[static_cast<unsigned char>(B[I])])
             return false;
     }
     return true;
@@ -118,11 +128,11 @@ void TQueryParserComp::NextToken() {
     if (FEndOfText) return;
     if (FScanText.empty()) Fail(NoTextMessage);
     FQuoteChar = ' ';
-    FToken.clear();
     FTokenStart = FScanPos;
+    if (FTakeRuns && TakeCommonToken()) return;
+    FToken.clear();
 
-    const int C = TakeChar();
-    if (C == NoChar) {
+    if (const int C = TakeChar(); C == NoChar) {
         FEndOfText = true;
     } else if (IsSeparator(C) && !FInString && !FInComment) {
         TakeSeparator(C);
@@ -305,6 +315,35 @@ bool TQueryParserComp::TakeRun() {
     return Complete;
 }
 
+// The commonest tokens whole, outside strings and comments and away from the end of the text:
+// a separator, or a run of word characters ended by a separator. For them the rules come
+// down to this; anything else (a longer word, the end near) returns false, having changed
+// nothing, and goes to the rules.
+bool TQueryParserComp::TakeCommonToken() {
+    const std::size_t Last = FScanText.size() - 1;
+    const std::size_t Start = FScanPos;
+    if (FInString || FInComment || FLastCharPending || Start >= Last) return false;
+    const char* Text = FScanText.data();
+    const auto At = [Text](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
+    if (IsSeparator(At(Start))) {
+        FToken.assign(1, Text[Start]);
+        FTokenKind = tkSeparator;
+        FScanPos = Start + 1;
+    } else {
+        std::size_t End = Start;
+        while (End < Last && FWordRun[At(End)])
+            ++End;
+        if (End == Start || End >= Last || !IsSeparator(At(End))) return false;
+        FToken.assign(Text + Start, End - Start);
+        FTokenKind = tkWord;
+        FScanPos = End;
+        ++FWordCount;
+    }
+    // No string is open and the end is not reached, so only the delimiter test remains.
+    if (CheckStatementDelimiter()) FTokenKind = tkStatementDelimiter;
+    return true;
+}
+
 bool TQueryParserComp::ProcessChar(int C) {
     switch (ClassifyChar(C)) {
     case ccPlain:
@@ -459,8 +498,9 @@ void TQueryParserComp::StripStringDelimiters() {
 
 bool TQueryParserComp::CheckStatementDelimiter() {
     if (FInString) return false;
+    const std::size_t Length = FToken.size();
     for (const std::string& Entry : FStatementDelimiters) {
-        if (SameIgnoringAZCase(FToken, Entry)) {
+        if (Entry.size() == Length && SameIgnoringAZCase(FToken.data(), Entry.data(), Length)) {
             if (FCountFromStatement) FWordCount = 0;
             FStatementEnd = FTokenStart;
             DoStatementDelimiter();

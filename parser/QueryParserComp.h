@@ -98,6 +98,7 @@ private:
     bool CheckStatementDelimiter();
     void AppendChar(int C) { FToken.push_back(static_cast<char>(C)); }
     bool TakeRun();
+    bool TakeCommonToken();
     void UpdateRunTables();
 
     bool FIsEOFStmtDelimiter = false;
