@@ -129,7 +129,24 @@ void TQueryParserComp::NextToken() {
     if (FScanText.empty()) Fail(NoTextMessage);
     FQuoteChar = ' ';
     FTokenStart = FScanPos;
-    if (FTakeRuns && TakeCommonToken()) return;
+    if (!FTakeRuns || !TakeCommonToken()) ScanAnyToken();
+
+    if (CheckStatementDelimiter()) FTokenKind = tkStatementDelimiter;
+
+    if (FEndOfText) {
+        FCurrentDelimiter = NoChar;
+        FStringClosed = false;
+        FInString = false;
+        if (FIsEOFStmtDelimiter) {
+            FStatementEnd = FScanText.size();
+            DoStatementDelimiter();
+        }
+    }
+}
+
+// One token of any kind by the character rules, with the word count and the quote character
+// it brings.
+void TQueryParserComp::ScanAnyToken() {
     FToken.clear();
 
     if (const int C = TakeChar(); C == NoChar) {
@@ -139,6 +156,8 @@ void TQueryParserComp::NextToken() {
     } else {
         GiveBack();
         ScanToken();
+        // The last character was given back after the end was reached: hold the end off so
+        // that the next call delivers it.
         if (FEndOfText && FScanPos < FScanText.size()) {
             FEndOfText = false;
             FLastCharPending = true;
@@ -154,18 +173,6 @@ void TQueryParserComp::NextToken() {
         if (FRemoveStrDelimiter) StripStringDelimiters();
     } else if (FTokenKind == tkWord) {
         ++FWordCount;
-    }
-
-    if (CheckStatementDelimiter()) FTokenKind = tkStatementDelimiter;
-
-    if (FEndOfText) {
-        FCurrentDelimiter = NoChar;
-        FStringClosed = false;
-        FInString = false;
-        if (FIsEOFStmtDelimiter) {
-            FStatementEnd = FScanText.size();
-            DoStatementDelimiter();
-        }
     }
 }
 
@@ -316,9 +323,8 @@ bool TQueryParserComp::TakeRun() {
 }
 
 // The commonest tokens whole, outside strings and comments and away from the end of the text:
-// a separator, or a run of word characters ended by a separator. For them the rules come
-// down to this; anything else (a longer word, the end near) returns false, having changed
-// nothing, and goes to the rules.
+// a separator, or a run of word characters ended by a separator. For them ScanAnyToken comes
+// down to this; for anything else it returns false, having changed nothing.
 bool TQueryParserComp::TakeCommonToken() {
     const std::size_t Last = FScanText.size() - 1;
     const std::size_t Start = FScanPos;
@@ -339,8 +345,6 @@ bool TQueryParserComp::TakeCommonToken() {
         FScanPos = End;
         ++FWordCount;
     }
-    // No string is open and the end is not reached, so only the delimiter test remains.
-    if (CheckStatementDelimiter()) FTokenKind = tkStatementDelimiter;
     return true;
 }
 

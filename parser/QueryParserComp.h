@@ -86,6 +86,7 @@ private:
     bool AtLastChar() const { return FScanPos + 1 >= FScanText.size(); }
 
     void ResetState();
+    void ScanAnyToken();
     void ScanToken();
     bool ProcessChar(int C);
     TCharClass ClassifyChar(int C);
