@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -221,7 +222,28 @@ private:
 
 } // namespace
 
+// glibc hands blocks above its mmap threshold (which adapts up to 32 MB) back to the kernel
+// on free, so every iteration at 16 MB pays a page fault per 4 KB of fresh memory while the
+// smaller sizes reuse theirs: the per-byte comparison would measure the kernel. Keeping freed
+// memory makes every size, and every method, reuse its memory alike; --fresh-memory measures
+// with glibc's defaults instead.
+void KeepFreedMemory(int& argc, char** argv) {
+    for (int I = 1; I < argc; ++I) {
+        if (std::strcmp(argv[I], "--fresh-memory") == 0) {
+            std::memmove(argv + I, argv + I + 1,
+                         sizeof(char*) * static_cast<std::size_t>(argc - I));
+            --argc;
+            std::printf("memory: glibc defaults (large blocks go back to the kernel)\n");
+            return;
+        }
+    }
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    std::printf("memory: freed blocks are kept for reuse (--fresh-memory to measure without)\n");
+}
+
 int main(int argc, char** argv) {
+    KeepFreedMemory(argc, argv);
     benchmark::Initialize(&argc, argv);
     Register();
     SummaryReporter Reporter;

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev                        # parser tests
   clang libclang-rt-14-dev            # fuzz target (libFuzzer and the sanitizers' runtime)
   libbenchmark-dev libsqlite3-dev     # benchmarks and the peer splitter they compare with
+  time                                # /usr/bin/time -v for the peak-memory figure
   qt6-base-dev libgl-dev              # the launcher's window and its Qt Test programs
   qt6-qpa-plugins                     # the X11 platform plug-in
   xvfb xauth                          # a real X server for the widget tests
