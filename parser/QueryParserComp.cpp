@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+// The per-token path is a handful of small steps; calls between them would cost as much as
+// the steps themselves.
+#if defined(__GNUC__)
+#define KS51_HOT_INLINE [[gnu::always_inline]] inline
+#else
+#define KS51_HOT_INLINE inline
+#endif
+
 namespace {
 
 const char* const NoTextMessage = "You must set the TextToParse property first.";
@@ -325,7 +333,7 @@ bool TQueryParserComp::TakeRun() {
 // The commonest tokens whole, outside strings and comments and away from the end of the text:
 // a separator, or a run of word characters ended by a separator. For them ScanAnyToken comes
 // down to this; for anything else it returns false, having changed nothing.
-bool TQueryParserComp::TakeCommonToken() {
+KS51_HOT_INLINE bool TQueryParserComp::TakeCommonToken() {
     const std::size_t Last = FScanText.size() - 1;
     const std::size_t Start = FScanPos;
     if (FInString || FInComment || FLastCharPending || Start >= Last) return false;
@@ -500,7 +508,7 @@ void TQueryParserComp::StripStringDelimiters() {
                   [this](char C) { return FDelimiterCount[static_cast<unsigned char>(C)] > 0; });
 }
 
-bool TQueryParserComp::CheckStatementDelimiter() {
+KS51_HOT_INLINE bool TQueryParserComp::CheckStatementDelimiter() {
     if (FInString) return false;
     const std::size_t Length = FToken.size();
     for (const std::string& Entry : FStatementDelimiters) {
