@@ -117,7 +117,7 @@ void TQueryParserComp::SetTextToParse(std::string&& Value) {
 void TQueryParserComp::ResetState() {
     if (FScanText.empty()) Fail(NoTextMessage);
     FScanPos = 0;
-    FToken.clear();
+    ClearToken();
     FTokenKind = tkString;
     FInComment = false;
     FCommentKinds = 0;
@@ -155,7 +155,7 @@ void TQueryParserComp::NextToken() {
 // One token of any kind by the character rules, with the word count and the quote character
 // it brings.
 void TQueryParserComp::ScanAnyToken() {
-    FToken.clear();
+    ClearToken();
 
     if (const int C = TakeChar(); C == NoChar) {
         FEndOfText = true;
@@ -187,7 +187,7 @@ void TQueryParserComp::ScanAnyToken() {
 std::string TQueryParserComp::NextWord() {
     while (!FEndOfText) {
         NextToken();
-        if (FTokenKind == tkWord) return FToken;
+        if (FTokenKind == tkWord) return std::string(TokenText());
     }
     return std::string();
 }
@@ -340,7 +340,8 @@ KS51_HOT_INLINE bool TQueryParserComp::TakeCommonToken() {
     const char* Text = FScanText.data();
     const auto At = [Text](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
     if (IsSeparator(At(Start))) {
-        FToken.assign(1, Text[Start]);
+        FTokenInText = true;
+        FTokenInTextLength = 1;
         FTokenKind = tkSeparator;
         FScanPos = Start + 1;
     } else {
@@ -348,7 +349,8 @@ KS51_HOT_INLINE bool TQueryParserComp::TakeCommonToken() {
         while (End < Last && FWordRun[At(End)])
             ++End;
         if (End == Start || End >= Last || !IsSeparator(At(End))) return false;
-        FToken.assign(Text + Start, End - Start);
+        FTokenInText = true;
+        FTokenInTextLength = End - Start;
         FTokenKind = tkWord;
         FScanPos = End;
         ++FWordCount;
@@ -510,9 +512,10 @@ void TQueryParserComp::StripStringDelimiters() {
 
 KS51_HOT_INLINE bool TQueryParserComp::CheckStatementDelimiter() {
     if (FInString) return false;
-    const std::size_t Length = FToken.size();
+    const std::string_view Candidate = TokenText();
+    const std::size_t Length = Candidate.size();
     for (const std::string& Entry : FStatementDelimiters) {
-        if (Entry.size() == Length && SameIgnoringAZCase(FToken.data(), Entry.data(), Length)) {
+        if (Entry.size() == Length && SameIgnoringAZCase(Candidate.data(), Entry.data(), Length)) {
             if (FCountFromStatement) FWordCount = 0;
             FStatementEnd = FTokenStart;
             DoStatementDelimiter();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 enum TTokenKind {
     tkString,
@@ -54,7 +55,13 @@ public:
         FOnStatementDelimiter = std::move(Value);
     }
 
-    const std::string& Token() const { return FToken; }
+    const std::string& Token() const {
+        if (FTokenInText) {
+            FToken.assign(FScanText, FTokenStart, FTokenInTextLength);
+            FTokenInText = false;
+        }
+        return FToken;
+    }
     TTokenKind TokenKind() const { return FTokenKind; }
     int32_t WordCount() const { return FWordCount; }
     char QuoteChar() const { return FQuoteChar; }
@@ -98,6 +105,15 @@ private:
     void StripStringDelimiters();
     bool CheckStatementDelimiter();
     void AppendChar(int C) { FToken.push_back(static_cast<char>(C)); }
+    std::string_view TokenText() const {
+        // In bounds: a new text or a rewind clears FTokenInText.
+        return FTokenInText ? std::string_view(FScanText.data() + FTokenStart, FTokenInTextLength)
+                            : std::string_view(FToken);
+    }
+    void ClearToken() {
+        FToken.clear();
+        FTokenInText = false;
+    }
     bool TakeRun();
     bool TakeCommonToken();
     void UpdateRunTables();
@@ -113,7 +129,7 @@ private:
     std::string FScanText;
     std::size_t FScanPos = 0;
     bool FEndOfText = false;
-    std::string FToken;
+    mutable std::string FToken;
     TTokenKind FTokenKind = tkString;
     bool FInComment = false;
     bool FInString = false;
@@ -128,6 +144,10 @@ private:
     // being reported ends: the delimiter token's start, or the end of the text.
     std::size_t FTokenStart = 0;
     std::size_t FStatementEnd = 0;
+    // A common token (see TakeCommonToken) is left where it stands in the text, from
+    // FTokenStart, until Token() is read: most tokens are never read, only tested.
+    mutable bool FTokenInText = false;
+    std::size_t FTokenInTextLength = 0;
     // The scanner gave back the text's last character after raising the end flag; the flag
     // is held down so that the next call delivers that character and then ends the text.
     bool FLastCharPending = false;
