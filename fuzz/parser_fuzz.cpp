@@ -56,11 +56,6 @@ private:
     std::size_t FPos = 0;
 };
 
-bool IsKnownMessage(const char* Message) {
-    return std::strcmp(Message, "Illegal special character.") == 0 ||
-           std::strcmp(Message, "Illegal string delimiter.") == 0;
-}
-
 template <typename Set, typename Get>
 void TrySetter(TQueryParserComp& Parser, const std::string& Value, Set SetIt, Get GetIt,
                const char* ExpectedMessage) {
@@ -69,8 +64,7 @@ void TrySetter(TQueryParserComp& Parser, const std::string& Value, Set SetIt, Ge
         (Parser.*SetIt)(Value);
         Check((Parser.*GetIt)() == Value, "accepted value not stored");
     } catch (const Exception& E) {
-        Check(IsKnownMessage(E.what()) && std::strcmp(E.what(), ExpectedMessage) == 0,
-              "setter raised an unexpected message");
+        Check(std::strcmp(E.what(), ExpectedMessage) == 0, "setter raised an unexpected message");
         Check((Parser.*GetIt)() == Before, "raising setter changed its value");
     }
 }

@@ -33,6 +33,13 @@ std::string Line(const std::string& Key, const std::string& Value) {
     return Key + " " + Value + "\r\n";
 }
 
+// A byte below 32 (a line break, say) in a route name would inject lines into the settings
+// file; both platforms leave such names out.
+bool HasControlCharacter(const std::string& Name) {
+    return std::any_of(Name.begin(), Name.end(),
+                       [](char C) { return static_cast<unsigned char>(C) < 32; });
+}
+
 std::string TrimTrailingBlanks(std::string Text) {
     while (!Text.empty() && Text.back() == ' ')
         Text.pop_back();
@@ -177,10 +184,7 @@ std::vector<std::string> ListRoutes(const std::filesystem::path& Folder) {
     if (Search == INVALID_HANDLE_VALUE) return Names;
     do {
         const std::string Name = Found.cFileName;
-        if (std::none_of(Name.begin(), Name.end(),
-                         [](char C) { return static_cast<unsigned char>(C) < 32; })) {
-            Names.push_back(Name);
-        }
+        if (!HasControlCharacter(Name)) Names.push_back(Name);
     } while (FindNextFileA(Search, &Found));
     FindClose(Search);
     return Names;
@@ -324,10 +328,7 @@ std::vector<std::string> ListRoutes(const std::filesystem::path& Folder) {
          It.increment(Error)) {
         std::string Name = It->path().filename().string();
         if (!EndsWithScnIgnoringCase(Name)) continue;
-        if (std::any_of(Name.begin(), Name.end(),
-                        [](char C) { return static_cast<unsigned char>(C) < 32; })) {
-            continue;
-        }
+        if (HasControlCharacter(Name)) continue;
         Names.push_back(std::move(Name));
     }
     std::sort(Names.begin(), Names.end(), NtfsLess);

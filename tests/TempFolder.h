@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
@@ -15,7 +16,8 @@ class TempFolder {
 public:
     TempFolder() : FPrevious(std::filesystem::current_path()) {
         std::string Template = (std::filesystem::temp_directory_path() / "ks51-XXXXXX").string();
-        FPath = ::mkdtemp(Template.data());
+        if (::mkdtemp(Template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        FPath = Template;
         std::filesystem::current_path(FPath);
     }
     ~TempFolder() {
