@@ -18,6 +18,11 @@ inline const char* const VehicleFile = "dynamic/pkp/ks51/ks51.ini";
 inline const char* const SimulatorProgram = "ks51.exe";
 inline const char* const SceneryFolder = "scenery";
 
+// The start of every message about a simulator that could not be started.
+inline const char* const CannotStart = "Cannot start ks51.exe: ";
+// What follows CannotStart when a Windows simulator is to run on Linux and Wine is missing.
+inline const char* const WineMissing = "Wine is not installed";
+
 // A failure to create, write or replace the settings file; the message names the cause.
 class EInOutError : public Exception {
 public:
@@ -49,10 +54,6 @@ struct TChoices {
     bool FullScreen = true;
 };
 
-// The settings file's twelve lines, CR LF each. Width, height and colour depth are read
-// from the screen-mode text with Parser's NextWord, after its text was set and rewound.
-std::string SettingsText(TQueryParserComp& Parser, const TChoices& Choices);
-
 // Replaces the file whole or not at all: a temporary file beside it is written, flushed to
 // disk and renamed over it. Throws EInOutError; on failure the old file is untouched and the
 // temporary file is gone.
@@ -63,12 +64,14 @@ void WriteFileAtomically(const std::filesystem::path& Path, const std::string& C
 void DeleteVehicleFile();
 
 // Starts the simulator detached from the launcher. Window is the launcher window's native
-// handle (the parent of any message the shell shows on Windows). Throws ESimulatorStart.
+// handle (the parent of any message the shell shows on Windows). On Linux a Windows
+// simulator (a program starting with "MZ") is started as "wine ks51.exe". Throws
+// ESimulatorStart.
 void StartSimulator(void* Window);
 
-// The confirm action: reads the words with a parser owned by Owner, writes the settings
-// file, deletes the vehicle file and starts the simulator, in that order; stops at the
-// first failure, which it throws.
+// The confirm action: reads the screen mode's words with a parser owned by Owner, writes the
+// settings file (twelve lines, CR LF each), deletes the vehicle file and starts the
+// simulator, in that order; stops at the first failure, which it throws.
 void Confirm(TComponent* Owner, const TChoices& Choices, void* Window);
 
 // The names of the entries of Folder matching "*.scn" (folders too), as bytes. Names with a
@@ -76,7 +79,14 @@ void Confirm(TComponent* Owner, const TChoices& Choices, void* Window);
 // Windows the file system's order is kept; elsewhere they are sorted as NTFS lists them.
 std::vector<std::string> ListRoutes(const std::filesystem::path& Folder);
 
-// NTFS order: each UTF-16 code unit upper-cased, then compared as numbers.
+// A byte below 32 (a line break, say) in a route name would inject lines into the settings
+// file; both platforms leave such names out.
+bool HasControlCharacter(const std::string& Name);
+
+#ifndef _WIN32
+// NTFS order: each UTF-16 code unit upper-cased, then compared as numbers. Windows lists
+// in this order itself; elsewhere ListRoutes sorts with it.
 bool NtfsLess(const std::string& A, const std::string& B);
+#endif
 
 } // namespace Launch

@@ -13,7 +13,11 @@ packages=(
   qt6-qpa-plugins                     # the X11 platform plug-in
   xvfb xauth                          # a real X server for the widget tests
   x11-utils bc                        # the start-up measurement watches for the window
-  g++-mingw-w64-x86-64-posix          # proves the Windows code paths still compile
+  g++-mingw-w64-x86-64-posix          # the Windows program, cross-built
+  binutils-mingw-w64-x86-64           # windres for its resources
+  wine wine64                         # runs the Windows program and its tests here
+  xdotool                             # drives the Windows window under Xvfb
+  zip                                 # packs the Windows program for players
   fonts-dejavu-core                   # so that widgets have a font to measure under Xvfb
 )
 

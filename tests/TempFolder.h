@@ -2,28 +2,42 @@
 // launcher works only with paths relative to the current folder.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 class TempFolder {
 public:
     TempFolder() : FPrevious(std::filesystem::current_path()) {
-        std::string Template = (std::filesystem::temp_directory_path() / "ks51-XXXXXX").string();
-        if (::mkdtemp(Template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        FPath = Template;
+        std::random_device Seed;
+        std::mt19937_64 Random(Seed());
+        // create_directory reports false for a name that is taken, so no two tests share one.
+        for (int Try = 0; FPath.empty() && Try < 100; ++Try) {
+            const auto Candidate =
+                std::filesystem::temp_directory_path() / ("ks51-" + std::to_string(Random()));
+            if (std::filesystem::create_directory(Candidate)) FPath = Candidate;
+        }
+        if (FPath.empty()) throw std::runtime_error("no temporary folder could be made");
         std::filesystem::current_path(FPath);
     }
     ~TempFolder() {
         std::filesystem::current_path(FPrevious);
         std::error_code Ignored;
-        std::filesystem::remove_all(FPath, Ignored);
+        // A Windows simulator may still hold a file open for a moment after it wrote it.
+        for (int Try = 0; Try < 50 && std::filesystem::remove_all(FPath, Ignored) ==
+                                          static_cast<std::uintmax_t>(-1);
+             ++Try)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -45,17 +59,23 @@ inline std::string ReadFile(const std::filesystem::path& Path) {
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-// A stand-in simulator: it leaves a marker holding the settings it was started with.
-inline void WriteStandInSimulator(const std::string& Marker = "started.marker") {
-    WriteFile("ks51.exe", "#!/bin/sh\ncat ks51.ini > " + Marker + ".part && mv " + Marker +
-                              ".part " + Marker + "\n");
+// A stand-in simulator: it leaves started.marker holding the settings it was started with.
+// On Windows it is the stand-in program built beside the tests; elsewhere a shell script.
+inline void WriteStandInSimulator() {
+#ifdef _WIN32
+    std::filesystem::copy_file(KS51_STANDIN, "ks51.exe");
+#else
+    WriteFile("ks51.exe", "#!/bin/sh\ncat ks51.ini > started.marker.part && "
+                          "mv started.marker.part started.marker\n");
     ::chmod("ks51.exe", 0755);
+#endif
 }
 
 // The simulator runs detached, so its marker appears a moment after the launch returns.
+// Under Wine a new process takes longer to start than a shell script does natively.
 inline bool WaitForFile(const std::filesystem::path& Path) {
-    for (int I = 0; I < 500 && !std::filesystem::exists(Path); ++I)
-        ::usleep(10000);
+    for (int I = 0; I < 1500 && !std::filesystem::exists(Path); ++I)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return std::filesystem::exists(Path);
 }
 

@@ -1,8 +1,18 @@
 #include "Launch.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -62,13 +72,17 @@ TEST(Confirm, ReplacesExistingFileWhole) {
     TempFolder Folder;
     WriteStandInSimulator();
     WriteFile("ks51.ini", std::string(5000, 'x'));
+#ifndef _WIN32
     ::chmod("ks51.ini", 0640);
+#endif
     TComponent Owner(nullptr);
     Launch::Confirm(&Owner, {}, nullptr);
     EXPECT_EQ(ReadFile("ks51.ini"), SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true));
+#ifndef _WIN32 // the permissions the user gave the old file stay
     struct stat After {};
     ASSERT_EQ(::stat("ks51.ini", &After), 0);
     EXPECT_EQ(After.st_mode & 0777, 0640U);
+#endif
     EXPECT_TRUE(WaitForFile("started.marker"));
 }
 
@@ -106,11 +120,15 @@ TEST(Confirm, SettingsFileThatCannotBeReplacedChangesNothing) {
         FAIL() << "nothing raised";
     } catch (const Launch::EInOutError& E) {
         EXPECT_EQ(std::string(E.what()), "File access denied");
+#ifdef _WIN32
+        EXPECT_EQ(E.ErrorCode(), ERROR_ACCESS_DENIED);
+#else
         EXPECT_EQ(E.ErrorCode(), EISDIR);
+#endif
     }
     EXPECT_EQ(ReadFile("ks51.ini/keep"), "kept");
     EXPECT_EQ(ReadFile(Launch::VehicleFile), "old vehicle");
-    ::usleep(100000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists("started.marker"));
     std::vector<std::string> Left;
     for (const auto& Entry : std::filesystem::directory_iterator("."))
@@ -122,7 +140,7 @@ TEST(Confirm, SettingsFileThatCannotBeReplacedChangesNothing) {
 struct StartRow {
     const char* Name;
     std::string Simulator; // empty: none in the folder
-    mode_t Mode;
+    int Mode;              // its permissions, outside Windows
     std::string Message;
 };
 
@@ -131,8 +149,14 @@ void PrintTo(const StartRow& Row, std::ostream* Out) {
 }
 
 const StartRow StartFailures[] = {
+#ifdef _WIN32
+    {"Missing", "", 0, "Cannot start ks51.exe: The file was not found"},
+#else
     {"Missing", "", 0, "Cannot start ks51.exe: No such file or directory"},
     {"NotExecutable", "#!/bin/sh\n", 0644, "Cannot start ks51.exe: Permission denied"},
+    // A Windows simulator on Linux is started through Wine, which an empty PATH cannot find.
+    {"WindowsProgramWithoutWine", "MZ\x90", 0755, "Cannot start ks51.exe: Wine is not installed"},
+#endif
 };
 
 class StartFailureTable : public ::testing::TestWithParam<StartRow> {};
@@ -141,8 +165,14 @@ TEST_P(StartFailureTable, IsReportedAfterSettingsAreWritten) {
     TempFolder Folder;
     if (!GetParam().Simulator.empty()) {
         WriteFile("ks51.exe", GetParam().Simulator);
-        ::chmod("ks51.exe", GetParam().Mode);
+#ifndef _WIN32
+        ::chmod("ks51.exe", static_cast<mode_t>(GetParam().Mode));
+#endif
     }
+#ifndef _WIN32
+    const std::string Path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", Folder.Path().c_str(), 1);
+#endif
     TComponent Owner(nullptr);
     try {
         Launch::Confirm(&Owner, {}, nullptr);
@@ -150,8 +180,27 @@ TEST_P(StartFailureTable, IsReportedAfterSettingsAreWritten) {
     } catch (const Launch::ESimulatorStart& E) {
         EXPECT_EQ(std::string(E.what()), GetParam().Message);
     }
+#ifndef _WIN32
+    ::setenv("PATH", Path.c_str(), 1);
+#endif
     EXPECT_EQ(ReadFile("ks51.ini"), SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true));
 }
+
+#ifndef _WIN32
+// Players run the Windows simulator under Wine: the launcher starts it as "wine ks51.exe".
+TEST(Confirm, StartsWindowsSimulatorUnderWine) {
+    if (!std::filesystem::exists(KS51_WINDOWS_STANDIN))
+        GTEST_SKIP() << "no Windows stand-in; make windows builds it";
+    TempFolder Folder;
+    std::filesystem::copy_file(KS51_WINDOWS_STANDIN, "ks51.exe");
+    TComponent Owner(nullptr);
+    Launch::Confirm(&Owner, {"800 * 600 32 bpp", std::nullopt, std::nullopt, false}, nullptr);
+    const std::string Expected = SettingsFor("scene.scn", "KS51-424", "800", "600", "32", false);
+    EXPECT_EQ(ReadFile("ks51.ini"), Expected);
+    ASSERT_TRUE(WaitForFile("started.marker"));
+    EXPECT_EQ(ReadFile("started.marker"), Expected);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Rows, StartFailureTable, ::testing::ValuesIn(StartFailures),
                          [](const auto& Info) { return std::string(Info.param.Name); });
@@ -178,7 +227,9 @@ const MessageRow ErrnoRows[] = {
     {"EROFS", EROFS, "File access denied"},
     {"EISDIR", EISDIR, "File access denied"},
     {"ENOSPC", ENOSPC, "Disk full"},
+#ifdef EDQUOT
     {"EDQUOT", EDQUOT, "Disk full"},
+#endif
     {"EIO", EIO, "I/O error " + std::to_string(EIO)},
 };
 
@@ -243,6 +294,19 @@ TEST_P(MessageBoxTextTable, AppendsFullStopAfterDot) {
 INSTANTIATE_TEST_SUITE_P(Rows, MessageBoxTextTable, ::testing::ValuesIn(BoxTextRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+#ifdef _WIN32
+// Windows keeps the file system's own order, which the test cannot know under Wine; what is
+// listed, folders included, is what counts. Names with line breaks cannot be made here.
+TEST(ListRoutes, MatchingEntriesFoldersToo) {
+    TempFolder Folder;
+    for (const char* Name : {"b.scn", "A.scn", "c.SCN", "notes.txt", "x.scn.bak", ".scn"})
+        WriteFile(std::filesystem::path("scenery") / Name, "");
+    std::filesystem::create_directory("scenery/x.scn");
+    std::vector<std::string> Listed = Launch::ListRoutes("scenery");
+    std::sort(Listed.begin(), Listed.end());
+    EXPECT_EQ(Listed, (std::vector<std::string>{".scn", "A.scn", "b.scn", "c.SCN", "x.scn"}));
+}
+#else
 TEST(ListRoutes, MatchingEntriesInNtfsOrder) {
     TempFolder Folder;
     for (const char* Name :
@@ -260,11 +324,14 @@ TEST(ListRoutes, MatchingEntriesInNtfsOrder) {
                                         "\xff.scn"}));
 }
 
+#endif
+
 TEST(ListRoutes, NoSceneryFolder) {
     TempFolder Folder;
     EXPECT_TRUE(Launch::ListRoutes("scenery").empty());
 }
 
+#ifndef _WIN32
 struct OrderRow {
     const char* Name;
     std::string Less;
@@ -297,5 +364,6 @@ TEST_P(NtfsOrderTable, SortsAsNtfsLists) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, NtfsOrderTable, ::testing::ValuesIn(OrderRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+#endif
 
 } // namespace

@@ -1,0 +1,73 @@
+// TForm1 on plain Win32: the launcher's one window on its real platform. Like the Qt window
+// it only collects the user's choices and shows what the confirm action reports; the work
+// is done by Launch.
+#pragma once
+
+#include "Component.h"
+#include "Launch.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The title of the application's message boxes.
+inline const wchar_t* const ApplicationTitle = L"Project1";
+
+// Control IDs. The dialog manager sends IDOK for Enter and IDCANCEL for Esc, so the OK and
+// Cancel buttons carry those two.
+enum TControlId : int {
+    idS2 = IDOK,
+    idS1 = IDCANCEL,
+    idComboBox1 = 101,
+    idComboBox2,
+    idLokotor,
+    idTrackBar1,
+    idRadioButton1,
+    idRadioButton2,
+    idLabel1,
+    idLabel2,
+    idLabel3,
+};
+
+// The window also owns, as a component, the parsers its confirm actions create.
+class TForm1 : public TComponent {
+public:
+    // Creates and shows the window (FormCreate fills the route list).
+    TForm1();
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND Handle() const { return FHandle; }
+    // A control by its name ("ComboBox1", "S2" ...); nullptr for a name the window lacks.
+    HWND Control(std::string_view Name) const;
+    // Enter, Esc and Tab go through the dialog manager: every message the thread takes from
+    // its queue must be offered here first.
+    bool IsDialogMessage(MSG& Message) const;
+    // The dots per inch the window is laid out for.
+    UINT Dpi() const { return FDpi; }
+
+    void S2Click();
+    void S1Click();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
+    LRESULT OnMessage(UINT Message, WPARAM W, LPARAM L);
+    void CreateControls();
+    void FormCreate();
+    void ShowListTexts();
+    void LayOut(UINT Dpi);
+    void SetGlyphs();
+    Launch::TChoices Choices() const;
+    void ShowError(const std::string& Message) const;
+
+    HWND FHandle = nullptr;
+    UINT FDpi = 96;
+    HFONT FFont = nullptr;
+    HIMAGELIST FGlyphs[2] = {}; // OK, Cancel
+    std::vector<std::string> FRoutes; // the route list's entries as the file system's bytes
+};
