@@ -1,5 +1,5 @@
 # The README's commands. Each one first installs whatever this machine lacks.
-.PHONY: deps build test run fuzz bench clean
+.PHONY: deps build windows-build windows run run-windows test fuzz bench clean
 
 PRESET ?= dev
 # The folder the launcher runs in; by default a sample simulator folder under build/.
@@ -15,9 +15,19 @@ build: deps
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 
-test: build
+windows-build: deps
+	cmake --preset windows
+	cmake --build --preset windows
+
+# The Windows program and the zip a player unpacks beside ks51.exe.
+windows: windows-build
+	@bash scripts/pack-windows.sh
+
+# The Windows tests run first: the Linux launcher's tests start their Windows stand-in.
+test: build windows-build
 	cmake --preset fuzz
 	cmake --build --preset fuzz
+	ctest --preset windows -j2
 	ctest --preset $(PRESET) -j2
 	ctest --preset fuzz
 
@@ -25,6 +35,9 @@ run: deps
 	cmake --preset release
 	cmake --build --preset release --target Project1
 	@bash scripts/run-launcher.sh "$(CURDIR)/build/release/app/Project1" "$(SIM_DIR)"
+
+run-windows: windows-build
+	@bash scripts/run-launcher.sh --windows "$(CURDIR)/build/windows/app/Project1.exe" "$(SIM_DIR)"
 
 fuzz: deps
 	cmake --preset fuzz

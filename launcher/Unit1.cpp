@@ -166,11 +166,7 @@ Launch::TChoices TForm1::Choices() const {
 
 void TForm1::S2Click() {
     RunAction([this] {
-        void* Window = nullptr;
-#ifdef Q_OS_WIN
-        Window = reinterpret_cast<void*>(winId());
-#endif
-        Launch::Confirm(this, Choices(), Window);
+        Launch::Confirm(this, Choices(), reinterpret_cast<void*>(winId()));
         close();
     });
 }

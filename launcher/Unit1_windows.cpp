@@ -221,9 +221,10 @@ void TForm1::ShowListTexts() {
 void TForm1::LayOut(UINT Dpi) {
     FDpi = Dpi;
     if (FFont != nullptr) DeleteObject(FFont);
-    // "MS Sans Serif" 8 pt is 11 pixels high at 96 DPI.
+    // "MS Sans Serif" 8 pt is 11 pixels high at 96 DPI. The captions are Polish: the Central
+    // European variant of the font has their letters whatever the system's code page.
     FFont = CreateFontW(-MulDiv(8, static_cast<int>(Dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        FALSE, EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
     HDC Measure = GetDC(FHandle);
     const HGDIOBJ Old = SelectObject(Measure, FFont);

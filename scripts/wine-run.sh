@@ -3,7 +3,9 @@
 # user's ~/.wine). The prefix is made once and reused; Wine's debug chatter is off.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=${KS51_WINEPREFIX:-$root/build/wine-prefix}
+# KS51_WINE_DPI (say 144, for 150 %) gives a prefix of its own whose screen has that DPI.
+dpi=${KS51_WINE_DPI:-}
+export WINEPREFIX=${KS51_WINEPREFIX:-$root/build/wine-prefix${dpi:+-$dpi}}
 export WINEDEBUG=-all
 # No prompts to install Wine's Mono or Gecko: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -20,6 +22,13 @@ if [ ! -f "$ready" ]; then
       # Wine draws the window frames itself, so a window looks and measures the same with
       # or without a window manager (the tests' Xvfb has none).
       wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+      # Debian keeps Wine's own fonts (the frame's symbols, MS Sans Serif) where this Wine
+      # does not look for them; in the prefix's font folder they are found.
+      cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+      if [ -n "$dpi" ]; then
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+          >/dev/null 2>&1 || true
+      fi
       wineserver -w
       touch "$ready"
     fi

@@ -1,6 +1,7 @@
 // The Win32 launcher window, driven as a user would: controls are found by name, keys and
 // clicks go through the system's input queue to whatever has the focus, and the message
 // loop offers every message to the dialog manager as the program's own loop does.
+#include "Png.h"
 #include "TempFolder.h"
 #include "Unit1_windows.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -103,66 +105,6 @@ void CALLBACK ReadMessageBox(HWND, UINT, UINT_PTR Timer, DWORD) {
     if (OkButton != nullptr) PostMessageW(OkButton, BM_CLICK, 0, 0);
 }
 
-// A minimal PNG writer (stored, uncompressed deflate blocks) for the screenshot.
-std::uint32_t Crc(const std::string& Bytes, std::uint32_t C = 0xFFFFFFFFu) {
-    for (char Byte : Bytes) {
-        C ^= static_cast<unsigned char>(Byte);
-        for (int K = 0; K < 8; ++K)
-            C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1u)));
-    }
-    return C;
-}
-
-std::string BigEndian(std::uint32_t V) {
-    return {static_cast<char>(V >> 24), static_cast<char>(V >> 16), static_cast<char>(V >> 8),
-            static_cast<char>(V)};
-}
-
-std::string Chunk(const std::string& Type, const std::string& Data) {
-    return BigEndian(static_cast<std::uint32_t>(Data.size())) + Type + Data +
-           BigEndian(~Crc(Type + Data));
-}
-
-bool SavePng(const std::string& Path, int Width, int Height, const std::vector<std::uint8_t>& Bgr) {
-    std::string Raw;
-    for (int Y = 0; Y < Height; ++Y) {
-        Raw += '\0';
-        for (int X = 0; X < Width; ++X) {
-            const std::size_t P = (static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) +
-                                   static_cast<std::size_t>(X)) *
-                                  4;
-            Raw += static_cast<char>(Bgr[P + 2]);
-            Raw += static_cast<char>(Bgr[P + 1]);
-            Raw += static_cast<char>(Bgr[P]);
-        }
-    }
-    std::string Deflate = "\x78\x01";
-    std::uint32_t A = 1, B = 0;
-    for (char C : Raw) {
-        A = (A + static_cast<unsigned char>(C)) % 65521;
-        B = (B + A) % 65521;
-    }
-    for (std::size_t At = 0; At < Raw.size() || At == 0; At += 65535) {
-        const std::size_t N = std::min<std::size_t>(65535, Raw.size() - At);
-        const bool Last = At + N >= Raw.size();
-        Deflate += static_cast<char>(Last ? 1 : 0);
-        Deflate += static_cast<char>(N & 0xFF);
-        Deflate += static_cast<char>(N >> 8);
-        Deflate += static_cast<char>(~N & 0xFF);
-        Deflate += static_cast<char>((~N >> 8) & 0xFF);
-        Deflate += Raw.substr(At, N);
-        if (Last) break;
-    }
-    Deflate += BigEndian((B << 16) | A);
-    const std::string Header = BigEndian(static_cast<std::uint32_t>(Width)) +
-                               BigEndian(static_cast<std::uint32_t>(Height)) +
-                               std::string("\x08\x02\x00\x00\x00", 5);
-    WriteFile(Path, std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", Header) +
-                        Chunk("IDAT", Deflate) + Chunk("IEND", ""));
-    return std::filesystem::file_size(Path) > 0;
-}
-
-// The helpers are public so that the rows of a table (lambdas) can use them too.
 class WindowsWindow : public ::testing::Test {
 public:
     void SetUp() override {
@@ -314,6 +256,10 @@ const TControlRow ControlRows[] = {
 
 TEST_F(WindowsWindow, ControlsAsListed) {
     ShowForm();
+    // The 150 % run says which DPI the window must have found; otherwise any will do.
+    if (const char* Expected = std::getenv("KS51_EXPECTED_DPI")) {
+        EXPECT_EQ(Form->Dpi(), static_cast<UINT>(std::atoi(Expected)));
+    }
     for (const TControlRow& Row : ControlRows) {
         SCOPED_TRACE(Row.Name);
         HWND C = Control(Row.Name);
@@ -356,7 +302,7 @@ TEST_F(WindowsWindow, WindowAsListed) {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control("S2"), WM_GETFONT, 0, 0)), sizeof Font,
                &Font);
     EXPECT_EQ(std::wstring(Font.lfFaceName), L"MS Sans Serif");
-    EXPECT_EQ(Font.lfHeight, -Scaled(11));
+    EXPECT_EQ(Font.lfHeight, -MulDiv(8, static_cast<int>(Form->Dpi()), 72)); // 8 points
     EXPECT_EQ(GetClassLongPtrW(Form->Handle(), GCLP_HBRBACKGROUND),
               reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
 }
@@ -584,7 +530,7 @@ TEST_F(WindowsWindow, Screenshot) {
     DeleteDC(Memory);
     ReleaseDC(nullptr, Screen);
     ASSERT_EQ(Rows, Height);
-    EXPECT_TRUE(SavePng(KS51_SCREENSHOT, Width, Height, Pixels));
+    WriteFile(KS51_SCREENSHOT, PngFromBgra(Width, Height, Pixels.data()));
 }
 
 } // namespace
