@@ -1,5 +1,6 @@
 # The README's commands. Each one first installs whatever this machine lacks.
-.PHONY: deps build windows-build windows run run-windows test fuzz bench clean
+.PHONY: deps build windows-build windows run run-windows test fuzz bench startup \
+	startup-windows clean
 
 PRESET ?= dev
 # The folder the launcher runs in; by default a sample simulator folder under build/.
@@ -33,11 +34,27 @@ test: build windows-build
 
 run: deps
 	cmake --preset release
-	cmake --build --preset release --target Project1
+	cmake --build --preset release --target Project1 map_watch
 	@bash scripts/run-launcher.sh "$(CURDIR)/build/release/app/Project1" "$(SIM_DIR)"
 
 run-windows: windows-build
+	cmake --preset release
+	cmake --build --preset release --target map_watch
 	@bash scripts/run-launcher.sh --windows "$(CURDIR)/build/windows/app/Project1.exe" "$(SIM_DIR)"
+
+# Start-up time of the launcher against a minimal dialog (21 starts each, in turn).
+startup: deps
+	cmake --preset release
+	cmake --build --preset release --target Project1 map_watch minimal_dialog
+	bash bench/startup/startup.sh build/release/tools/map_watch build/release/app/Project1 \
+		build/release/bench/minimal_dialog 21
+
+# The same for the Windows launcher under Wine, against a bare Win32 dialog (20 each).
+startup-windows: windows-build
+	cmake --preset release
+	cmake --build --preset release --target map_watch
+	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
+		build/windows/app/Project1.exe build/windows/bench/bare_dialog.exe 20
 
 fuzz: deps
 	cmake --preset fuzz

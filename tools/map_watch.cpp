@@ -35,17 +35,37 @@ const char* const Usage =
     "usage: map_watch [--title TITLE] [--timeout SECONDS] [--screenshot FILE] [--keep] "
     "[--quiet] -- PROGRAM [ARGUMENT...]\n"
     "Starts PROGRAM and prints the seconds until its window titled TITLE (\"Form1\") is\n"
-    "mapped. --screenshot saves the window as PNG once shown; --keep waits for PROGRAM to end\n"
-    "instead of ending it; --quiet sends PROGRAM's output to /dev/null.\n"
-    "Exit status: 0 shown, 1 PROGRAM ended first, 2 usage, 3 time limit, 4 no display.\n";
+    "mapped (after the screenshot, if one is asked for). --screenshot saves the window as PNG\n"
+    "once shown; --keep waits for PROGRAM to end instead of ending it; --quiet sends\n"
+    "PROGRAM's output to /dev/null. Ctrl-C or SIGTERM ends PROGRAM too.\n"
+    "Exit status: 0 shown, 1 PROGRAM ended first, 2 usage, 3 time limit, 4 no display,\n"
+    "130 interrupted; with --keep, PROGRAM's own.\n";
 
-int ChildEnded[2] = {-1, -1};
+// The signal handlers only write a byte to this pipe, which the main loop watches.
+int Wakeup[2] = {-1, -1};
+volatile sig_atomic_t Interrupted = 0;
 
 void OnChild(int) {
     const int Saved = errno;
     const char Byte = 0;
-    [[maybe_unused]] const ssize_t Ignored = ::write(ChildEnded[1], &Byte, 1);
+    [[maybe_unused]] const ssize_t Ignored = ::write(Wakeup[1], &Byte, 1);
     errno = Saved;
+}
+
+void OnInterrupt(int) {
+    Interrupted = 1;
+    OnChild(0);
+}
+
+// Ends the program and everything it started (its process group): asked first, killed after
+// two seconds.
+void EndProgram(pid_t Child) {
+    int WaitStatus = 0;
+    ::kill(-Child, SIGTERM);
+    for (int Wait = 0; Wait < 200 && ::waitpid(Child, &WaitStatus, WNOHANG) == 0; ++Wait)
+        ::usleep(10000);
+    ::kill(-Child, SIGKILL);
+    ::waitpid(Child, &WaitStatus, WNOHANG);
 }
 
 double Now() {
@@ -145,11 +165,15 @@ int main(int argc, char** argv) {
     XSelectInput(X, Root, SubstructureNotifyMask);
     XSync(X, False);
 
-    if (::pipe2(ChildEnded, O_CLOEXEC | O_NONBLOCK) != 0) return 4;
+    if (::pipe2(Wakeup, O_CLOEXEC | O_NONBLOCK) != 0) return 4;
     struct sigaction Action{};
     Action.sa_handler = OnChild;
     Action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &Action, nullptr);
+    Action.sa_handler = OnInterrupt;
+    Action.sa_flags = 0; // a blocking wait returns, so the program can be ended
+    sigaction(SIGINT, &Action, nullptr);
+    sigaction(SIGTERM, &Action, nullptr);
 
     posix_spawnattr_t Attributes;
     posix_spawnattr_init(&Attributes);
@@ -201,8 +225,12 @@ int main(int argc, char** argv) {
             Result = 3;
             break;
         }
-        pollfd Waits[2] = {{ConnectionNumber(X), POLLIN, 0}, {ChildEnded[0], POLLIN, 0}};
+        pollfd Waits[2] = {{ConnectionNumber(X), POLLIN, 0}, {Wakeup[0], POLLIN, 0}};
         ::poll(Waits, 2, static_cast<int>(Left * 1000) + 1);
+        if (Interrupted) {
+            Result = 130;
+            break;
+        }
         if (::waitpid(Child, &WaitStatus, WNOHANG) == Child) {
             Ended = true;
             std::fprintf(stderr, "map_watch: %s ended (status %d) before its window appeared\n",
@@ -212,8 +240,7 @@ int main(int argc, char** argv) {
         }
     }
     if (Shown != None) {
-        std::printf("%.4f\n", Now() - Start);
-        std::fflush(stdout);
+        const double Seconds = Now() - Start;
         if (Screenshot != nullptr) {
             // Mapped is not yet drawn: give the program a moment to paint.
             ::usleep(700000);
@@ -221,20 +248,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "map_watch: no screenshot written to %s\n", Screenshot);
             }
         }
+        std::printf("%.4f\n", Seconds);
+        std::fflush(stdout);
     }
     XCloseDisplay(X);
-    if (!Ended && (Keep && Result == 0)) {
-        while (::waitpid(Child, &WaitStatus, 0) < 0 && errno == EINTR) {
+    if (!Ended && Keep && Result == 0) {
+        while (::waitpid(Child, &WaitStatus, 0) < 0) {
+            if (errno != EINTR) break;
+            if (Interrupted) {
+                EndProgram(Child);
+                return 130;
+            }
         }
         return ExitStatus(WaitStatus);
     }
-    if (!Ended) {
-        // Asked first; a program that does not end within two seconds is killed.
-        ::kill(-Child, SIGTERM);
-        for (int Wait = 0; Wait < 200 && ::waitpid(Child, &WaitStatus, WNOHANG) == 0; ++Wait)
-            ::usleep(10000);
-        ::kill(-Child, SIGKILL);
-        ::waitpid(Child, &WaitStatus, WNOHANG);
-    }
+    if (!Ended) EndProgram(Child);
     return Result;
 }

@@ -1,42 +1,80 @@
 #!/usr/bin/env bash
-# Whole-process time from start to the window "Form1" mapped on an X server, for the
-# launcher and for a bare Qt 6 dialog, each started ROUNDS times in turn in the same sample
-# simulator folder. Prints the median of each and their ratio.
-# Usage: startup.sh LAUNCHER BARE_DIALOG [ROUNDS]   (needs DISPLAY, e.g. under xvfb-run)
+# Start-up time: from starting a program until the X server maps its window "Form1", for the
+# launcher and for a yardstick dialog, started in turn ROUNDS times each in a fresh sample
+# simulator folder, in an Xvfb of this script's own. Prints both medians and their ratio.
+#
+# The window is seen through the X server's events (map_watch), not by polling; a program
+# that ends without a window, a window that does not come, or the overall time limit ends the
+# measurement with an error and no figures. The Xvfb (and Wine's server) always end with it.
+#
+# Usage: startup.sh [--windows] MAP_WATCH LAUNCHER YARDSTICK [ROUNDS]
+#   --windows: LAUNCHER and YARDSTICK are Windows programs, run under Wine.
 set -euo pipefail
-launcher=$(realpath "$1")
-bare=$(realpath "$2")
-rounds=${3:-20}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+windows=false
+if [ "${1:-}" = --windows ]; then
+  windows=true
+  shift
+fi
+map_watch=$(realpath "$1")
+launcher=$(realpath "$2")
+yardstick=$(realpath "$3")
+rounds=${4:-21}
+limit=${STARTUP_LIMIT_SECONDS:-600}
+deadline=$((SECONDS + limit))
+
+source "$root/scripts/own-xvfb.sh"
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+runtime=$(mktemp -d)
+export WINEPREFIX=$root/build/wine-prefix # the one scripts/wine-run.sh uses
+cleanup() {
+  if $windows; then wineserver -k >/dev/null 2>&1 || true; fi
+  stop_own_xvfb
+  rm -rf "$folder" "$runtime"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+start_own_xvfb
+export XDG_RUNTIME_DIR=$runtime
+
 cp -a "$root/scripts/sample-simulator/." "$folder"
 cd "$folder"
 
-# Seconds from start until a viewable window named Form1 exists.
+run=()
+if $windows; then
+  run=("$root/scripts/wine-run.sh")
+  # One Wine server for the whole run, as a player's session has: neither program pays for
+  # starting it.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -p
+  "$root/scripts/wine-run.sh" wineboot >/dev/null 2>&1
+fi
+
+# Seconds until the program's window is mapped; the measurement stops on any failure.
 time_to_window() {
-  local start end pid
-  start=$(date +%s.%N)
-  "$1" >/dev/null 2>&1 &
-  pid=$!
-  for _ in $(seq 5000); do
-    xwininfo -name Form1 2>/dev/null | grep -q 'IsViewable' && break
-    sleep 0.002
-  done
-  end=$(date +%s.%N)
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  echo "$end - $start" | bc -l
+  local left=$((deadline - SECONDS)) seconds
+  if [ "$left" -le 0 ]; then
+    echo "startup.sh: the time limit of $limit s is over; no figures." >&2
+    exit 1
+  fi
+  [ "$left" -gt 60 ] && left=60
+  if ! seconds=$("$map_watch" --quiet --timeout "$left" -- "${run[@]}" "$1"); then
+    echo "startup.sh: $1 showed no window; no figures." >&2
+    exit 1
+  fi
+  echo "$seconds"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-: >launcher.times
-: >bare.times
+launcher_times=()
+yardstick_times=()
 for _ in $(seq "$rounds"); do
-  time_to_window "$launcher" >>launcher.times
-  time_to_window "$bare" >>bare.times
+  launcher_times+=("$(time_to_window "$launcher")")
+  yardstick_times+=("$(time_to_window "$yardstick")")
 done
-l=$(median <launcher.times)
-b=$(median <bare.times)
-printf 'launcher   %.3f s\nbare Qt 6  %.3f s\nratio      %.2f\n' "$l" "$b" "$(echo "$l / $b" | bc -l)"
+l=$(printf '%s\n' "${launcher_times[@]}" | median)
+y=$(printf '%s\n' "${yardstick_times[@]}" | median)
+printf 'launcher   %.3f s  (median of %d)\n' "$l" "$rounds"
+printf 'yardstick  %.3f s  (%s)\n' "$y" "$(basename "$yardstick")"
+awk -v l="$l" -v y="$y" 'BEGIN { printf "ratio      %.2f\n", l / y }'
