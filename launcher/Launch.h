@@ -55,8 +55,9 @@ struct TChoices {
 };
 
 // Replaces the file whole or not at all: a temporary file beside it is written, flushed to
-// disk and renamed over it. Throws EInOutError; on failure the old file is untouched and the
-// temporary file is gone.
+// disk and renamed over it. A read-only file is not replaced ("File access denied"), and a
+// symbolic link is written through: the file it points to is replaced. Throws EInOutError;
+// on failure the old file is untouched and the temporary file is gone.
 void WriteFileAtomically(const std::filesystem::path& Path, const std::string& Content);
 
 // Deletes the vehicle file when it is a file (a folder of that name stays). A failure is

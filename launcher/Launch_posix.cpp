@@ -38,18 +38,44 @@ bool WriteAll(int File, const std::string& Content) {
 
 } // namespace
 
+namespace {
+
+// The file a settings path stands for: a symbolic link is followed, so that the player's
+// link (to a profile kept elsewhere, say) stays a link and its target is replaced.
+std::string ResolvedTarget(const std::filesystem::path& Path) {
+    std::error_code Error;
+    if (!std::filesystem::is_symlink(Path, Error)) return Path.string();
+    const std::filesystem::path Target = std::filesystem::canonical(Path, Error);
+    if (Error) throw EInOutError(Error.value(), MessageForErrno(Error.value()));
+    return Target.string();
+}
+
+// A file the player made read-only is not replaced, as Windows refuses to replace it. Root
+// may write anything, so the permission bits are read as well as asked about.
+int ReadOnlyError(const std::string& Target, const struct stat& Old) {
+    if ((Old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    if (::access(Target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) return errno;
+    return 0;
+}
+
+} // namespace
+
 void WriteFileAtomically(const std::filesystem::path& Path, const std::string& Content) {
-    const std::string Target = Path.string();
+    const std::string Target = ResolvedTarget(Path);
+    struct stat Old {};
+    const bool Exists = ::stat(Target.c_str(), &Old) == 0 && S_ISREG(Old.st_mode);
+    if (Exists) {
+        if (const int Error = ReadOnlyError(Target, Old))
+            throw EInOutError(Error, MessageForErrno(Error));
+    }
+    // Beside the file replaced, so that the rename stays within one file system.
     const std::string Temporary = Target + "." + std::to_string(::getpid()) + ".tmp";
     // A leftover of a launcher that died with this process id would make O_EXCL fail.
     ::unlink(Temporary.c_str());
     const int File = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (File < 0) FailPosix(errno, Temporary);
     // The replacement keeps the permissions the user gave the old file.
-    struct stat Old {};
-    if (::stat(Target.c_str(), &Old) == 0 && S_ISREG(Old.st_mode)) {
-        ::fchmod(File, Old.st_mode & 07777);
-    }
+    if (Exists) ::fchmod(File, Old.st_mode & 07777);
     const bool Ok = WriteAll(File, Content) && ::fsync(File) == 0;
     const int WriteError = errno;
     const bool Closed = ::close(File) == 0;

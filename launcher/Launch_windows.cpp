@@ -35,6 +35,13 @@ std::string ShellErrorText(INT_PTR Code) {
 void WriteFileAtomically(const std::filesystem::path& Path, const std::string& Content) {
     const std::string Target = Path.string();
     const std::string Temporary = Target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    // Windows refuses to replace a read-only file; asking first gives the same answer under
+    // Wine, which would replace it, and leaves no temporary file to clean up.
+    const DWORD Attributes = GetFileAttributesA(Target.c_str());
+    if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        throw EInOutError(ERROR_ACCESS_DENIED, MessageForWindowsError(ERROR_ACCESS_DENIED));
+    }
     HANDLE File = CreateFileA(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (File == INVALID_HANDLE_VALUE) FailWindows(GetLastError(), Temporary);

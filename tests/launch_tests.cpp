@@ -18,6 +18,10 @@ namespace {
 
 using Launch::TChoices;
 
+std::string DefaultSettings() {
+    return SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true);
+}
+
 struct SettingsRow {
     const char* Name;
     TChoices Choices;
@@ -29,7 +33,7 @@ void PrintTo(const SettingsRow& Row, std::ostream* Out) {
 }
 
 const SettingsRow SettingsRows[] = {
-    {"NothingSelected", {}, SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true)},
+    {"NothingSelected", {}, DefaultSettings()},
     {"LargestModeFullScreen",
      {"1024 * 768 32 bpp", "scene.scn", std::nullopt, true},
      SettingsFor("scene.scn", "KS51-424", "1024", "768", "32", true)},
@@ -77,7 +81,7 @@ TEST(Confirm, ReplacesExistingFileWhole) {
 #endif
     TComponent Owner(nullptr);
     Launch::Confirm(&Owner, {}, nullptr);
-    EXPECT_EQ(ReadFile("ks51.ini"), SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true));
+    EXPECT_EQ(ReadFile("ks51.ini"), DefaultSettings());
 #ifndef _WIN32 // the permissions the user gave the old file stay
     struct stat After {};
     ASSERT_EQ(::stat("ks51.ini", &After), 0);
@@ -107,35 +111,112 @@ TEST(Confirm, KeepsFolderNamedLikeVehicleFile) {
     EXPECT_TRUE(WaitForFile("started.marker"));
 }
 
-// A folder named ks51.ini cannot be replaced, even by root.
-TEST(Confirm, SettingsFileThatCannotBeReplacedChangesNothing) {
+// What a settings file that must not be replaced looks like, and what is reported for it.
+struct KeptRow {
+    const char* Name;
+    void (*Make)();
+    std::string Message;
+    int Code;
+};
+
+void PrintTo(const KeptRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& Folder) {
+    std::vector<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+        Names.push_back(Entry.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+const KeptRow KeptRows[] = {
+    // A folder cannot be replaced by a file, even by root.
+    {"Folder",
+     [] {
+         std::filesystem::create_directory("ks51.ini");
+         WriteFile("ks51.ini/keep", "kept");
+     },
+#ifdef _WIN32
+     "File access denied", ERROR_ACCESS_DENIED},
+#else
+     "File access denied", EISDIR},
+#endif
+    // The player protected it; Windows refuses to replace a read-only file, and so do we.
+    {"ReadOnlyFile",
+     [] {
+         WriteFile("ks51.ini", "kept");
+#ifdef _WIN32
+         SetFileAttributesA("ks51.ini", FILE_ATTRIBUTE_READONLY);
+#else
+         ::chmod("ks51.ini", 0444);
+#endif
+     },
+#ifdef _WIN32
+     "File access denied", ERROR_ACCESS_DENIED},
+#else
+     "File access denied", EACCES},
+    {"DanglingLink", [] { std::filesystem::create_symlink("profiles/missing.ini", "ks51.ini"); },
+     "File not found", ENOENT},
+#endif
+};
+
+// What stands at ks51.ini: a folder's file, a link's target, or a file's bytes.
+std::string SettingsState() {
+    if (std::filesystem::is_directory("ks51.ini")) return "folder: " + ReadFile("ks51.ini/keep");
+    if (std::filesystem::is_symlink("ks51.ini"))
+        return "link: " + std::filesystem::read_symlink("ks51.ini").string();
+    return ReadFile("ks51.ini");
+}
+
+class KeptSettingsTable : public ::testing::TestWithParam<KeptRow> {};
+
+TEST_P(KeptSettingsTable, IsReportedAndNothingChanges) {
     TempFolder Folder;
     WriteStandInSimulator();
-    std::filesystem::create_directory("ks51.ini");
-    WriteFile("ks51.ini/keep", "kept");
+    GetParam().Make();
+    const std::string Before = SettingsState();
     WriteFile(Launch::VehicleFile, "old vehicle");
+    const std::vector<std::string> Entries = FolderEntries(".");
     TComponent Owner(nullptr);
     try {
         Launch::Confirm(&Owner, {}, nullptr);
         FAIL() << "nothing raised";
     } catch (const Launch::EInOutError& E) {
-        EXPECT_EQ(std::string(E.what()), "File access denied");
-#ifdef _WIN32
-        EXPECT_EQ(E.ErrorCode(), ERROR_ACCESS_DENIED);
-#else
-        EXPECT_EQ(E.ErrorCode(), EISDIR);
-#endif
+        EXPECT_EQ(std::string(E.what()), GetParam().Message);
+        EXPECT_EQ(E.ErrorCode(), GetParam().Code);
     }
-    EXPECT_EQ(ReadFile("ks51.ini/keep"), "kept");
+    EXPECT_EQ(SettingsState(), Before);
     EXPECT_EQ(ReadFile(Launch::VehicleFile), "old vehicle");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists("started.marker"));
-    std::vector<std::string> Left;
-    for (const auto& Entry : std::filesystem::directory_iterator("."))
-        Left.push_back(Entry.path().filename().string());
-    std::sort(Left.begin(), Left.end());
-    EXPECT_EQ(Left, (std::vector<std::string>{"dynamic", "ks51.exe", "ks51.ini"}));
+    EXPECT_EQ(FolderEntries("."), Entries); // no temporary file left behind
+#ifdef _WIN32
+    SetFileAttributesA("ks51.ini", FILE_ATTRIBUTE_NORMAL); // so the folder can be removed
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeptSettingsTable, ::testing::ValuesIn(KeptRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+#ifndef _WIN32
+// A settings file kept elsewhere through a link stays linked: the file it points to is
+// replaced, in its own folder.
+TEST(Confirm, WritesThroughSymbolicLink) {
+    TempFolder Folder;
+    WriteStandInSimulator();
+    WriteFile("profiles/ks51.ini", "old");
+    std::filesystem::create_symlink("profiles/ks51.ini", "ks51.ini");
+    TComponent Owner(nullptr);
+    Launch::Confirm(&Owner, {}, nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink("ks51.ini"));
+    EXPECT_EQ(ReadFile("profiles/ks51.ini"), DefaultSettings());
+    EXPECT_EQ(FolderEntries("profiles"), std::vector<std::string>{"ks51.ini"});
+    ASSERT_TRUE(WaitForFile("started.marker"));
+    EXPECT_EQ(ReadFile("started.marker"), DefaultSettings());
+}
+#endif
 
 struct StartRow {
     const char* Name;
@@ -183,7 +264,7 @@ TEST_P(StartFailureTable, IsReportedAfterSettingsAreWritten) {
 #ifndef _WIN32
     ::setenv("PATH", Path.c_str(), 1);
 #endif
-    EXPECT_EQ(ReadFile("ks51.ini"), SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true));
+    EXPECT_EQ(ReadFile("ks51.ini"), DefaultSettings());
 }
 
 #ifndef _WIN32
