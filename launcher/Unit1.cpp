@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QStyle>
 #include <QValidator>
 
 namespace {
@@ -64,9 +66,55 @@ QRadioButton* RadioButton(QWidget* Parent, const char* Name, int Top, const QStr
     return B;
 }
 
+enum class TGlyph { Ok, Cancel };
+
+// The OK and Cancel glyphs are drawn here rather than taken from the style: asking the icon
+// theme for the standard ones cost as much start-up time as everything else in the window.
+// The shapes are the Windows program's (scripts/make-glyphs.py): keep the two in step.
+QPixmap GlyphPicture(TGlyph Kind, int Size, bool Disabled) {
+    QPixmap Picture(Size, Size);
+    Picture.fill(Qt::transparent);
+    QPainterPath Strokes;
+    if (Kind == TGlyph::Ok) {
+        Strokes.moveTo(0.14, 0.55);
+        Strokes.lineTo(0.40, 0.80);
+        Strokes.lineTo(0.86, 0.24);
+    } else {
+        Strokes.moveTo(0.22, 0.22);
+        Strokes.lineTo(0.78, 0.78);
+        Strokes.moveTo(0.78, 0.22);
+        Strokes.lineTo(0.22, 0.78);
+    }
+    QPainterPathStroker Stroker;
+    Stroker.setWidth(0.17);
+    Stroker.setCapStyle(Qt::RoundCap);
+    Stroker.setJoinStyle(Qt::RoundJoin);
+    const QPainterPath Shape = Stroker.createStroke(Strokes).simplified();
+    QPainter Painter(&Picture);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.scale(Size, Size);
+    if (Disabled) {
+        // The greyed variant is the shape's outline, a little over a pixel wide.
+        Painter.setPen(QPen(QColor(128, 128, 128), 1.2 / Size));
+        Painter.drawPath(Shape);
+    } else {
+        Painter.fillPath(Shape, Kind == TGlyph::Ok ? QColor(0, 128, 0) : QColor(200, 0, 0));
+    }
+    return Picture;
+}
+
+QIcon Glyph(TGlyph Kind) {
+    QIcon Icon;
+    for (int Size : {16, 24, 32}) {
+        Icon.addPixmap(GlyphPicture(Kind, Size, false), QIcon::Normal);
+        Icon.addPixmap(GlyphPicture(Kind, Size, true), QIcon::Disabled);
+    }
+    return Icon;
+}
+
 QPushButton* GlyphButton(QWidget* Parent, const char* Name, int Left, const QString& Caption,
-                         QStyle::StandardPixmap Glyph) {
-    auto* B = new QPushButton(Parent->style()->standardIcon(Glyph), Caption, Parent);
+                         TGlyph Kind) {
+    auto* B = new QPushButton(Glyph(Kind), Caption, Parent);
     B->setObjectName(Name);
     B->setGeometry(Left, 368, 65, 25);
     return B;
@@ -120,9 +168,9 @@ TForm1::TForm1(QWidget* Parent) : QDialog(Parent), TComponent(nullptr) {
     Label2 = Label(this, "Label2", {16, 320, 25, 13}, QString::fromUtf8("Małe"));
     Label3 = Label(this, "Label3", {144, 320, 25, 13}, QString::fromUtf8("Duże"));
 
-    S2 = GlyphButton(this, "S2", 32, "OK", QStyle::SP_DialogOkButton);
+    S2 = GlyphButton(this, "S2", 32, "OK", TGlyph::Ok);
     S2->setDefault(true);
-    S1 = GlyphButton(this, "S1", 104, "Cancel", QStyle::SP_DialogCancelButton);
+    S1 = GlyphButton(this, "S1", 104, "Cancel", TGlyph::Cancel);
     connect(S2, &QPushButton::clicked, this, &TForm1::S2Click);
     connect(S1, &QPushButton::clicked, this, &TForm1::S1Click);
 
@@ -153,6 +201,8 @@ void TForm1::showEvent(QShowEvent* Event) {
     FOuterSizeSet = true;
     const QSize Frame = frameGeometry().size() - size();
     if (Frame.width() > 0 || Frame.height() > 0) resize(QSize(198, 458) - Frame);
+    // Resizable, but never so small that OK and Cancel leave the window.
+    setMinimumSize(QSize(198, 458) - Frame);
 }
 
 Launch::TChoices TForm1::Choices() const {

@@ -29,21 +29,22 @@ struct TControlSpec {
 // Creation order is the dialog manager's tab order. WS_GROUP starts a group for the arrow
 // keys: the two radio buttons share one, the labels after them end it.
 const TControlSpec Controls[] = {
-    {"ComboBox1", idComboBox1, WC_COMBOBOXW, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL |
-     WS_TABSTOP | WS_GROUP, 24, 32, 145, 21, L"Rozdzielczo\u015b\u0107"},
-    {"ComboBox2", idComboBox2, WC_COMBOBOXW, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL |
-     WS_TABSTOP | WS_GROUP, 24, 128, 145, 21, L"Trasa"},
-    {"Lokotor", idLokotor, WC_COMBOBOXW, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL |
-     WS_TABSTOP | WS_GROUP, 24, 80, 145, 21, L"Lokotor"},
-    {"TrackBar1", idTrackBar1, TRACKBAR_CLASSW, TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM |
-     WS_TABSTOP | WS_GROUP, 24, 280, 145, 45, L""},
+    {"ComboBox1", idComboBox1, WC_COMBOBOXW,
+     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 32, 145, 21,
+     L"Rozdzielczo\u015b\u0107"},
+    {"ComboBox2", idComboBox2, WC_COMBOBOXW,
+     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 128, 145, 21,
+     L"Trasa"},
+    {"Lokotor", idLokotor, WC_COMBOBOXW,
+     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 80, 145, 21,
+     L"Lokotor"},
+    {"TrackBar1", idTrackBar1, TRACKBAR_CLASSW,
+     TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | WS_TABSTOP | WS_GROUP, 24, 280, 145, 45, L""},
     {"S2", idS2, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 32, 368, 65, 25, L"OK"},
-    {"S1", idS1, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 104, 368, 65, 25,
-     L"Cancel"},
-    {"RadioButton1", idRadioButton1, WC_BUTTONW, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
-     32, 176, 113, 17, L"Pe\u0142ny ekran"},
-    {"RadioButton2", idRadioButton2, WC_BUTTONW, BS_AUTORADIOBUTTON, 32, 216, 113, 17,
-     L"Okno"},
+    {"S1", idS1, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 104, 368, 65, 25, L"Cancel"},
+    {"RadioButton1", idRadioButton1, WC_BUTTONW, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 32,
+     176, 113, 17, L"Pe\u0142ny ekran"},
+    {"RadioButton2", idRadioButton2, WC_BUTTONW, BS_AUTORADIOBUTTON, 32, 216, 113, 17, L"Okno"},
     {"Label1", idLabel1, WC_STATICW, SS_LEFT | WS_GROUP, 64, 256, 65, 13, L"Detale kabiny"},
     {"Label2", idLabel2, WC_STATICW, SS_LEFT | WS_GROUP, 16, 320, 25, 13, L"Ma\u0142e"},
     {"Label3", idLabel3, WC_STATICW, SS_LEFT | WS_GROUP, 144, 320, 25, 13, L"Du\u017ce"},
@@ -64,11 +65,10 @@ int Scale(int Value, UINT Dpi) {
 std::wstring Wide(const std::string& Bytes) {
     if (Bytes.empty()) return {};
     const int Size = static_cast<int>(Bytes.size());
-    std::wstring Text(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, Bytes.data(), Size,
-                                                                   nullptr, 0)),
-                      L'\0');
-    MultiByteToWideChar(CP_ACP, 0, Bytes.data(), Size, Text.data(),
-                        static_cast<int>(Text.size()));
+    std::wstring Text(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, Bytes.data(), Size, nullptr, 0)),
+        L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Bytes.data(), Size, Text.data(), static_cast<int>(Text.size()));
     return Text;
 }
 
@@ -82,9 +82,9 @@ std::wstring WindowText(HWND Window) {
 // Windows 10 and later give every monitor its own DPI; older systems have one for all.
 UINT DpiOf(HWND Window) {
     using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    static const auto GetDpiForWindowPointer = reinterpret_cast<GetDpiForWindowFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"),
-                                               "GetDpiForWindow")));
+    static const auto GetDpiForWindowPointer =
+        reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     if (GetDpiForWindowPointer != nullptr && Window != nullptr) {
         const UINT Dpi = GetDpiForWindowPointer(Window);
         if (Dpi != 0) return Dpi;
@@ -121,7 +121,8 @@ const std::vector<std::string>& ScreenModeEntries() {
 }
 
 const std::vector<std::string>& VehicleEntries() {
-    static const std::vector<std::string> Entries = Listed(std::begin(Vehicles), std::end(Vehicles));
+    static const std::vector<std::string> Entries =
+        Listed(std::begin(Vehicles), std::end(Vehicles));
     return Entries;
 }
 
@@ -151,8 +152,7 @@ TForm1::TForm1() : TComponent(nullptr) {
     const UINT Dpi = DpiOf(nullptr);
     CreateWindowExW(WS_EX_CONTROLPARENT, WindowClass, L"Form1",
                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Scale(WindowPlace.left, Dpi),
-                    Scale(WindowPlace.top, Dpi),
-                    Scale(WindowPlace.right - WindowPlace.left, Dpi),
+                    Scale(WindowPlace.top, Dpi), Scale(WindowPlace.right - WindowPlace.left, Dpi),
                     Scale(WindowPlace.bottom - WindowPlace.top, Dpi), nullptr, nullptr, Instance,
                     this);
     if (FHandle == nullptr) throw Exception("The launcher window could not be created");
@@ -188,10 +188,9 @@ bool TForm1::IsDialogMessage(MSG& Message) const {
 void TForm1::CreateControls() {
     const HINSTANCE Instance = GetModuleHandleW(nullptr);
     for (const TControlSpec& Spec : Controls) {
-        HWND Item = CreateWindowExW(0, Spec.Class, Spec.Caption, WS_CHILD | WS_VISIBLE | Spec.Style,
-                                    0, 0, 0, 0, FHandle,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(Spec.Id)),
-                                    Instance, nullptr);
+        HWND Item = CreateWindowExW(
+            0, Spec.Class, Spec.Caption, WS_CHILD | WS_VISIBLE | Spec.Style, 0, 0, 0, 0, FHandle,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(Spec.Id)), Instance, nullptr);
         if (Item == nullptr) throw Exception("The launcher window could not be created");
     }
     HWND Modes = Control("ComboBox1");
@@ -259,9 +258,9 @@ void TForm1::SetGlyphs() {
     const int Size = FDpi <= 120 ? 16 : FDpi <= 168 ? 24 : 32;
     const int Resource = Size == 16 ? IDB_GLYPHS16 : Size == 24 ? IDB_GLYPHS24 : IDB_GLYPHS32;
     HIMAGELIST Strip = ImageList_Create(Size, Size, ILC_COLOR32, 4, 0);
-    auto* Bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr),
-                                                   MAKEINTRESOURCEW(Resource), IMAGE_BITMAP, 0, 0,
-                                                   LR_CREATEDIBSECTION));
+    auto* Bitmap =
+        static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(Resource),
+                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     ImageList_Add(Strip, Bitmap, nullptr);
     DeleteObject(Bitmap);
     const char* const Buttons[] = {"S2", "S1"};
@@ -275,8 +274,8 @@ void TForm1::SetGlyphs() {
             ImageList_ReplaceIcon(FGlyphs[B], -1, Icon);
             DestroyIcon(Icon);
         }
-        BUTTON_IMAGELIST List = {FGlyphs[B], {Scale(2, FDpi), 0, Scale(2, FDpi), 0},
-                                 BUTTON_IMAGELIST_ALIGN_LEFT};
+        BUTTON_IMAGELIST List = {
+            FGlyphs[B], {Scale(2, FDpi), 0, Scale(2, FDpi), 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
         SendMessageW(Control(Buttons[B]), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&List));
     }
     ImageList_Destroy(Strip);

@@ -6,13 +6,11 @@
 #include "Component.h"
 #include "Launch.h"
 
-#include <windows.h>
-
 #include <commctrl.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
+#include <windows.h>
 
 // The title of the application's message boxes.
 inline const wchar_t* const ApplicationTitle = L"Project1";
@@ -68,6 +66,6 @@ private:
     HWND FHandle = nullptr;
     UINT FDpi = 96;
     HFONT FFont = nullptr;
-    HIMAGELIST FGlyphs[2] = {}; // OK, Cancel
+    HIMAGELIST FGlyphs[2] = {};       // OK, Cancel
     std::vector<std::string> FRoutes; // the route list's entries as the file system's bytes
 };

@@ -170,6 +170,18 @@ private slots:
         QCOMPARE(Form->isModal(), false);
     }
 
+    // Regression: the window could be shrunk until OK and Cancel were cut off.
+    void neverSmallerThanDesigned() {
+        ShowForm();
+        Form->resize(60, 60);
+        QTRY_COMPARE(Form->frameGeometry().size(), QSize(198, 458));
+        const QRect Inside = Form->rect();
+        QVERIFY(Inside.contains(Control<QPushButton>("S1")->geometry()));
+        QVERIFY(Inside.contains(Control<QPushButton>("S2")->geometry()));
+        Form->resize(Form->size() + QSize(40, 40)); // larger stays allowed
+        QTRY_COMPARE(Form->frameGeometry().size(), QSize(238, 498));
+    }
+
     void initialStates() {
         ShowForm();
         auto* Modes = Control<QComboBox>("ComboBox1");
@@ -197,11 +209,24 @@ private slots:
         QVERIFY(Ok->isDefault());
         QVERIFY(!Ok->icon().isNull());
         QVERIFY(!Cancel->icon().isNull());
-        const auto Picture = [&](const QIcon& Icon) { return Icon.pixmap(16).toImage(); };
-        QCOMPARE(Picture(Ok->icon()),
-                 Picture(Form->style()->standardIcon(QStyle::SP_DialogOkButton)));
-        QCOMPARE(Picture(Cancel->icon()),
-                 Picture(Form->style()->standardIcon(QStyle::SP_DialogCancelButton)));
+        // A green check mark and a red cross, each with a grey variant for the disabled state.
+        const auto Colours = [](const QIcon& Icon, QIcon::Mode Mode) {
+            QSet<QRgb> Seen;
+            const QImage Picture = Icon.pixmap(16, Mode).toImage();
+            for (int Y = 0; Y < Picture.height(); ++Y)
+                for (int X = 0; X < Picture.width(); ++X)
+                    if (qAlpha(Picture.pixel(X, Y)) == 255)
+                        Seen.insert(Picture.pixel(X, Y) | 0xFF000000);
+            return Seen;
+        };
+        QVERIFY(Colours(Ok->icon(), QIcon::Normal).contains(qRgb(0, 128, 0)));
+        QVERIFY(Colours(Cancel->icon(), QIcon::Normal).contains(qRgb(200, 0, 0)));
+        for (const QIcon& Icon : {Ok->icon(), Cancel->icon()}) {
+            const QSet<QRgb> Grey = Colours(Icon, QIcon::Disabled);
+            QVERIFY(!Grey.isEmpty());
+            for (QRgb C : Grey)
+                QVERIFY(qRed(C) == qGreen(C) && qGreen(C) == qBlue(C));
+        }
     }
 
     void tabOrder() {

@@ -5,12 +5,11 @@
 #include "TempFolder.h"
 #include "Unit1_windows.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -18,9 +17,9 @@ namespace {
 
 const std::string DefaultSettings = SettingsFor("scene.scn", "KS51-424", "640", "480", "16", true);
 
-const char* const ControlNames[] = {"ComboBox1", "ComboBox2", "Lokotor", "TrackBar1", "S2",
-                                    "S1", "RadioButton1", "RadioButton2", "Label1", "Label2",
-                                    "Label3"};
+const char* const ControlNames[] = {"ComboBox1", "ComboBox2", "Lokotor",      "TrackBar1",
+                                    "S2",        "S1",        "RadioButton1", "RadioButton2",
+                                    "Label1",    "Label2",    "Label3"};
 
 std::wstring TextOf(HWND Window) {
     std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
@@ -382,7 +381,8 @@ TEST_F(WindowsWindow, DefaultsAndEnter) {
 }
 
 TEST_F(WindowsWindow, EnterConfirmsFromEveryControlButCancel) {
-    for (const char* Name : {"ComboBox1", "ComboBox2", "Lokotor", "TrackBar1", "S2", "RadioButton1"}) {
+    for (const char* Name :
+         {"ComboBox1", "ComboBox2", "Lokotor", "TrackBar1", "S2", "RadioButton1"}) {
         SCOPED_TRACE(Name);
         std::filesystem::remove("ks51.ini");
         std::filesystem::remove("started.marker");
@@ -433,7 +433,8 @@ TEST_F(WindowsWindow, EnterInOpenListChoosesThenConfirms) {
     ASSERT_TRUE(Open());
     Press(VK_RETURN);
     ASSERT_TRUE(WaitUntilClosed());
-    EXPECT_EQ(ReadFile("ks51.ini"), SettingsFor("scene.scn", "ET22-1095", "640", "480", "16", true));
+    EXPECT_EQ(ReadFile("ks51.ini"),
+              SettingsFor("scene.scn", "ET22-1095", "640", "480", "16", true));
 }
 
 TEST_F(WindowsWindow, TypedTextIsNeitherInsertedNorUsed) {

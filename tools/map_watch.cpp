@@ -10,7 +10,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -166,7 +165,7 @@ int main(int argc, char** argv) {
     XSync(X, False);
 
     if (::pipe2(Wakeup, O_CLOEXEC | O_NONBLOCK) != 0) return 4;
-    struct sigaction Action{};
+    struct sigaction Action {};
     Action.sa_handler = OnChild;
     Action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &Action, nullptr);
