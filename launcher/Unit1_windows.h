@@ -6,11 +6,15 @@
 #include "Component.h"
 #include "Launch.h"
 
-#include <commctrl.h>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// commctrl.h needs the declarations of windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 // The title of the application's message boxes.
 inline const wchar_t* const ApplicationTitle = L"Project1";
