@@ -11,7 +11,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # A marker of our own, since Wine also makes a prefix by itself when a program starts in a
 # missing one (the Linux launcher's tests do), without the settings below.
-ready=$WINEPREFIX/.ks51-ready
+# Its name changes with the settings, so that an older prefix is brought up to date.
+ready=$WINEPREFIX/.ks51-ready-2
 if [ ! -f "$ready" ]; then
   mkdir -p "$WINEPREFIX"
   # CTest starts tests two at a time: only one of them makes the prefix.
@@ -22,6 +23,9 @@ if [ ! -f "$ready" ]; then
       # Wine draws the window frames itself, so a window looks and measures the same with
       # or without a window manager (the tests' Xvfb has none).
       wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+      # Nor does Wine wait for a window manager that is not there: each closed window would
+      # otherwise cost two seconds in the tests.
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
       # Debian keeps Wine's own fonts (the frame's symbols, MS Sans Serif) where this Wine
       # does not look for them; in the prefix's font folder they are found.
       cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
