@@ -24,7 +24,10 @@ if [ -z "$folder" ]; then
   if $windows; then cp "$root/build/windows/tests/ks51_standin.exe" "$folder/ks51.exe"; fi
 fi
 command=("$program")
-if $windows; then command=("$root/scripts/wine-run.sh" "$program"); fi
+if $windows; then
+  command=("$root/scripts/wine-run.sh" "$program")
+  export KS51_WINE_DPI=${KS51_WINE_DPI:-96} # a prefix of its own for programs with windows
+fi
 
 cd "$folder"
 echo "Starting the launcher in $folder"

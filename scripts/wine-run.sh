@@ -3,7 +3,9 @@
 # user's ~/.wine). The prefix is made once and reused; Wine's debug chatter is off.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# KS51_WINE_DPI (say 144, for 150 %) gives a prefix of its own whose screen has that DPI.
+# KS51_WINE_DPI (96, or 144 for 150 %) gives a prefix of its own whose screen has that DPI.
+# Programs with windows use one: a Wine server started by a console program without a display
+# (the console tests run beside the window tests) cannot show windows to a later one.
 dpi=${KS51_WINE_DPI:-}
 export WINEPREFIX=${KS51_WINEPREFIX:-$root/build/wine-prefix${dpi:+-$dpi}}
 export WINEDEBUG=-all

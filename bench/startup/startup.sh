@@ -26,7 +26,9 @@ deadline=$((SECONDS + limit))
 source "$root/scripts/own-xvfb.sh"
 folder=$(mktemp -d)
 runtime=$(mktemp -d)
-export WINEPREFIX=$root/build/wine-prefix # the one scripts/wine-run.sh uses
+# The prefix scripts/wine-run.sh gives programs with windows at 96 DPI.
+export KS51_WINE_DPI=96
+export WINEPREFIX=$root/build/wine-prefix-96
 cleanup() {
   if $windows; then wineserver -k >/dev/null 2>&1 || true; fi
   stop_own_xvfb
