@@ -6,9 +6,11 @@
 //   NextWord calls;
 // - every reported statement is a trimmed piece of the text, and they come in text order;
 // - NextWord returns only the text of word tokens;
-// - the scanner's bulk runs give exactly what taking one character at a time gives.
-#include "ParserTestAccess.h"
+// - the component's scanner gives exactly what the rules taken one character at a time give
+//   (TReferenceParser).
+#include "ParserTestSupport.h"
 #include "QueryParserComp.h"
+#include "ReferenceParser.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -67,22 +69,6 @@ void TrySetter(TQueryParserComp& Parser, const std::string& Value, Set SetIt, Ge
         Check(std::strcmp(E.what(), ExpectedMessage) == 0, "setter raised an unexpected message");
         Check((Parser.*GetIt)() == Before, "raising setter changed its value");
     }
-}
-
-// Every observable result of a whole scan, for comparing two ways of scanning.
-std::vector<std::string> Trace(TQueryParserComp& Parser, const std::string& Text, bool Words) {
-    std::vector<std::string> Seen;
-    Parser.SetOnStatementDelimiter(
-        [&](TComponent*, const std::string& Statement) { Seen.push_back("S" + Statement); });
-    Parser.SetTextToParse(Text);
-    for (std::size_t Calls = 0; !Parser.EndOfText() && Calls <= 2 * Text.size() + 1; ++Calls) {
-        std::string Line = Words ? "W" + Parser.NextWord() : (Parser.NextToken(), "T");
-        Line += static_cast<char>('0' + Parser.TokenKind());
-        Line += Parser.QuoteChar();
-        Line += std::to_string(Parser.WordCount()) + ":" + Parser.Token();
-        Seen.push_back(std::move(Line));
-    }
-    return Seen;
 }
 
 bool IsTrimmed(const std::string& S) {
@@ -170,16 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         }
     }
 
-    TQueryParserComp OneByOne(nullptr);
-    TQueryParserCompTestAccess::TakeCharsOneByOne(OneByOne);
-    OneByOne.SetStatementDelimiters(Parser.StatementDelimiters());
-    OneByOne.SetStringDelimiters(Parser.StringDelimiters());
-    OneByOne.SetSpecialCharacters(Parser.SpecialCharacters());
-    OneByOne.SetIsEOFStmtDelimiter(Parser.IsEOFStmtDelimiter());
-    OneByOne.SetRemoveStrDelimiter(Parser.RemoveStrDelimiter());
-    OneByOne.SetCountFromStatement(Parser.CountFromStatement());
+    TReferenceParser Reference(nullptr);
+    Reference.SetStatementDelimiters(Parser.StatementDelimiters());
+    Reference.SetStringDelimiters(Parser.StringDelimiters());
+    Reference.SetSpecialCharacters(Parser.SpecialCharacters());
+    Reference.SetIsEOFStmtDelimiter(Parser.IsEOFStmtDelimiter());
+    Reference.SetRemoveStrDelimiter(Parser.RemoveStrDelimiter());
+    Reference.SetCountFromStatement(Parser.CountFromStatement());
+    Reference.SetTextToParse(Text);
+    Parser.SetTextToParse(Text);
     const bool Words = (Flags & 0x10) != 0;
-    Check(Trace(Parser, Text, Words) == Trace(OneByOne, Text, Words),
-          "bulk runs differ from one character at a time");
+    Check(Trace(Parser, Words) == Trace(Reference, Words),
+          "the scanner differs from one character at a time");
     return 0;
 }

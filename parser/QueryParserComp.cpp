@@ -1,15 +1,61 @@
 #include "QueryParserComp.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 #include <utility>
 
-// The per-token path is a handful of small steps; calls between them would cost as much as
-// the steps themselves.
-#if defined(__GNUC__)
-#define KS51_HOT_INLINE [[gnu::always_inline]] inline
-#else
-#define KS51_HOT_INLINE inline
-#endif
+// The scanner
+// ===========
+//
+// Each NextToken call scans one token: the state machine below, from the state the last
+// token left, until the token is complete. The token is then tested against the statement
+// delimiters, and statements are reported.
+//
+// States (FState) and what a character of each class does in them. "take" adds the character
+// to the token, "give back" leaves it for the next token, "done" completes the token. A
+// character with several classes is read by the first column that applies, left to right.
+//
+// state          | quote D (matched)  | special      | "--" "//" "/*"      | line break   |
+// separator  | "*/"          | other
+// ---------------+--------------------+--------------+---------------------+--------------+------------+---------------+-----------
+// Code, empty    | take, -> String    | take, done   | take both, done,    | (a token of its own,
+// taken by NextToken)  | take, word
+//                |                    |              | -> a Comment state  |              | | |
+// Code, word     | take, -> String    | give back,   | give back, done     | give back, done | take
+// | take
+//                |                    | done         |                     |              | | |
+// String         | D: take, done,     | take         | take                | drop, done,  | take |
+// take          | take
+//                | -> Code            |              |                     | -> Code      | | |
+// LineComment    | take               | take         | take                | give back,   | take |
+// take          | take
+//                |                    |              |                     | done, -> Code| | |
+// BlockComment   | take               | take         | take                | take         | take |
+// empty: take   | take
+//                |                    |              |                     |              | | both,
+//                done,   | |                    |              |                     | | | -> Code;
+//                else | |                    |              |                     |              |
+//                | give back,done|
+//
+// Kinds: a token is tkWord when it takes an "other" character in Code, tkString from the
+// quote that opens it, tkComment when a comment takes a character that is no separator, and
+// tkCommentDelimiter or tkSpecialChar for the tokens so marked. A token that takes only
+// separators, or nothing, keeps the kind of the token before it (so a comment text of blanks
+// keeps tkCommentDelimiter, and the empty token after a line comment too).
+//
+// What the table cannot show:
+// - A quote matches (MatchStringDelimiter) unless it is followed by itself: a doubled quote
+//   is taken, both characters, as text, and does not open or close a string. A character
+//   listed n times in StringDelimiters makes n such tests, so it takes up to n doubles.
+// - The first quote the rules meet becomes the current delimiter (FCurrentDelimiter) even
+//   when it only doubles; it stays after a string that ends at a line break. While it is
+//   set, other quote characters are plain characters.
+// - "-" and "/" that open no comment, and "*" that closes none, are "other" characters.
+// - The end of the text: TakeChar raises the end flag as it takes the text's last character,
+//   and the token then ends with it. When that character is given back, the flag is held
+//   down so that the next call delivers it (FLastCharPending). A call that finds nothing
+//   left returns an empty token and raises the flag.
 
 namespace {
 
@@ -21,9 +67,6 @@ const char* const IllegalDelimiterMessage = "Illegal string delimiter.";
     throw Exception(Message);
 }
 
-constexpr int CR = 13;
-constexpr int LF = 10;
-
 constexpr std::array<bool, 256> SeparatorTable = [] {
     std::array<bool, 256> T{};
     for (int C : {'\t', '\n', '\r', ' ', ',', ';'})
@@ -31,12 +74,8 @@ constexpr std::array<bool, 256> SeparatorTable = [] {
     return T;
 }();
 
-bool IsSeparator(int C) {
+bool IsSeparator(char C) {
     return SeparatorTable[static_cast<unsigned char>(C)];
-}
-
-bool IsLineBreak(int C) {
-    return C == CR || C == LF;
 }
 
 // The only case folding there is: a-z onto A-Z, whatever the locale.
@@ -47,8 +86,8 @@ constexpr std::array<unsigned char, 256> UpperAZ = [] {
     return T;
 }();
 
-bool SameIgnoringAZCase(const char* A, const char* B, std::size_t Length) {
-    for (std::size_t I = 0; I < Length; ++I) {
+bool SameIgnoringAZCase(std::string_view A, const std::string& B) {
+    for (std::size_t I = 0; I < A.size(); ++I) {
         if (UpperAZ[static_cast<unsigned char>(A[I])] != UpperAZ[static_cast<unsigned char>(B[I])])
             return false;
     }
@@ -67,7 +106,7 @@ void Validate(const std::string& Value, const TStringList& StatementDelimiters,
         for (const std::string& Entry : StatementDelimiters) {
             if (Contains(Entry, C)) Fail(Message);
         }
-        if (IsSeparator(static_cast<unsigned char>(C)) || Contains(OtherSet, C)) Fail(Message);
+        if (IsSeparator(C) || Contains(OtherSet, C)) Fail(Message);
     }
 }
 
@@ -75,11 +114,13 @@ bool IsBlank(char C) {
     return static_cast<unsigned char>(C) <= 32;
 }
 
+const TEndOfStatement NoHandler;
+
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
     : TComponent(AOwner), FStatementDelimiters{"GO", ";"} {
-    UpdateRunTables();
+    RebuildClasses();
 }
 
 TQueryParserComp::~TQueryParserComp() = default;
@@ -87,418 +128,353 @@ TQueryParserComp::~TQueryParserComp() = default;
 void TQueryParserComp::SetStringDelimiters(const std::string& Value) {
     Validate(Value, FStatementDelimiters, FSpecialCharacters, IllegalDelimiterMessage);
     FStringDelimiters = Value;
-    FDelimiterCount.fill(0);
-    for (char C : Value)
-        ++FDelimiterCount[static_cast<unsigned char>(C)];
-    UpdateRunTables();
+    RebuildClasses();
 }
 
 void TQueryParserComp::SetSpecialCharacters(const std::string& Value) {
     Validate(Value, FStatementDelimiters, FStringDelimiters, IllegalSpecialMessage);
     FSpecialCharacters = Value;
-    FIsSpecial.fill(false);
-    for (char C : Value)
-        FIsSpecial[static_cast<unsigned char>(C)] = true;
-    UpdateRunTables();
+    RebuildClasses();
 }
 
-void TQueryParserComp::SetTextToParse(const std::string& Value) {
-    if (Value.empty()) return;
-    FScanText = Value;
-    ResetState();
+void TQueryParserComp::SetStatementDelimiters(const TStringList& Value) {
+    TStringList Copy = Value; // whole or not at all
+    FStatementDelimiters.swap(Copy);
 }
 
-void TQueryParserComp::SetTextToParse(std::string&& Value) {
+const TEndOfStatement& TQueryParserComp::OnStatementDelimiter() const {
+    return FOnStatementDelimiter ? *FOnStatementDelimiter : NoHandler;
+}
+
+void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
+    FOnStatementDelimiter =
+        Value ? std::make_shared<const TEndOfStatement>(std::move(Value)) : nullptr;
+}
+
+void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
     FScanText = std::move(Value);
     ResetState();
 }
 
+const std::string& TQueryParserComp::Token() const {
+    if (!FTokenStripped && !FTokenCached) {
+        FToken.assign(FScanText, FTokenStart, FTokenLength);
+        FTokenCached = true;
+    }
+    return FToken;
+}
+
+void TQueryParserComp::RebuildClasses() {
+    FDelimiterCount.fill(0);
+    for (char C : FStringDelimiters)
+        ++FDelimiterCount[static_cast<unsigned char>(C)];
+    for (std::size_t C = 0; C < 256; ++C) {
+        unsigned char Class = 0;
+        if (SeparatorTable[C]) Class |= ccSeparator;
+        if (C == '\r' || C == '\n') Class |= ccLineBreak;
+        if (Contains(FSpecialCharacters, static_cast<char>(C))) Class |= ccSpecial;
+        if (FDelimiterCount[C] > 0) Class |= ccQuote;
+        if (C == '-') Class |= ccDash;
+        if (C == '/') Class |= ccSlash;
+        if (C == '*') Class |= ccStar;
+        FClass[C] = Class;
+    }
+}
+
 void TQueryParserComp::ResetState() {
     if (FScanText.empty()) Fail(NoTextMessage);
     FScanPos = 0;
-    ClearToken();
-    FTokenKind = tkString;
-    FInComment = false;
-    FCommentKinds = 0;
     FEndOfText = false;
+    FState = ssCode;
+    FCurrentDelimiter = NoChar;
+    FTokenKind = tkString;
+    FTokenStart = 0;
+    FTokenLength = 0;
+    FTokenStripped = false;
+    FTokenCached = false;
+    FToken.clear();
     FWordCount = 0;
     FStatementStart = 0;
-    FCurrentDelimiter = NoChar;
-    FStringClosed = false;
-    FInString = false;
-    FTokenStart = 0;
     FStatementEnd = 0;
     FLastCharPending = false;
+    FEndReportDue = false;
+}
+
+TQueryParserComp::TScanPoint TQueryParserComp::Save() const {
+    return {FScanPos,   FTokenStart, FTokenLength, FStatementStart,  FCurrentDelimiter, FWordCount,
+            FTokenKind, FState,      FEndOfText,   FLastCharPending, FTokenStripped,    FQuoteChar};
+}
+
+void TQueryParserComp::Restore(const TScanPoint& Point) {
+    FScanPos = Point.ScanPos;
+    FTokenStart = Point.TokenStart;
+    FTokenLength = Point.TokenLength;
+    FStatementStart = Point.StatementStart;
+    FCurrentDelimiter = Point.CurrentDelimiter;
+    FWordCount = Point.WordCount;
+    FTokenKind = Point.TokenKind;
+    FState = Point.State;
+    FEndOfText = Point.EndOfText;
+    FLastCharPending = Point.LastCharPending;
+    FTokenStripped = Point.TokenStripped;
+    FQuoteChar = Point.QuoteChar;
+    FTokenCached = false;
 }
 
 void TQueryParserComp::NextToken() {
+    if (FEndReportDue) {
+        // A handler threw in the call that reached the end; its report comes now.
+        FEndOfText = true;
+        ReportEndOfText();
+        return;
+    }
     if (FEndOfText) return;
     if (FScanText.empty()) Fail(NoTextMessage);
-    FQuoteChar = ' ';
-    FTokenStart = FScanPos;
-    if (!FTakeRuns || !TakeCommonToken()) ScanAnyToken();
-
-    if (CheckStatementDelimiter()) FTokenKind = tkStatementDelimiter;
-
-    if (FEndOfText) {
-        FCurrentDelimiter = NoChar;
-        FStringClosed = false;
-        FInString = false;
-        if (FIsEOFStmtDelimiter) {
-            FStatementEnd = FScanText.size();
+    const TScanPoint Before = Save();
+    std::string Replaced; // the token text a stripped token replaces, kept for a rollback
+    bool EndReported = false;
+    FHandlerRan = false;
+    try {
+        FQuoteChar = ' ';
+        FTokenStart = FScanPos;
+        FTokenLength = 0;
+        FTokenStripped = false;
+        FTokenCached = false;
+        if (FScanPos >= FScanText.size()) {
+            FEndOfText = true; // nothing left: an empty token of the kind before
+        } else if (FState == ssCode && IsSeparator(FScanText[FScanPos])) {
+            ++FScanPos; // a separator is a token of its own, even the last character
+            Append();
+            FTokenKind = tkSeparator;
+        } else {
+            ScanToken();
+        }
+        if (FLastCharPending && FScanPos >= FScanText.size()) {
+            FLastCharPending = false;
+            FEndOfText = true;
+        }
+        if (FTokenKind == tkString) {
+            if (FTokenLength > 0) FQuoteChar = FScanText[FTokenStart];
+            if (FRemoveStrDelimiter) {
+                Replaced = StrippedToken();
+                FToken.swap(Replaced);
+                FTokenStripped = true;
+            }
+        } else if (FTokenKind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) {
+            ++FWordCount;
+        }
+        if (FState != ssString && IsStatementDelimiter()) {
+            FTokenKind = tkStatementDelimiter;
+            if (FCountFromStatement) FWordCount = 0;
+            FStatementEnd = FTokenStart;
             DoStatementDelimiter();
         }
-    }
-}
-
-// One token of any kind by the character rules, with the word count and the quote character
-// it brings.
-void TQueryParserComp::ScanAnyToken() {
-    ClearToken();
-
-    if (const int C = TakeChar(); C == NoChar) {
-        FEndOfText = true;
-    } else if (IsSeparator(C) && !FInString && !FInComment) {
-        TakeSeparator(C);
-    } else {
-        GiveBack();
-        ScanToken();
-        // The last character was given back after the end was reached: hold the end off so
-        // that the next call delivers it.
-        if (FEndOfText && FScanPos < FScanText.size()) {
-            FEndOfText = false;
-            FLastCharPending = true;
+        if (FEndOfText) {
+            FCurrentDelimiter = NoChar;
+            if (FState == ssString) FState = ssCode;
+            FEndReportDue = FIsEOFStmtDelimiter;
+            EndReported = true;
+            ReportEndOfText();
         }
-    }
-    if (FLastCharPending && FScanPos >= FScanText.size()) {
-        FLastCharPending = false;
-        FEndOfText = true;
-    }
-
-    if (FTokenKind == tkString) {
-        if (!FToken.empty()) FQuoteChar = FToken.front();
-        if (FRemoveStrDelimiter) StripStringDelimiters();
-    } else if (FTokenKind == tkWord) {
-        ++FWordCount;
+    } catch (...) {
+        const bool HandlerThrew = std::exchange(FHandlerThrew, false);
+        if (!HandlerThrew && !FHandlerRan) {
+            // Nothing was reported yet: the call changes nothing.
+            if (FTokenStripped) FToken.swap(Replaced);
+            Restore(Before);
+            throw;
+        }
+        // A statement was handed out: the token and the state stay complete. If the text
+        // ended here, an end-of-text report that did not reach the handler is still due, and
+        // the end flag waits for it.
+        if (FEndOfText) {
+            FCurrentDelimiter = NoChar;
+            if (FState == ssString) FState = ssCode;
+            if (FIsEOFStmtDelimiter && !(EndReported && HandlerThrew)) {
+                FEndReportDue = true;
+                FEndOfText = false;
+            }
+        }
+        throw;
     }
 }
 
 std::string TQueryParserComp::NextWord() {
     while (!FEndOfText) {
+        const bool OnlyReport = FEndReportDue; // a call that takes no token
         NextToken();
-        if (FTokenKind == tkWord) return std::string(TokenText());
+        if (!OnlyReport && FTokenKind == tkWord) return std::string(TokenText());
     }
     return std::string();
 }
 
+// One token from the state the last one left; see the table at the top.
 void TQueryParserComp::ScanToken() {
-    bool Complete = false;
-    while (!Complete && !FEndOfText) {
-        if (FTakeRuns && TakeRun()) break;
-        if (AtLastChar()) FEndOfText = true;
-        const int C = TakeChar();
-        if (C == NoChar) {
-            FEndOfText = true;
-            break;
+    int C = NoChar;
+    bool Done = false;
+    while (!Done && TakeChar(C)) {
+        switch (FState) {
+        case ssCode: Done = CodeChar(C); break;
+        case ssString: Done = StringChar(C); break;
+        case ssLineComment:
+        case ssBlockComment: Done = CommentChar(C); break;
         }
-        if (!IsSeparator(C)) {
-            Complete = ProcessChar(C);
-        } else if (!FInString && !FInComment) {
-            GiveBack();
-            Complete = true;
-        } else if (FInString && IsLineBreak(C)) {
-            // An unfinished string ends at the line break, which belongs to no token.
-            FInString = false;
-            FStringClosed = false;
-            Complete = true;
-        } else if (FInComment && (FCommentKinds & (ckDoubleSlash | ckDoubleDash)) != 0 &&
-                   IsLineBreak(C)) {
-            GiveBack();
-            FInComment = false;
-            FCommentKinds = 0;
-            Complete = true;
-        } else {
-            AppendChar(C);
-        }
+        if (FEndOfText) break;
+    }
+    // The last character was given back after the end was reached: hold the end off so
+    // that the next call delivers it.
+    if (FEndOfText && FScanPos < FScanText.size()) {
+        FEndOfText = false;
+        FLastCharPending = true;
     }
 }
 
-namespace {
-
-// What a comment takes without a rule firing: everything but what may end it ("*" of "*/"
-// in a block comment, a line break in a line comment).
-struct CommentRunTables {
-    std::array<std::array<bool, 256>, 4> ByStop{}; // index: (stops at "*") | (stops at CR LF) << 1
-    CommentRunTables() {
-        for (unsigned Stop = 0; Stop < 4; ++Stop) {
-            ByStop[Stop].fill(true);
-            if ((Stop & 1) != 0) ByStop[Stop]['*'] = false;
-            if ((Stop & 2) != 0) ByStop[Stop][CR] = ByStop[Stop][LF] = false;
-        }
+// Code: outside strings and comments. The token holds word characters, or nothing yet.
+bool TQueryParserComp::CodeChar(int C) {
+    const unsigned char Class = ClassOf(C);
+    if ((Class & ccSeparator) != 0) {
+        GiveBack();
+        return true;
     }
-};
-
-const CommentRunTables CommentRuns;
-
-} // namespace
-
-// A word or an open string ends, or changes state, only at the characters left out of these
-// tables; every other character is appended with the kind the rules would give it.
-void TQueryParserComp::UpdateRunTables() {
-    for (int C = 0; C < 256; ++C) {
-        const auto I = static_cast<std::size_t>(C);
-        const bool Delimiter = FDelimiterCount[I] > 0;
-        // "-" and "/" may open a comment and change FCommentKinds, so they take the rules.
-        const bool MayOpenComment = C == '-' || C == '/';
-        FWordRun[I] = !IsSeparator(C) && !FIsSpecial[I] && !Delimiter && !MayOpenComment;
-        FStringRun[I] = !IsLineBreak(C) && !Delimiter && !MayOpenComment;
-        // A delimiter listed more than once makes IsStringDelimiter look ahead further.
-        FPlainQuote[I] = FDelimiterCount[I] == 1 && !MayOpenComment;
-    }
-}
-
-// Takes, at once, what the one-character rules would take one by one while nothing happens
-// but the token's text, its kind and the string state growing: runs of word, string or
-// comment characters, a string opening in a word, doubled delimiters, and the delimiter that
-// closes a string (which completes the token: the result). It stops before the text's last
-// character, whose taking raises the end flag, and leaves every other case to the rules.
-bool TQueryParserComp::TakeRun() {
-    const std::size_t Last = FScanText.size() - 1;
-    if (FScanPos >= Last) return false;
-    const auto* Text = reinterpret_cast<const unsigned char*>(FScanText.data());
-    std::size_t End = FScanPos;
-    bool Complete = false;
-    if (FInComment) {
-        const unsigned Stop = ((FCommentKinds & ckBlock) != 0 ? 1U : 0U) |
-                              ((FCommentKinds & (ckDoubleSlash | ckDoubleDash)) != 0 ? 2U : 0U);
-        const std::array<bool, 256>& Takes = CommentRuns.ByStop[Stop];
-        while (End < Last && Takes[Text[End]])
-            ++End;
-        // Separators inside a comment keep the token's kind; anything else makes it a comment.
-        if (FTokenKind != tkComment &&
-            std::any_of(Text + FScanPos, Text + End,
-                        [](unsigned char C) { return !IsSeparator(C); })) {
-            FTokenKind = tkComment;
-        }
-    } else {
-        // Local copies: the text is read through unsigned char, which may alias any member.
-        const bool* WordRun = FWordRun.data();
-        const bool* StringRun = FStringRun.data();
-        const bool* PlainQuote = FPlainQuote.data();
-        bool InString = FInString;
-        int Current = FCurrentDelimiter;
-        TTokenKind Kind = FTokenKind;
-        for (;;) {
-            if (!InString) {
-                const std::size_t From = End;
-                while (End < Last && WordRun[Text[End]])
-                    ++End;
-                if (End > From) Kind = tkWord;
-                if (End >= Last) break;
-                const unsigned char C = Text[End];
-                if (!PlainQuote[C] || (Current != NoChar && Current != C) || Text[End + 1] == C)
-                    break;
-                ++End; // the delimiter opens a string
-                InString = true;
-                Current = C;
-                Kind = tkString;
-            } else {
-                while (End < Last && StringRun[Text[End]])
-                    ++End;
-                Kind = tkString;
-                if (End >= Last) break;
-                const unsigned char C = Text[End];
-                if (!PlainQuote[C] || C != Current) break;
-                if (Text[End + 1] == C) {
-                    End += 2; // a doubled delimiter stays in the string
-                    continue;
-                }
-                ++End; // the delimiter closes the string and completes the token
-                InString = false;
-                Current = NoChar;
-                Complete = true;
-                break;
-            }
-        }
-        FInString = InString;
-        FCurrentDelimiter = Current;
-        FTokenKind = Kind;
-    }
-    FToken.append(FScanText, FScanPos, End - FScanPos);
-    FScanPos = End;
-    return Complete;
-}
-
-// The commonest tokens whole, outside strings and comments and away from the end of the text:
-// a separator, or a run of word characters ended by a separator. For them ScanAnyToken comes
-// down to this; for anything else it returns false, having changed nothing.
-KS51_HOT_INLINE bool TQueryParserComp::TakeCommonToken() {
-    const std::size_t Last = FScanText.size() - 1;
-    const std::size_t Start = FScanPos;
-    if (FInString || FInComment || FLastCharPending || Start >= Last) return false;
-    const char* Text = FScanText.data();
-    const auto At = [Text](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
-    if (IsSeparator(At(Start))) {
-        FTokenInText = true;
-        FTokenInTextLength = 1;
-        FTokenKind = tkSeparator;
-        FScanPos = Start + 1;
-    } else {
-        std::size_t End = Start;
-        while (End < Last && FWordRun[At(End)])
-            ++End;
-        if (End == Start || End >= Last || !IsSeparator(At(End))) return false;
-        FTokenInText = true;
-        FTokenInTextLength = End - Start;
-        FTokenKind = tkWord;
-        FScanPos = End;
-        ++FWordCount;
-    }
-    return true;
-}
-
-bool TQueryParserComp::ProcessChar(int C) {
-    switch (ClassifyChar(C)) {
-    case ccPlain:
-        AppendChar(C);
-        if (FInComment) {
-            FTokenKind = tkComment;
-            return false;
-        }
-        if (FStringClosed) {
-            FTokenKind = tkString;
-            FStringClosed = false;
-            return true;
-        }
-        FTokenKind = FInString ? tkString : tkWord;
+    // Looked at before the quote test, which may take a doubled quote after C.
+    const bool OpensComment = (Class & (ccDash | ccSlash)) != 0 && PeekOpensComment(C);
+    if ((Class & ccQuote) != 0 && MatchStringDelimiter(C)) {
+        Append();
+        FState = ssString;
+        FTokenKind = tkString;
         return false;
-    case ccCommentStart:
-        if (!FToken.empty()) {
+    }
+    if ((Class & ccSpecial) != 0 || OpensComment) {
+        if (FTokenLength > 0) {
             GiveBack();
             FTokenKind = tkWord;
             return true;
         }
-        FInComment = true;
-        AppendChar(C);
-        if (const int Second = TakeChar(); Second != NoChar) AppendChar(Second);
+        Append();
+        if ((Class & ccSpecial) != 0) {
+            FTokenKind = tkSpecialChar;
+            return true;
+        }
+        const int Second = Peek();
+        ++FScanPos;
+        Append();
+        FState = (C == '/' && Second == '*') ? ssBlockComment : ssLineComment;
         FTokenKind = tkCommentDelimiter;
         return true;
-    case ccCommentEnd:
-        if (!FToken.empty()) {
-            GiveBack();
-            FTokenKind = tkComment;
-            return true;
-        }
-        FInComment = false;
-        AppendChar(C);
-        if (FCommentKinds == ckBlock) {
-            if (const int Slash = TakeChar(); Slash != NoChar) AppendChar(Slash);
-        }
-        FTokenKind = tkCommentDelimiter;
-        return true;
-    case ccSpecial:
-        if (!FToken.empty()) {
-            GiveBack();
-            FTokenKind = tkWord;
-            return true;
-        }
-        AppendChar(C);
-        FTokenKind = tkSpecialChar;
-        return true;
     }
-    return true;
-}
-
-// Later tests override earlier ones, and the comment tests run even when a later test wins:
-// their effect on FCommentKinds is part of the scanner's behaviour.
-TQueryParserComp::TCharClass TQueryParserComp::ClassifyChar(int C) {
-    TCharClass Class = ccPlain;
-    if (C == '*') {
-        if (IsCommentEnd()) Class = ccCommentEnd;
-    } else if (C == '-' && !FInComment) {
-        FCommentKinds = ckDoubleDash;
-        if (IsCommentStart()) Class = ccCommentStart;
-    } else if (C == '/' && !FInComment) {
-        FCommentKinds = ckBlock | ckDoubleSlash;
-        if (IsCommentStart()) Class = ccCommentStart;
-    }
-    if (!FInString && !FInComment && IsSpecialChar(C)) Class = ccSpecial;
-    if (!FInComment && IsStringDelimiter(C)) {
-        Class = ccPlain;
-        if (FInString) {
-            FCurrentDelimiter = NoChar;
-            FStringClosed = true;
-            FInString = false;
-        } else {
-            FStringClosed = false;
-            FInString = true;
-        }
-    }
-    return Class;
-}
-
-bool TQueryParserComp::IsCommentStart() {
-    if (FEndOfText || FInString) return false;
-    const int Next = TakeChar();
-    bool Confirmed = false;
-    if ((FCommentKinds & ckBlock) != 0 && Next == '*') {
-        FCommentKinds = ckBlock;
-        Confirmed = true;
-    }
-    if ((FCommentKinds & ckDoubleSlash) != 0 && Next == '/') {
-        FCommentKinds = ckDoubleSlash;
-        Confirmed = true;
-    }
-    if ((FCommentKinds & ckDoubleDash) != 0 && Next == '-') {
-        FCommentKinds = ckDoubleDash;
-        Confirmed = true;
-    }
-    GiveBack();
-    return Confirmed;
-}
-
-bool TQueryParserComp::IsCommentEnd() {
-    if (!FInComment || FInString || FEndOfText) return false;
-    if ((FCommentKinds & ckBlock) == 0) return false;
-    const bool Closes = TakeChar() == '/';
-    GiveBack();
-    return Closes;
-}
-
-// Each listing of C in StringDelimiters is one match. Once a match has seen a look-ahead
-// that is not C (or none), every further match would see the same and decide the same, so
-// the loop stops there; only doubled delimiters keep it going, and they are consumed.
-bool TQueryParserComp::IsStringDelimiter(int C) {
-    std::size_t Matches = FDelimiterCount[static_cast<unsigned char>(C)];
-    if (Matches == 0) return false;
-    if (FCurrentDelimiter == NoChar) FCurrentDelimiter = C;
-    if (FCurrentDelimiter != C) return false;
-    for (; Matches > 0; --Matches) {
-        if (FEndOfText) return true;
-        const int LookAhead = TakeChar();
-        if (LookAhead == NoChar) return true;
-        if (LookAhead != C) {
-            GiveBack();
-            return true;
-        }
-        AppendChar(LookAhead);
-    }
+    Append();
+    FTokenKind = tkWord;
+    // A run of plain word characters, short of the last character (TakeChar's to take).
+    const std::size_t Last = FScanText.size() - 1;
+    const char* Text = FScanText.data();
+    std::size_t End = FScanPos;
+    while (End < Last && FClass[static_cast<unsigned char>(Text[End])] == 0)
+        ++End;
+    FTokenLength += End - FScanPos;
+    FScanPos = End;
     return false;
 }
 
-void TQueryParserComp::TakeSeparator(int C) {
-    AppendChar(C);
-    FTokenKind = tkSeparator;
+bool TQueryParserComp::StringChar(int C) {
+    const unsigned char Class = ClassOf(C);
+    if ((Class & ccLineBreak) != 0) {
+        // An unfinished string ends at the line break, which belongs to no token.
+        FState = ssCode;
+        return true;
+    }
+    if ((Class & ccQuote) != 0 && MatchStringDelimiter(C)) {
+        Append();
+        FCurrentDelimiter = NoChar;
+        FState = ssCode;
+        FTokenKind = tkString;
+        return true;
+    }
+    Append();
+    FTokenKind = tkString;
+    // A run of what a string takes without a rule: anything but quotes and line breaks.
+    const std::size_t Last = FScanText.size() - 1;
+    const char* Text = FScanText.data();
+    std::size_t End = FScanPos;
+    while (End < Last &&
+           (FClass[static_cast<unsigned char>(Text[End])] & (ccQuote | ccLineBreak)) == 0)
+        ++End;
+    FTokenLength += End - FScanPos;
+    FScanPos = End;
+    return false;
+}
+
+bool TQueryParserComp::CommentChar(int C) {
+    const unsigned char Class = ClassOf(C);
+    if (FState == ssLineComment && (Class & ccLineBreak) != 0) {
+        GiveBack();
+        FState = ssCode;
+        return true;
+    }
+    if (FState == ssBlockComment && (Class & ccStar) != 0 && Peek() == '/') {
+        if (FTokenLength > 0) {
+            GiveBack();
+            FTokenKind = tkComment;
+            return true;
+        }
+        ++FScanPos;
+        FTokenLength = 2;
+        FState = ssCode;
+        FTokenKind = tkCommentDelimiter;
+        return true;
+    }
+    Append();
+    if ((Class & ccSeparator) == 0) FTokenKind = tkComment; // separators keep the kind
+    // A run of comment text up to what may end it: a line break, or the "*" of "*/".
+    const unsigned char Stop = FState == ssLineComment ? ccLineBreak : ccStar;
+    const std::size_t Last = FScanText.size() - 1;
+    const char* Text = FScanText.data();
+    std::size_t End = FScanPos;
+    bool SawText = false;
+    while (End < Last) {
+        const unsigned char K = FClass[static_cast<unsigned char>(Text[End])];
+        if ((K & Stop) != 0) break;
+        SawText = SawText || (K & ccSeparator) == 0;
+        ++End;
+    }
+    if (SawText) FTokenKind = tkComment;
+    FTokenLength += End - FScanPos;
+    FScanPos = End;
+    return false;
+}
+
+// Whether C ("-" or "/", not yet kept) and the character after it open a comment.
+bool TQueryParserComp::PeekOpensComment(int C) const {
+    const int Next = Peek();
+    return C == '-' ? Next == '-' : Next == '*' || Next == '/';
+}
+
+// Each listing of C in StringDelimiters is one test: C matches unless the character after
+// it is C again, which is then taken (a doubled quote) for the next test. A quote other than
+// the current delimiter never matches.
+bool TQueryParserComp::MatchStringDelimiter(int C) {
+    if (FCurrentDelimiter == NoChar) FCurrentDelimiter = C;
+    if (FCurrentDelimiter != C) return false;
+    for (std::size_t Tests = FDelimiterCount[static_cast<unsigned char>(C)]; Tests > 0; --Tests) {
+        if (Peek() != C) return true;
+        ++FScanPos;
+        Append();
+    }
+    return false;
 }
 
 // Every listed delimiter leaves the token in one pass. FCurrentDelimiter ends where deleting
 // them one at a time, in list order, would leave it: at the last listed character that still
 // had occurrences when its turn came (a character listed twice has none the second time).
-void TQueryParserComp::StripStringDelimiters() {
+std::string TQueryParserComp::StrippedToken() {
+    const std::string_view Text = TokenText();
+    std::string Stripped;
+    Stripped.reserve(Text.size());
     std::array<bool, 256> Left{};
-    for (char C : FToken)
+    for (char C : Text) {
         Left[static_cast<unsigned char>(C)] = true;
+        if (FDelimiterCount[static_cast<unsigned char>(C)] == 0) Stripped += C;
+    }
     for (char C : FStringDelimiters) {
         const auto D = static_cast<unsigned char>(C);
         if (Left[D]) {
@@ -506,23 +482,22 @@ void TQueryParserComp::StripStringDelimiters() {
             Left[D] = false;
         }
     }
-    std::erase_if(FToken,
-                  [this](char C) { return FDelimiterCount[static_cast<unsigned char>(C)] > 0; });
+    return Stripped;
 }
 
-KS51_HOT_INLINE bool TQueryParserComp::CheckStatementDelimiter() {
-    if (FInString) return false;
+bool TQueryParserComp::IsStatementDelimiter() const {
     const std::string_view Candidate = TokenText();
-    const std::size_t Length = Candidate.size();
     for (const std::string& Entry : FStatementDelimiters) {
-        if (Entry.size() == Length && SameIgnoringAZCase(Candidate.data(), Entry.data(), Length)) {
-            if (FCountFromStatement) FWordCount = 0;
-            FStatementEnd = FTokenStart;
-            DoStatementDelimiter();
-            return true;
-        }
+        if (Entry.size() == Candidate.size() && SameIgnoringAZCase(Candidate, Entry)) return true;
     }
     return false;
+}
+
+void TQueryParserComp::ReportEndOfText() {
+    if (!FEndReportDue) return;
+    FEndReportDue = false;
+    FStatementEnd = FScanText.size();
+    DoStatementDelimiter();
 }
 
 void TQueryParserComp::DoStatementDelimiter() {
@@ -546,11 +521,19 @@ void TQueryParserComp::DoStatementDelimiter() {
     if (P >= FScanText.size()) FEndOfText = true;
     FStatementStart = P;
     if (FCountFromStatement) FWordCount = 0;
+    // Kept alive here: the handler may replace or clear itself.
+    const std::shared_ptr<const TEndOfStatement> Handler = FOnStatementDelimiter;
     struct Reporting {
         bool& Flag;
         const bool Before;
         ~Reporting() { Flag = Before; }
     } Guard{FReporting, FReporting};
     FReporting = true;
-    FOnStatementDelimiter(this, Statement);
+    try {
+        (*Handler)(this, Statement);
+    } catch (...) {
+        FHandlerThrew = true; // NextToken tells it from a failure of its own
+        throw;
+    }
+    FHandlerRan = true;
 }

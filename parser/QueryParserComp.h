@@ -4,6 +4,9 @@
 // Text is 8-bit and compared byte by byte; the only case folding maps a-z onto A-Z, never
 // the locale's. Every failure raises Exception with one of three fixed messages, and the
 // call that raises changes nothing.
+//
+// A parser is used from one thread at a time, its const members included (Token() fills a
+// cache).
 #pragma once
 
 #include "Component.h"
@@ -12,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,33 +46,33 @@ public:
     void SetRemoveStrDelimiter(bool Value) { FRemoveStrDelimiter = Value; }
     bool CountFromStatement() const { return FCountFromStatement; }
     void SetCountFromStatement(bool Value) { FCountFromStatement = Value; }
-    // The text is kept once: FScanText is both the scan buffer and the property's value.
+    // The text is kept once: FScanText is both the scan buffer and the property's value. A
+    // text passed with std::move is taken without a copy.
     const std::string& TextToParse() const { return FScanText; }
-    void SetTextToParse(const std::string& Value);
-    // Takes the caller's text without copying it; otherwise the same as the copying setter.
-    void SetTextToParse(std::string&& Value);
+    void SetTextToParse(std::string Value);
     TStringList& StatementDelimiters() { return FStatementDelimiters; }
     const TStringList& StatementDelimiters() const { return FStatementDelimiters; }
-    void SetStatementDelimiters(const TStringList& Value) { FStatementDelimiters = Value; }
-    const TEndOfStatement& OnStatementDelimiter() const { return FOnStatementDelimiter; }
-    void SetOnStatementDelimiter(TEndOfStatement Value) {
-        FOnStatementDelimiter = std::move(Value);
-    }
+    void SetStatementDelimiters(const TStringList& Value);
+    // A handler may replace or clear itself while it runs: the running one lives until it
+    // returns.
+    const TEndOfStatement& OnStatementDelimiter() const;
+    void SetOnStatementDelimiter(TEndOfStatement Value);
 
-    const std::string& Token() const {
-        if (FTokenInText) {
-            FToken.assign(FScanText, FTokenStart, FTokenInTextLength);
-            FTokenInText = false;
-        }
-        return FToken;
-    }
+    const std::string& Token() const;
     TTokenKind TokenKind() const { return FTokenKind; }
+    // Stops at the largest int32_t instead of overflowing.
     int32_t WordCount() const { return FWordCount; }
     char QuoteChar() const { return FQuoteChar; }
-    // The end flag: once raised, NextToken does nothing until Reset or a new text.
+    // The end flag: once raised, NextToken does nothing until Reset or a new text (but for a
+    // statement report still due, see NextToken).
     bool EndOfText() const { return FEndOfText; }
 
     void Reset() { ResetState(); }
+    // One token. A handler's exception passes out of NextToken after the token and the
+    // parser's state are complete, as if the handler had returned: the next call goes on
+    // with the text after the token. If the text ended in that call, the end-of-text report
+    // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
+    // raised. Any other exception (an allocation failure) leaves the parser as it was.
     void NextToken();
     std::string NextWord();
 
@@ -76,47 +80,68 @@ protected:
     virtual void DoStatementDelimiter();
 
 private:
-    enum TCommentKind : unsigned { ckBlock = 1, ckDoubleSlash = 2, ckDoubleDash = 4 };
-    using TCommentKinds = unsigned;
-    enum TCharClass { ccPlain, ccCommentStart, ccCommentEnd, ccSpecial };
-
+    // Where the scanner stands; see the transition table in QueryParserComp.cpp.
+    enum TScanState : unsigned char { ssCode, ssString, ssLineComment, ssBlockComment };
+    // What a character can be, as bits: a character may be a separator and a line break, or a
+    // string delimiter and a comment opener, at once. Plain word characters have none.
+    enum TCharClass : unsigned char {
+        ccSeparator = 1,
+        ccLineBreak = 2,
+        ccSpecial = 4,
+        ccQuote = 8,
+        ccDash = 16,
+        ccSlash = 32,
+        ccStar = 64,
+    };
     static constexpr int NoChar = -1;
 
-    // Position verbs on the scan buffer; characters travel as 0..255, NoChar for none.
-    int TakeChar() {
-        return FScanPos < FScanText.size() ? static_cast<unsigned char>(FScanText[FScanPos++])
+    void ResetState();
+    void RebuildClasses();
+    void ScanToken();
+    bool CodeChar(int C);
+    bool StringChar(int C);
+    bool CommentChar(int C);
+    std::string StrippedToken();
+    bool IsStatementDelimiter() const;
+    void ReportEndOfText();
+
+    // Scanning verbs. TakeChar consumes and raises the end flag as it takes the text's last
+    // character; Peek looks without consuming; Match... consume only what they match.
+    bool TakeChar(int& C) {
+        if (FScanPos + 1 >= FScanText.size()) FEndOfText = true;
+        if (FScanPos >= FScanText.size()) return false;
+        C = static_cast<unsigned char>(FScanText[FScanPos++]);
+        return true;
+    }
+    int Peek() const {
+        return FScanPos < FScanText.size() ? static_cast<unsigned char>(FScanText[FScanPos])
                                            : NoChar;
     }
-    void GiveBack() {
-        if (FScanPos > 0) --FScanPos;
-    }
-    bool AtLastChar() const { return FScanPos + 1 >= FScanText.size(); }
-
-    void ResetState();
-    void ScanAnyToken();
-    void ScanToken();
-    bool ProcessChar(int C);
-    TCharClass ClassifyChar(int C);
-    bool IsCommentStart();
-    bool IsCommentEnd();
-    bool IsStringDelimiter(int C);
-    bool IsSpecialChar(int C) const { return FIsSpecial[static_cast<unsigned char>(C)]; }
-    void TakeSeparator(int C);
-    void StripStringDelimiters();
-    bool CheckStatementDelimiter();
-    void AppendChar(int C) { FToken.push_back(static_cast<char>(C)); }
+    void GiveBack() { --FScanPos; }
+    bool MatchStringDelimiter(int C);
+    bool PeekOpensComment(int C) const;
+    unsigned char ClassOf(int C) const { return FClass[static_cast<unsigned char>(C)]; }
+    // The token is the text from FTokenStart, FTokenLength characters long, unless it was
+    // stripped of its string delimiters (then it is FToken).
+    void Append() { ++FTokenLength; }
     std::string_view TokenText() const {
-        // In bounds: a new text or a rewind clears FTokenInText.
-        return FTokenInText ? std::string_view(FScanText.data() + FTokenStart, FTokenInTextLength)
-                            : std::string_view(FToken);
+        return FTokenStripped ? std::string_view(FToken)
+                              : std::string_view(FScanText).substr(FTokenStart, FTokenLength);
     }
-    void ClearToken() {
-        FToken.clear();
-        FTokenInText = false;
-    }
-    bool TakeRun();
-    bool TakeCommonToken();
-    void UpdateRunTables();
+
+    // Everything a call may change before its handler runs, so that an allocation failure
+    // can put it back.
+    struct TScanPoint {
+        std::size_t ScanPos, TokenStart, TokenLength, StatementStart;
+        int CurrentDelimiter;
+        int32_t WordCount;
+        TTokenKind TokenKind;
+        TScanState State;
+        bool EndOfText, LastCharPending, TokenStripped;
+        char QuoteChar;
+    };
+    TScanPoint Save() const;
+    void Restore(const TScanPoint& Point);
 
     bool FIsEOFStmtDelimiter = false;
     std::string FStringDelimiters;
@@ -124,49 +149,42 @@ private:
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
     TStringList FStatementDelimiters;
-    TEndOfStatement FOnStatementDelimiter;
+    // Shared with a report under way, which keeps the running handler alive.
+    std::shared_ptr<const TEndOfStatement> FOnStatementDelimiter;
 
     std::string FScanText;
     std::size_t FScanPos = 0;
     bool FEndOfText = false;
-    mutable std::string FToken;
-    TTokenKind FTokenKind = tkString;
-    bool FInComment = false;
-    bool FInString = false;
-    bool FStringClosed = false;
-    TCommentKinds FCommentKinds = 0;
+    TScanState FState = ssCode;
+    // The delimiter that opened the string, or the one the rules hold on to after it.
     int FCurrentDelimiter = NoChar;
-    int32_t FWordCount = 0;
-    std::size_t FStatementStart = 0;
-    char FQuoteChar = '\0';
-
-    // Where the current token's first character was scanned from, and where the statement
-    // being reported ends: the delimiter token's start, or the end of the text.
+    TTokenKind FTokenKind = tkString;
     std::size_t FTokenStart = 0;
+    std::size_t FTokenLength = 0;
+    bool FTokenStripped = false;
+    // Filled from the text when Token() is read: most tokens are only tested, never read.
+    mutable std::string FToken;
+    mutable bool FTokenCached = false;
+    int32_t FWordCount = 0;
+    char FQuoteChar = '\0';
+    std::size_t FStatementStart = 0;
+    // Where the statement being reported ends: the delimiter token's start, or the text's end.
     std::size_t FStatementEnd = 0;
-    // A common token (see TakeCommonToken) is left where it stands in the text, from
-    // FTokenStart, until Token() is read: most tokens are never read, only tested.
-    mutable bool FTokenInText = false;
-    std::size_t FTokenInTextLength = 0;
     // The scanner gave back the text's last character after raising the end flag; the flag
     // is held down so that the next call delivers that character and then ends the text.
     bool FLastCharPending = false;
-
-    // The reported statement's text, and whether a report is under way (see
-    // DoStatementDelimiter).
+    // A handler threw in the call that ended the text; the end-of-text report is still due.
+    bool FEndReportDue = false;
+    // A handler ran, or threw, in this call: NextToken keeps what the call did instead of
+    // rolling it back.
+    bool FHandlerRan = false;
+    bool FHandlerThrew = false;
+    // The reported statement's text, and whether a report is under way.
     std::string FStatement;
     bool FReporting = false;
 
-    // Lookup tables kept in step with the two character properties; a delimiter listed
-    // twice counts twice, as the string rules depend on it.
-    std::array<bool, 256> FIsSpecial{};
+    // Per component, rebuilt by the setters of the two character properties; a delimiter
+    // listed twice counts twice, as the string rules depend on it.
+    std::array<unsigned char, 256> FClass{};
     std::array<std::size_t, 256> FDelimiterCount{};
-    // Characters that a word or an open string takes without any rule firing, so that
-    // ScanToken can take a run of them at once (see TakeRun).
-    std::array<bool, 256> FWordRun{};
-    std::array<bool, 256> FStringRun{};
-    std::array<bool, 256> FPlainQuote{};
-    // Off only in tests, which compare the runs against the one-character-at-a-time rules.
-    bool FTakeRuns = true;
-    friend struct TQueryParserCompTestAccess;
 };

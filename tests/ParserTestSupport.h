@@ -69,3 +69,26 @@ inline std::vector<std::string> ScanAll(TQueryParserComp& Parser) {
     }
     return Tokens;
 }
+
+// Everything a user can see after each call of a whole scan, one line per call, statements
+// included: for comparing the component with the one-character reference (differential
+// test, fuzz target). Parser is either of the two; its text is already set.
+template <typename Parser> std::vector<std::string> Trace(Parser& P, bool Words) {
+    std::vector<std::string> Seen;
+    P.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
+        Seen.push_back("statement " + Quoted(Statement));
+    });
+    const std::size_t Bound = 2 * P.TextToParse().size() + 1;
+    for (std::size_t Calls = 0; !P.EndOfText() && Calls < Bound; ++Calls) {
+        std::string Word;
+        if (Words) {
+            Word = P.NextWord();
+        } else {
+            P.NextToken();
+        }
+        Seen.push_back(Quoted(Word) + " " + Tok(P.Token(), P.TokenKind()) + " words " +
+                       std::to_string(P.WordCount()) + " quote " +
+                       std::to_string(static_cast<unsigned char>(P.QuoteChar())));
+    }
+    return Seen;
+}

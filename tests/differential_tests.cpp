@@ -1,34 +1,13 @@
-// The scanner takes runs of characters at once where the rules would do nothing but append
-// them. Here every observable result of the fast scanner is compared with the same component
-// taking one character at a time, over many generated texts and settings.
-#include "ParserTestAccess.h"
+// The component's scanner (a state machine that takes runs of characters at once) against
+// the rules taken one character at a time (TReferenceParser): every observable result,
+// over many generated texts and settings.
 #include "ParserTestSupport.h"
+#include "ReferenceParser.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
-
-// Everything a user can see after each call, in one line.
-std::vector<std::string> Trace(TQueryParserComp& Parser, bool Words) {
-    std::vector<std::string> Seen;
-    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
-        Seen.push_back("statement " + Quoted(Statement));
-    });
-    const std::size_t Bound = 2 * Parser.TextToParse().size() + 1;
-    for (std::size_t Calls = 0; !Parser.EndOfText() && Calls < Bound; ++Calls) {
-        std::string Word;
-        if (Words) {
-            Word = Parser.NextWord();
-        } else {
-            Parser.NextToken();
-        }
-        Seen.push_back(Quoted(Word) + " " + Tok(Parser.Token(), Parser.TokenKind()) + " words " +
-                       std::to_string(Parser.WordCount()) + " quote " +
-                       std::to_string(static_cast<unsigned char>(Parser.QuoteChar())));
-    }
-    return Seen;
-}
 
 struct Case {
     std::string Text;
@@ -45,25 +24,24 @@ std::string Describe(const Case& C) {
            std::to_string(C.Words);
 }
 
-std::vector<std::string> Scan(const Case& C, bool OneByOne) {
-    TQueryParserComp Parser(nullptr);
-    if (OneByOne) TQueryParserCompTestAccess::TakeCharsOneByOne(Parser);
-    Parser.SetStatementDelimiters(C.StatementDelimiters);
+template <typename Parser> std::vector<std::string> Scan(const Case& C) {
+    Parser P(nullptr);
+    P.SetStatementDelimiters(C.StatementDelimiters);
     try {
-        Parser.SetStringDelimiters(C.StringDelimiters);
-        Parser.SetSpecialCharacters(C.SpecialCharacters);
+        P.SetStringDelimiters(C.StringDelimiters);
+        P.SetSpecialCharacters(C.SpecialCharacters);
     } catch (const Exception&) {
         // Settings the component refuses are part of the test too: it goes on with the rest.
     }
-    Parser.SetRemoveStrDelimiter(C.Remove);
-    Parser.SetCountFromStatement(C.Count);
-    Parser.SetIsEOFStmtDelimiter(C.EOFEnds);
-    Parser.SetTextToParse(C.Text);
-    return Trace(Parser, C.Words);
+    P.SetRemoveStrDelimiter(C.Remove);
+    P.SetCountFromStatement(C.Count);
+    P.SetIsEOFStmtDelimiter(C.EOFEnds);
+    P.SetTextToParse(C.Text);
+    return Trace(P, C.Words);
 }
 
 // Texts built from the characters every rule turns on, so that short texts meet them all.
-TEST(Differential, RunsMatchOneCharacterAtATime) {
+TEST(Differential, ScannerMatchesOneCharacterAtATime) {
     const std::string Alphabet = "ab'#\"*-/ ;,\r\n\tGgOo+x";
     std::mt19937 Random(2026);
     const auto Pick = [&](std::size_t N) { return Random() % N; };
@@ -81,7 +59,7 @@ TEST(Differential, RunsMatchOneCharacterAtATime) {
         C.Count = Pick(2) == 0;
         C.EOFEnds = Pick(2) == 0;
         C.Words = Pick(3) == 0;
-        ASSERT_EQ(Scan(C, false), Scan(C, true)) << Describe(C);
+        ASSERT_EQ(Scan<TQueryParserComp>(C), Scan<TReferenceParser>(C)) << Describe(C);
     }
 }
 
