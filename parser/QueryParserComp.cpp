@@ -57,6 +57,13 @@
 //   down so that the next call delivers it (FLastCharPending). A call that finds nothing
 //   left returns an empty token and raises the flag.
 
+// The per-token steps are small; calls between them would cost as much as the steps.
+#if defined(__GNUC__)
+#define KS51_INLINE [[gnu::always_inline]] inline
+#else
+#define KS51_INLINE inline
+#endif
+
 namespace {
 
 const char* const NoTextMessage = "You must set the TextToParse property first.";
@@ -201,103 +208,153 @@ void TQueryParserComp::ResetState() {
     FEndReportDue = false;
 }
 
-TQueryParserComp::TScanPoint TQueryParserComp::Save() const {
-    return {FScanPos,   FTokenStart, FTokenLength, FStatementStart,  FCurrentDelimiter, FWordCount,
-            FTokenKind, FState,      FEndOfText,   FLastCharPending, FTokenStripped,    FQuoteChar};
-}
-
-void TQueryParserComp::Restore(const TScanPoint& Point) {
-    FScanPos = Point.ScanPos;
-    FTokenStart = Point.TokenStart;
-    FTokenLength = Point.TokenLength;
-    FStatementStart = Point.StatementStart;
-    FCurrentDelimiter = Point.CurrentDelimiter;
-    FWordCount = Point.WordCount;
-    FTokenKind = Point.TokenKind;
-    FState = Point.State;
-    FEndOfText = Point.EndOfText;
-    FLastCharPending = Point.LastCharPending;
-    FTokenStripped = Point.TokenStripped;
-    FQuoteChar = Point.QuoteChar;
-    FTokenCached = false;
-}
-
 void TQueryParserComp::NextToken() {
-    if (FEndReportDue) {
-        // A handler threw in the call that reached the end; its report comes now.
-        FEndOfText = true;
-        ReportEndOfText();
-        return;
+    if (TakeCommonToken()) return;
+    ScanAnyToken();
+}
+
+// The common tokens
+// -----------------
+// Most tokens of a script are a separator or a word that a separator ends, in Code, away
+// from the end of the text, and are not statement delimiters. They take this short path,
+// which the rules above reduce to for them; anything else goes to ScanAnyToken. The
+// differential test and the fuzz target hold both paths to the one-character rules.
+KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
+    const std::size_t Start = FScanPos;
+    const std::size_t Size = FScanText.size();
+    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size) return false;
+    const char* Text = FScanText.data();
+    std::size_t End = Start;
+    TTokenKind Kind = tkSeparator;
+    if ((ClassOf(Text[Start]) & ccSeparator) != 0) {
+        End = Start + 1;
+    } else {
+        const std::size_t Last = Size - 1;
+        while (End < Last && ClassOf(Text[End]) == 0)
+            ++End;
+        if (End == Start || End >= Last || (ClassOf(Text[End]) & ccSeparator) == 0) return false;
+        Kind = tkWord;
     }
-    if (FEndOfText) return;
-    if (FScanText.empty()) Fail(NoTextMessage);
-    const TScanPoint Before = Save();
-    std::string Replaced; // the token text a stripped token replaces, kept for a rollback
-    bool EndReported = false;
-    FHandlerRan = false;
-    try {
-        FQuoteChar = ' ';
-        FTokenStart = FScanPos;
-        FTokenLength = 0;
-        FTokenStripped = false;
-        FTokenCached = false;
-        if (FScanPos >= FScanText.size()) {
-            FEndOfText = true; // nothing left: an empty token of the kind before
-        } else if (FState == ssCode && IsSeparator(FScanText[FScanPos])) {
-            ++FScanPos; // a separator is a token of its own, even the last character
-            Append();
-            FTokenKind = tkSeparator;
-        } else {
-            ScanToken();
-        }
-        if (FLastCharPending && FScanPos >= FScanText.size()) {
-            FLastCharPending = false;
+    const bool Delimiter = IsStatementDelimiter(std::string_view(Text + Start, End - Start));
+    if (Delimiter) MakeRoomForStatement(Start, false);
+    FScanPos = End;
+    FTokenKind = Kind;
+    FTokenStart = Start;
+    FTokenLength = End - Start;
+    FTokenCached = false;
+    FTokenStripped = false;
+    FQuoteChar = ' ';
+    if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
+    if (Delimiter) {
+        ReportDelimiter(Start);
+        if (FEndOfText) EndText();
+    }
+    return true;
+}
+
+// Any token, by the state machine.
+void TQueryParserComp::ScanAnyToken() {
+    if (FEndOfText || FEndReportDue) {
+        if (FEndReportDue) {
+            // A handler threw in the call that reached the end; its report comes now.
             FEndOfText = true;
-        }
-        if (FTokenKind == tkString) {
-            if (FTokenLength > 0) FQuoteChar = FScanText[FTokenStart];
-            if (FRemoveStrDelimiter) {
-                Replaced = StrippedToken();
-                FToken.swap(Replaced);
-                FTokenStripped = true;
-            }
-        } else if (FTokenKind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) {
-            ++FWordCount;
-        }
-        if (FState != ssString && IsStatementDelimiter()) {
-            FTokenKind = tkStatementDelimiter;
-            if (FCountFromStatement) FWordCount = 0;
-            FStatementEnd = FTokenStart;
-            DoStatementDelimiter();
-        }
-        if (FEndOfText) {
-            FCurrentDelimiter = NoChar;
-            if (FState == ssString) FState = ssCode;
-            FEndReportDue = FIsEOFStmtDelimiter;
-            EndReported = true;
             ReportEndOfText();
         }
+        return;
+    }
+    if (FScanText.empty()) Fail(NoTextMessage);
+
+    // The token is scanned on a copy of the state, which is stored back only after all
+    // that can fail (stripping, room for the statement): a failure changes nothing.
+    TScan S{FScanText.data(),  FScanText.size(), FScanPos, 0,
+            FCurrentDelimiter, FTokenKind,       FState,   false,
+            FLastCharPending};
+    ScanToken(S);
+    const std::size_t Start = FScanPos;
+    const bool Strip = S.Kind == tkString && FRemoveStrDelimiter;
+    // Most tokens are none of these: they are stored and done.
+    const bool Delimiter = !Strip && S.State != ssString &&
+                           IsStatementDelimiter(std::string_view(S.Text + Start, S.Length));
+    if (S.EndOfText || S.LastCharPending || Strip || Delimiter) {
+        FinishToken(S, Start, Strip, Delimiter);
+        return;
+    }
+    Store(S, Start);
+}
+
+// Stores the scanned state back: the token becomes the current one.
+KS51_INLINE void TQueryParserComp::Store(const TScan& S, std::size_t Start) {
+    FScanPos = S.Pos;
+    FState = S.State;
+    FCurrentDelimiter = S.CurrentDelimiter;
+    FTokenKind = S.Kind;
+    FEndOfText = S.EndOfText;
+    FLastCharPending = S.LastCharPending;
+    FTokenStart = Start;
+    FTokenLength = S.Length;
+    FTokenCached = false;
+    FTokenStripped = false;
+    FQuoteChar = S.Kind == tkString && S.Length > 0 ? S.Text[Start] : ' ';
+    if (S.Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
+}
+
+// The rest of a call for a token that is stripped, is a statement delimiter, or ends the
+// text. Whether a stripped token is a delimiter is known only here.
+void TQueryParserComp::FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimiter) {
+    if (S.LastCharPending && S.Pos >= S.Size) {
+        S.LastCharPending = false;
+        S.EndOfText = true;
+    }
+    std::string Stripped;
+    if (Strip) {
+        int Current = S.CurrentDelimiter;
+        Stripped = StrippedToken(std::string_view(S.Text + Start, S.Length), Current);
+        S.CurrentDelimiter = Current;
+    }
+    if (Strip) Delimiter = S.State != ssString && IsStatementDelimiter(Stripped);
+    if (Delimiter || S.EndOfText) MakeRoomForStatement(Start, S.EndOfText);
+    Store(S, Start);
+    if (Strip) {
+        FToken.swap(Stripped);
+        FTokenStripped = true;
+    }
+    if (Delimiter) ReportDelimiter(Start);
+    if (FEndOfText) EndText();
+}
+
+// The statement reports must not fail for want of room once the state has moved.
+void TQueryParserComp::MakeRoomForStatement(std::size_t Start, bool EndOfText) {
+    if (!FOnStatementDelimiter || FReporting) return;
+    const std::size_t From = std::min(FStatementStart, Start);
+    const std::size_t Room =
+        EndOfText && FIsEOFStmtDelimiter ? FScanText.size() - From : Start - From;
+    if (FStatement.capacity() < Room) FStatement.reserve(Room);
+}
+
+void TQueryParserComp::ReportDelimiter(std::size_t Start) {
+    FTokenKind = tkStatementDelimiter;
+    if (FCountFromStatement) FWordCount = 0;
+    FStatementEnd = Start;
+    try {
+        DoStatementDelimiter();
     } catch (...) {
-        const bool HandlerThrew = std::exchange(FHandlerThrew, false);
-        if (!HandlerThrew && !FHandlerRan) {
-            // Nothing was reported yet: the call changes nothing.
-            if (FTokenStripped) FToken.swap(Replaced);
-            Restore(Before);
-            throw;
-        }
-        // A statement was handed out: the token and the state stay complete. If the text
-        // ended here, an end-of-text report that did not reach the handler is still due, and
-        // the end flag waits for it.
+        // The handler's exception: the token and the state are complete. If the text ended
+        // here, the end-of-text report is still due, and the end flag waits for it.
         if (FEndOfText) {
             FCurrentDelimiter = NoChar;
             if (FState == ssString) FState = ssCode;
-            if (FIsEOFStmtDelimiter && !(EndReported && HandlerThrew)) {
-                FEndReportDue = true;
-                FEndOfText = false;
-            }
+            FEndOfText = !FIsEOFStmtDelimiter;
+            FEndReportDue = FIsEOFStmtDelimiter;
         }
         throw;
     }
+}
+
+void TQueryParserComp::EndText() {
+    FCurrentDelimiter = NoChar;
+    if (FState == ssString) FState = ssCode;
+    FEndReportDue = FIsEOFStmtDelimiter;
+    ReportEndOfText();
 }
 
 std::string TQueryParserComp::NextWord() {
@@ -310,164 +367,171 @@ std::string TQueryParserComp::NextWord() {
 }
 
 // One token from the state the last one left; see the table at the top.
-void TQueryParserComp::ScanToken() {
+KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
+    if (S.Pos >= S.Size) {
+        S.EndOfText = true; // nothing left: an empty token of the kind before
+        return;
+    }
+    if (S.State == ssCode && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0) {
+        ++S.Pos; // a separator is a token of its own, even the last character
+        S.Length = 1;
+        S.Kind = tkSeparator;
+        return;
+    }
     int C = NoChar;
     bool Done = false;
-    while (!Done && TakeChar(C)) {
-        switch (FState) {
-        case ssCode: Done = CodeChar(C); break;
-        case ssString: Done = StringChar(C); break;
+    while (!Done && TakeChar(S, C)) {
+        switch (S.State) {
+        case ssCode: Done = CodeChar(S, C); break;
+        case ssString: Done = StringChar(S, C); break;
         case ssLineComment:
-        case ssBlockComment: Done = CommentChar(C); break;
+        case ssBlockComment: Done = CommentChar(S, C); break;
         }
-        if (FEndOfText) break;
+        if (S.EndOfText) break;
     }
     // The last character was given back after the end was reached: hold the end off so
     // that the next call delivers it.
-    if (FEndOfText && FScanPos < FScanText.size()) {
-        FEndOfText = false;
-        FLastCharPending = true;
+    if (S.EndOfText && S.Pos < S.Size) {
+        S.EndOfText = false;
+        S.LastCharPending = true;
     }
 }
 
 // Code: outside strings and comments. The token holds word characters, or nothing yet.
-bool TQueryParserComp::CodeChar(int C) {
+KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if ((Class & ccSeparator) != 0) {
-        GiveBack();
+        --S.Pos; // given back
         return true;
     }
     // Looked at before the quote test, which may take a doubled quote after C.
-    const bool OpensComment = (Class & (ccDash | ccSlash)) != 0 && PeekOpensComment(C);
-    if ((Class & ccQuote) != 0 && MatchStringDelimiter(C)) {
-        Append();
-        FState = ssString;
-        FTokenKind = tkString;
+    const bool OpensComment = (Class & (ccDash | ccSlash)) != 0 && PeekOpensComment(S, C);
+    if ((Class & ccQuote) != 0 && MatchStringDelimiter(S, C)) {
+        ++S.Length;
+        S.State = ssString;
+        S.Kind = tkString;
         return false;
     }
     if ((Class & ccSpecial) != 0 || OpensComment) {
-        if (FTokenLength > 0) {
-            GiveBack();
-            FTokenKind = tkWord;
+        if (S.Length > 0) {
+            --S.Pos;
+            S.Kind = tkWord;
             return true;
         }
-        Append();
         if ((Class & ccSpecial) != 0) {
-            FTokenKind = tkSpecialChar;
+            S.Length = 1;
+            S.Kind = tkSpecialChar;
             return true;
         }
-        const int Second = Peek();
-        ++FScanPos;
-        Append();
-        FState = (C == '/' && Second == '*') ? ssBlockComment : ssLineComment;
-        FTokenKind = tkCommentDelimiter;
+        const int Second = Peek(S);
+        ++S.Pos;
+        S.Length = 2;
+        S.State = (C == '/' && Second == '*') ? ssBlockComment : ssLineComment;
+        S.Kind = tkCommentDelimiter;
         return true;
     }
-    Append();
-    FTokenKind = tkWord;
+    ++S.Length;
+    S.Kind = tkWord;
     // A run of plain word characters, short of the last character (TakeChar's to take).
-    const std::size_t Last = FScanText.size() - 1;
-    const char* Text = FScanText.data();
-    std::size_t End = FScanPos;
-    while (End < Last && FClass[static_cast<unsigned char>(Text[End])] == 0)
+    const std::size_t Last = S.Size - 1;
+    std::size_t End = S.Pos;
+    while (End < Last && ClassOf(S.Text[End]) == 0)
         ++End;
-    FTokenLength += End - FScanPos;
-    FScanPos = End;
-    return false;
+    S.Length += End - S.Pos;
+    S.Pos = End;
+    // A word ended by a separator is done; the separator is the next token. (The text's
+    // last character is left to TakeChar, which raises the end flag.)
+    return End < Last && (ClassOf(S.Text[End]) & ccSeparator) != 0;
 }
 
-bool TQueryParserComp::StringChar(int C) {
+KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if ((Class & ccLineBreak) != 0) {
         // An unfinished string ends at the line break, which belongs to no token.
-        FState = ssCode;
+        S.State = ssCode;
         return true;
     }
-    if ((Class & ccQuote) != 0 && MatchStringDelimiter(C)) {
-        Append();
-        FCurrentDelimiter = NoChar;
-        FState = ssCode;
-        FTokenKind = tkString;
+    if ((Class & ccQuote) != 0 && MatchStringDelimiter(S, C)) {
+        ++S.Length;
+        S.CurrentDelimiter = NoChar;
+        S.State = ssCode;
+        S.Kind = tkString;
         return true;
     }
-    Append();
-    FTokenKind = tkString;
+    ++S.Length;
+    S.Kind = tkString;
     // A run of what a string takes without a rule: anything but quotes and line breaks.
-    const std::size_t Last = FScanText.size() - 1;
-    const char* Text = FScanText.data();
-    std::size_t End = FScanPos;
-    while (End < Last &&
-           (FClass[static_cast<unsigned char>(Text[End])] & (ccQuote | ccLineBreak)) == 0)
+    const std::size_t Last = S.Size - 1;
+    std::size_t End = S.Pos;
+    while (End < Last && (ClassOf(S.Text[End]) & (ccQuote | ccLineBreak)) == 0)
         ++End;
-    FTokenLength += End - FScanPos;
-    FScanPos = End;
+    S.Length += End - S.Pos;
+    S.Pos = End;
     return false;
 }
 
-bool TQueryParserComp::CommentChar(int C) {
+KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
-    if (FState == ssLineComment && (Class & ccLineBreak) != 0) {
-        GiveBack();
-        FState = ssCode;
+    if (S.State == ssLineComment && (Class & ccLineBreak) != 0) {
+        --S.Pos;
+        S.State = ssCode;
         return true;
     }
-    if (FState == ssBlockComment && (Class & ccStar) != 0 && Peek() == '/') {
-        if (FTokenLength > 0) {
-            GiveBack();
-            FTokenKind = tkComment;
+    if (S.State == ssBlockComment && (Class & ccStar) != 0 && Peek(S) == '/') {
+        if (S.Length > 0) {
+            --S.Pos;
+            S.Kind = tkComment;
             return true;
         }
-        ++FScanPos;
-        FTokenLength = 2;
-        FState = ssCode;
-        FTokenKind = tkCommentDelimiter;
+        ++S.Pos;
+        S.Length = 2;
+        S.State = ssCode;
+        S.Kind = tkCommentDelimiter;
         return true;
     }
-    Append();
-    if ((Class & ccSeparator) == 0) FTokenKind = tkComment; // separators keep the kind
+    ++S.Length;
+    bool SawText = (Class & ccSeparator) == 0; // separators keep the kind
     // A run of comment text up to what may end it: a line break, or the "*" of "*/".
-    const unsigned char Stop = FState == ssLineComment ? ccLineBreak : ccStar;
-    const std::size_t Last = FScanText.size() - 1;
-    const char* Text = FScanText.data();
-    std::size_t End = FScanPos;
-    bool SawText = false;
+    const unsigned char Stop = S.State == ssLineComment ? ccLineBreak : ccStar;
+    const std::size_t Last = S.Size - 1;
+    std::size_t End = S.Pos;
     while (End < Last) {
-        const unsigned char K = FClass[static_cast<unsigned char>(Text[End])];
+        const unsigned char K = ClassOf(S.Text[End]);
         if ((K & Stop) != 0) break;
         SawText = SawText || (K & ccSeparator) == 0;
         ++End;
     }
-    if (SawText) FTokenKind = tkComment;
-    FTokenLength += End - FScanPos;
-    FScanPos = End;
+    if (SawText) S.Kind = tkComment;
+    S.Length += End - S.Pos;
+    S.Pos = End;
     return false;
 }
 
-// Whether C ("-" or "/", not yet kept) and the character after it open a comment.
-bool TQueryParserComp::PeekOpensComment(int C) const {
-    const int Next = Peek();
+// Whether C ("-" or "/", just taken) and the character after it open a comment.
+KS51_INLINE bool TQueryParserComp::PeekOpensComment(const TScan& S, int C) {
+    const int Next = Peek(S);
     return C == '-' ? Next == '-' : Next == '*' || Next == '/';
 }
 
 // Each listing of C in StringDelimiters is one test: C matches unless the character after
 // it is C again, which is then taken (a doubled quote) for the next test. A quote other than
 // the current delimiter never matches.
-bool TQueryParserComp::MatchStringDelimiter(int C) {
-    if (FCurrentDelimiter == NoChar) FCurrentDelimiter = C;
-    if (FCurrentDelimiter != C) return false;
+KS51_INLINE bool TQueryParserComp::MatchStringDelimiter(TScan& S, int C) const {
+    if (S.CurrentDelimiter == NoChar) S.CurrentDelimiter = C;
+    if (S.CurrentDelimiter != C) return false;
     for (std::size_t Tests = FDelimiterCount[static_cast<unsigned char>(C)]; Tests > 0; --Tests) {
-        if (Peek() != C) return true;
-        ++FScanPos;
-        Append();
+        if (Peek(S) != C) return true;
+        ++S.Pos;
+        ++S.Length;
     }
     return false;
 }
 
-// Every listed delimiter leaves the token in one pass. FCurrentDelimiter ends where deleting
-// them one at a time, in list order, would leave it: at the last listed character that still
-// had occurrences when its turn came (a character listed twice has none the second time).
-std::string TQueryParserComp::StrippedToken() {
-    const std::string_view Text = TokenText();
+// Every listed delimiter leaves the token in one pass. The current delimiter ends where
+// deleting them one at a time, in list order, would leave it: at the last listed character
+// that still had occurrences when its turn came (a character listed twice has none the
+// second time).
+std::string TQueryParserComp::StrippedToken(std::string_view Text, int& Current) const {
     std::string Stripped;
     Stripped.reserve(Text.size());
     std::array<bool, 256> Left{};
@@ -478,15 +542,14 @@ std::string TQueryParserComp::StrippedToken() {
     for (char C : FStringDelimiters) {
         const auto D = static_cast<unsigned char>(C);
         if (Left[D]) {
-            FCurrentDelimiter = D;
+            Current = D;
             Left[D] = false;
         }
     }
     return Stripped;
 }
 
-bool TQueryParserComp::IsStatementDelimiter() const {
-    const std::string_view Candidate = TokenText();
+KS51_INLINE bool TQueryParserComp::IsStatementDelimiter(std::string_view Candidate) const {
     for (const std::string& Entry : FStatementDelimiters) {
         if (Entry.size() == Candidate.size() && SameIgnoringAZCase(Candidate, Entry)) return true;
     }
@@ -529,11 +592,5 @@ void TQueryParserComp::DoStatementDelimiter() {
         ~Reporting() { Flag = Before; }
     } Guard{FReporting, FReporting};
     FReporting = true;
-    try {
-        (*Handler)(this, Statement);
-    } catch (...) {
-        FHandlerThrew = true; // NextToken tells it from a failure of its own
-        throw;
-    }
-    FHandlerRan = true;
+    (*Handler)(this, Statement);
 }

@@ -95,53 +95,57 @@ private:
     };
     static constexpr int NoChar = -1;
 
+    // The scanner's state during a call: a copy, stored back once nothing can fail.
+    struct TScan {
+        const char* Text;
+        std::size_t Size;
+        std::size_t Pos;
+        std::size_t Length; // of the token, which starts where the call started
+        int CurrentDelimiter;
+        TTokenKind Kind;
+        TScanState State;
+        bool EndOfText;
+        bool LastCharPending;
+    };
+
     void ResetState();
     void RebuildClasses();
-    void ScanToken();
-    bool CodeChar(int C);
-    bool StringChar(int C);
-    bool CommentChar(int C);
-    std::string StrippedToken();
-    bool IsStatementDelimiter() const;
+    bool TakeCommonToken();
+    void ScanAnyToken();
+    void ScanToken(TScan& S) const;
+    void Store(const TScan& S, std::size_t Start);
+    void FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimiter);
+    void MakeRoomForStatement(std::size_t Start, bool EndOfText);
+    void ReportDelimiter(std::size_t Start);
+    void EndText();
+    bool CodeChar(TScan& S, int C) const;
+    bool StringChar(TScan& S, int C) const;
+    bool CommentChar(TScan& S, int C) const;
+    std::string StrippedToken(std::string_view Text, int& Current) const;
+    bool IsStatementDelimiter(std::string_view Candidate) const;
     void ReportEndOfText();
 
     // Scanning verbs. TakeChar consumes and raises the end flag as it takes the text's last
     // character; Peek looks without consuming; Match... consume only what they match.
-    bool TakeChar(int& C) {
-        if (FScanPos + 1 >= FScanText.size()) FEndOfText = true;
-        if (FScanPos >= FScanText.size()) return false;
-        C = static_cast<unsigned char>(FScanText[FScanPos++]);
+    static bool TakeChar(TScan& S, int& C) {
+        if (S.Pos + 1 >= S.Size) S.EndOfText = true;
+        if (S.Pos >= S.Size) return false;
+        C = static_cast<unsigned char>(S.Text[S.Pos++]);
         return true;
     }
-    int Peek() const {
-        return FScanPos < FScanText.size() ? static_cast<unsigned char>(FScanText[FScanPos])
-                                           : NoChar;
+    static int Peek(const TScan& S) {
+        return S.Pos < S.Size ? static_cast<unsigned char>(S.Text[S.Pos]) : NoChar;
     }
-    void GiveBack() { --FScanPos; }
-    bool MatchStringDelimiter(int C);
-    bool PeekOpensComment(int C) const;
+    bool MatchStringDelimiter(TScan& S, int C) const;
+    static bool PeekOpensComment(const TScan& S, int C);
     unsigned char ClassOf(int C) const { return FClass[static_cast<unsigned char>(C)]; }
+    unsigned char ClassOf(char C) const { return FClass[static_cast<unsigned char>(C)]; }
     // The token is the text from FTokenStart, FTokenLength characters long, unless it was
     // stripped of its string delimiters (then it is FToken).
-    void Append() { ++FTokenLength; }
     std::string_view TokenText() const {
         return FTokenStripped ? std::string_view(FToken)
                               : std::string_view(FScanText).substr(FTokenStart, FTokenLength);
     }
-
-    // Everything a call may change before its handler runs, so that an allocation failure
-    // can put it back.
-    struct TScanPoint {
-        std::size_t ScanPos, TokenStart, TokenLength, StatementStart;
-        int CurrentDelimiter;
-        int32_t WordCount;
-        TTokenKind TokenKind;
-        TScanState State;
-        bool EndOfText, LastCharPending, TokenStripped;
-        char QuoteChar;
-    };
-    TScanPoint Save() const;
-    void Restore(const TScanPoint& Point);
 
     bool FIsEOFStmtDelimiter = false;
     std::string FStringDelimiters;
@@ -175,10 +179,6 @@ private:
     bool FLastCharPending = false;
     // A handler threw in the call that ended the text; the end-of-text report is still due.
     bool FEndReportDue = false;
-    // A handler ran, or threw, in this call: NextToken keeps what the call did instead of
-    // rolling it back.
-    bool FHandlerRan = false;
-    bool FHandlerThrew = false;
     // The reported statement's text, and whether a report is under way.
     std::string FStatement;
     bool FReporting = false;
