@@ -187,4 +187,6 @@ private:
     // listed twice counts twice, as the string rules depend on it.
     std::array<unsigned char, 256> FClass{};
     std::array<std::size_t, 256> FDelimiterCount{};
+
+    friend struct TQueryParserCompTestAccess; // tests only: a word count near its limit
 };

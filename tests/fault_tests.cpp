@@ -1,0 +1,172 @@
+// Regression tests for faults a stress trial found: a handler that clears itself, a handler
+// that throws, a word count past 2^31, and allocation failures in the middle of a call.
+#include "ParserTestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+// Allocation failures on demand: when armed, the Nth allocation from now throws
+// std::bad_alloc, once. Everything else in this program allocates as usual.
+namespace {
+long FailAfter = -1;
+} // namespace
+
+void* operator new(std::size_t Size) {
+    if (FailAfter >= 0 && FailAfter-- == 0) throw std::bad_alloc();
+    if (void* P = std::malloc(Size == 0 ? 1 : Size)) return P;
+    throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    std::free(P);
+}
+
+struct TQueryParserCompTestAccess {
+    static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
+};
+
+namespace {
+
+// Regression: clearing the handler from inside destroyed the running handler (heap use
+// after free), which still used what it had captured.
+TEST(Faults, HandlerClearingItselfStaysAliveWhileItRuns) {
+    TQueryParserComp Parser(nullptr);
+    std::vector<std::string> Seen;
+    const std::string Captured(1000, 'x'); // big enough to live on the heap with the handler
+    Parser.SetOnStatementDelimiter([&Parser, &Seen, Captured](TComponent*, const std::string& S) {
+        Parser.SetOnStatementDelimiter(nullptr); // only the first statement
+        Seen.push_back(S + ":" + std::to_string(Captured.size()));
+    });
+    Parser.SetTextToParse("a;b;c;");
+    ScanAll(Parser);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"a:1000"}));
+    EXPECT_FALSE(Parser.OnStatementDelimiter());
+}
+
+struct ThrowRow {
+    const char* Name;
+    std::string Text;
+    bool EndEnds;                         // IsEOFStmtDelimiter
+    std::vector<std::string> AfterCatch;  // statements reported by the scan after the catch
+    std::vector<std::string> TokensAfter; // tokens after the catch, till the end
+};
+
+void PrintTo(const ThrowRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const ThrowRow ThrowRows[] = {
+    // The delimiter is complete when the exception leaves NextToken, and nothing is lost.
+    {"MidText", "a;b;", false, {"b"}, {"\"b\" tkWord", "\";\" tkStatementDelimiter"}},
+    // Regression: the end-of-text report never came when the delimiter was the last token.
+    {"LastTokenWithEndReport", "a;", true, {""}, {"\";\" tkStatementDelimiter"}},
+    {"LastTokenWithoutEndReport", "a;", false, {}, {}},
+};
+
+class HandlerThrowsTable : public ::testing::TestWithParam<ThrowRow> {};
+
+TEST_P(HandlerThrowsTable, TokenAndStateAreCompleteAndScanningGoesOn) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetIsEOFStmtDelimiter(GetParam().EndEnds);
+    std::vector<std::string> Seen;
+    bool Throw = true;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) {
+        if (std::exchange(Throw, false)) throw std::runtime_error("stop");
+        Seen.push_back(S);
+    });
+    Parser.SetTextToParse(GetParam().Text);
+    Parser.NextToken(); // "a"
+    EXPECT_THROW(Parser.NextToken(), std::runtime_error);
+    EXPECT_EQ(Tok(Parser.Token(), Parser.TokenKind()), "\";\" tkStatementDelimiter");
+    EXPECT_EQ(Parser.WordCount(), 0);
+    std::vector<std::string> Tokens;
+    while (!Parser.EndOfText()) {
+        Parser.NextToken();
+        Tokens.push_back(Tok(Parser.Token(), Parser.TokenKind()));
+    }
+    EXPECT_EQ(Seen, GetParam().AfterCatch);
+    EXPECT_EQ(Tokens, GetParam().TokensAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandlerThrowsTable, ::testing::ValuesIn(ThrowRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Regression: ++FWordCount overflowed (undefined behaviour) past 2^31 words.
+TEST(Faults, WordCountStopsAtItsLargestValue) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetTextToParse("a b c");
+    TQueryParserCompTestAccess::SetWordCount(Parser, std::numeric_limits<int32_t>::max() - 1);
+    Parser.NextWord();
+    Parser.NextWord();
+    Parser.NextWord();
+    EXPECT_EQ(Parser.WordCount(), std::numeric_limits<int32_t>::max());
+}
+
+// A whole scan in which the Nth allocation (from 0) of one call fails and the call is made
+// again. A failed call must change nothing, so the trace is that of a scan without failures.
+std::vector<std::string> TraceWithFailure(int FailingCall, long N, bool& Failed) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetStringDelimiters("'");
+    Parser.SetRemoveStrDelimiter(true);
+    Parser.SetIsEOFStmtDelimiter(true);
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) {
+        const long Armed = std::exchange(FailAfter, -1); // the handler's own allocations pass
+        Seen.push_back("statement " + Quoted(S));
+        FailAfter = Armed;
+    });
+    Parser.SetTextToParse("select 'it''s a fairly long literal, longer than any buffer' x;\r\n"
+                          "'GO' select 'another literal that needs room of its own' tail");
+    for (int Call = 0; !Parser.EndOfText() && Call < 200; ++Call) {
+        if (Call == FailingCall) FailAfter = N;
+        try {
+            Parser.NextToken();
+        } catch (const std::bad_alloc&) {
+            FailAfter = -1;
+            Failed = true;
+            Parser.NextToken(); // the same call again
+        }
+        FailAfter = -1;
+        Seen.push_back(Tok(Parser.Token(), Parser.TokenKind()) + " " +
+                       std::to_string(Parser.WordCount()) + " " + Parser.QuoteChar());
+    }
+    return Seen;
+}
+
+// Regression: after std::bad_alloc in NextToken a retry read the rest of a literal as words.
+TEST(Faults, AllocationFailureInNextTokenChangesNothing) {
+    bool Failed = false;
+    const std::vector<std::string> Expected = TraceWithFailure(-1, -1, Failed);
+    for (int Call = 0; Call < 40; ++Call) {
+        for (long N = 0; N < 4; ++N) {
+            ASSERT_EQ(TraceWithFailure(Call, N, Failed), Expected)
+                << "allocation " << N << " of call " << Call;
+        }
+    }
+    EXPECT_TRUE(Failed); // some calls do allocate, and were made to fail
+}
+
+// Regression: a failed copy could leave the list half assigned.
+TEST(Faults, StatementDelimitersAreAssignedWholeOrNotAtAll) {
+    TQueryParserComp Parser(nullptr);
+    const TStringList Long = {std::string(100, 'a'), std::string(100, 'b'), std::string(100, 'c')};
+    for (long N = 0; N < 4; ++N) {
+        FailAfter = N;
+        try {
+            Parser.SetStatementDelimiters(Long);
+            FailAfter = -1;
+            EXPECT_EQ(Parser.StatementDelimiters(), Long);
+            Parser.SetStatementDelimiters({"GO", ";"});
+        } catch (const std::bad_alloc&) {
+            FailAfter = -1;
+            EXPECT_EQ(Parser.StatementDelimiters(), (TStringList{"GO", ";"})) << N;
+        }
+    }
+}
+
+} // namespace
