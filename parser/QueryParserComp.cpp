@@ -433,15 +433,17 @@ KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
     ++S.Length;
     S.Kind = tkWord;
     // A run of plain word characters, short of the last character (TakeChar's to take).
+    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
+    const unsigned char* Classes = FClass.data();
     const std::size_t Last = S.Size - 1;
     std::size_t End = S.Pos;
-    while (End < Last && ClassOf(S.Text[End]) == 0)
+    while (End < Last && Classes[Text[End]] == 0)
         ++End;
     S.Length += End - S.Pos;
     S.Pos = End;
     // A word ended by a separator is done; the separator is the next token. (The text's
     // last character is left to TakeChar, which raises the end flag.)
-    return End < Last && (ClassOf(S.Text[End]) & ccSeparator) != 0;
+    return End < Last && (Classes[Text[End]] & ccSeparator) != 0;
 }
 
 KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
@@ -461,9 +463,11 @@ KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
     ++S.Length;
     S.Kind = tkString;
     // A run of what a string takes without a rule: anything but quotes and line breaks.
+    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
+    const unsigned char* Classes = FClass.data();
     const std::size_t Last = S.Size - 1;
     std::size_t End = S.Pos;
-    while (End < Last && (ClassOf(S.Text[End]) & (ccQuote | ccLineBreak)) == 0)
+    while (End < Last && (Classes[Text[End]] & (ccQuote | ccLineBreak)) == 0)
         ++End;
     S.Length += End - S.Pos;
     S.Pos = End;
@@ -493,10 +497,12 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
     bool SawText = (Class & ccSeparator) == 0; // separators keep the kind
     // A run of comment text up to what may end it: a line break, or the "*" of "*/".
     const unsigned char Stop = S.State == ssLineComment ? ccLineBreak : ccStar;
+    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
+    const unsigned char* Classes = FClass.data();
     const std::size_t Last = S.Size - 1;
     std::size_t End = S.Pos;
     while (End < Last) {
-        const unsigned char K = ClassOf(S.Text[End]);
+        const unsigned char K = Classes[Text[End]];
         if ((K & Stop) != 0) break;
         SawText = SawText || (K & ccSeparator) == 0;
         ++End;

@@ -19,6 +19,8 @@ void* operator new(std::size_t Size) {
     if (void* P = std::malloc(Size == 0 ? 1 : Size)) return P;
     throw std::bad_alloc();
 }
+// Our operator new takes its memory from malloc, so free is the matching release.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* P) noexcept {
     std::free(P);
 }
