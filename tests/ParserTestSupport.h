@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+// Settings that differ from the defaults, named in the tables: Settings().Quotes("'").Remove().
 struct ParserSettings {
     std::string StringDelimiters;
     std::string SpecialCharacters;
@@ -15,7 +16,18 @@ struct ParserSettings {
     bool CountFromStatement = true;
     bool IsEOFStmtDelimiter = false;
     std::optional<TStringList> StatementDelimiters;
+
+    ParserSettings& Quotes(std::string V) { return StringDelimiters = std::move(V), *this; }
+    ParserSettings& Specials(std::string V) { return SpecialCharacters = std::move(V), *this; }
+    ParserSettings& Remove() { return RemoveStrDelimiter = true, *this; }
+    ParserSettings& NoCount() { return CountFromStatement = false, *this; }
+    ParserSettings& EndEnds() { return IsEOFStmtDelimiter = true, *this; }
+    ParserSettings& Delimiters(TStringList V) { return StatementDelimiters = std::move(V), *this; }
 };
+
+inline ParserSettings Settings() {
+    return {};
+}
 
 inline void Apply(TQueryParserComp& Parser, const ParserSettings& S) {
     if (S.StatementDelimiters) Parser.SetStatementDelimiters(*S.StatementDelimiters);

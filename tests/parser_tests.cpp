@@ -150,7 +150,10 @@ const TokenRow TokenRows[] = {
      Quote("'"),
      {Tok("--", CD), Tok(" it's", Com), Tok(LF, Sep), Tok("x", W)}},
     {"CommentOpenerInsideStringIsText", "'a--b'", Quote("'"), {Tok("'a--b'", Str)}},
-    {"SpecialInsideStringIsText", "'a+b'", {"'", "+", false, true, false, {}}, {Tok("'a+b'", Str)}},
+    {"SpecialInsideStringIsText",
+     "'a+b'",
+     Settings().Quotes("'").Specials("+"),
+     {Tok("'a+b'", Str)}},
     {"BytesAbove127AreWordCharacters",
      "\xe9t\xe9 \xff",
      {},
@@ -174,7 +177,7 @@ const TokenRow TokenRows[] = {
     {"CommentOpenerAtEnd", "a --", {}, {Tok("a", W), Tok(" ", Sep), Tok("--", CD), Tok("", CD)}},
     {"EmptyDelimiterEntryMatchesEmptyToken",
      "a  ",
-     {"", "", false, true, false, TStringList{""}},
+     Settings().Delimiters(TStringList{""}),
      {Tok("a", W), Tok(" ", Sep), Tok(" ", Sep), Tok("", SD)}},
 };
 
