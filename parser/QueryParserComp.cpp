@@ -13,30 +13,31 @@
 // delimiters, and statements are reported.
 //
 // States (FState) and what a character of each class does in them. "take" adds the character
-// to the token, "give back" leaves it for the next token, "done" completes the token. A
-// character with several classes is read by the first column that applies, left to right.
+// to the token, "give back" leaves it for the next token, "done" completes the token. The
+// first line that fits a character applies (a quote may also be "-", for one).
 //
-// state          | quote D (matched)  | special      | "--" "//" "/*"      | line break   |
-// separator  | "*/"          | other
-// ---------------+--------------------+--------------+---------------------+--------------+------------+---------------+-----------
-// Code, empty    | take, -> String    | take, done   | take both, done,    | (a token of its own,
-// taken by NextToken)  | take, word
-//                |                    |              | -> a Comment state  |              | | |
-// Code, word     | take, -> String    | give back,   | give back, done     | give back, done | take
-// | take
-//                |                    | done         |                     |              | | |
-// String         | D: take, done,     | take         | take                | drop, done,  | take |
-// take          | take
-//                | -> Code            |              |                     | -> Code      | | |
-// LineComment    | take               | take         | take                | give back,   | take |
-// take          | take
-//                |                    |              |                     | done, -> Code| | |
-// BlockComment   | take               | take         | take                | take         | take |
-// empty: take   | take
-//                |                    |              |                     |              | | both,
-//                done,   | |                    |              |                     | | | -> Code;
-//                else | |                    |              |                     |              |
-//                | give back,done|
+//   Code, nothing taken yet:
+//     separator, line break       a token of its own (taken by NextToken)
+//     quote D that matches        take; -> String
+//     special                     take; done
+//     "--", "//", "/*"            take both; done; -> LineComment or BlockComment
+//     other                       take (a word)
+//   Code, a word taken:
+//     separator, line break       give back; done
+//     quote D that matches        take; -> String
+//     special, comment opener     give back; done
+//     other                       take
+//   String:
+//     line break                  drop; done; -> Code
+//     quote D that matches        take; done; -> Code
+//     anything else               take
+//   LineComment:
+//     line break                  give back; done; -> Code
+//     anything else               take
+//   BlockComment:
+//     "*/", nothing taken yet     take both; done; -> Code
+//     "*/", text taken            give back; done
+//     anything else               take
 //
 // Kinds: a token is tkWord when it takes an "other" character in Code, tkString from the
 // quote that opens it, tkComment when a comment takes a character that is no separator, and
@@ -51,7 +52,10 @@
 // - The first quote the rules meet becomes the current delimiter (FCurrentDelimiter) even
 //   when it only doubles; it stays after a string that ends at a line break. While it is
 //   set, other quote characters are plain characters.
-// - "-" and "/" that open no comment, and "*" that closes none, are "other" characters.
+// - "-" and "/" that open no comment, and "*" that closes none, are "other" characters; they
+//   leave nothing behind, since a comment's kind is settled by its own opener.
+// - A statement ends where its delimiter token began (also a quoted delimiter stripped by
+//   RemoveStrDelimiter), and with IsEOFStmtDelimiter the last statement is reported whole.
 // - The end of the text: TakeChar raises the end flag as it takes the text's last character,
 //   and the token then ends with it. When that character is given back, the flag is held
 //   down so that the next call delivers it (FLastCharPending). A call that finds nothing
