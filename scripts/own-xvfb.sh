@@ -13,7 +13,9 @@ start_own_xvfb() {
   local display_file
   display_file=$(mktemp)
   # The server writes its display number to the descriptor given to -displayfd once ready.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  # -noreset: the server would otherwise reset, refusing connections for a moment, each time
+  # its last client leaves (between two measured starts, say).
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
   own_xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$display_file" ] && break

@@ -47,7 +47,9 @@ if $windows; then
   run=("$root/scripts/wine-run.sh")
   # One Wine server for the whole run, as a player's session has: neither program pays for
   # starting it.
+  "$root/scripts/wine-run.sh" wineboot >/dev/null 2>&1 # makes the prefix, once
   wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
   wineserver -p
   "$root/scripts/wine-run.sh" wineboot >/dev/null 2>&1
 fi
