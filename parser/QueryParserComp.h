@@ -63,8 +63,7 @@ public:
     // Stops at the largest int32_t instead of overflowing.
     int32_t WordCount() const { return FWordCount; }
     char QuoteChar() const { return FQuoteChar; }
-    // The end flag: once raised, NextToken does nothing until Reset or a new text (but for a
-    // statement report still due, see NextToken).
+    // The end flag: once raised, NextToken does nothing until Reset or a new text.
     bool EndOfText() const { return FEndOfText; }
 
     void Reset() { ResetState(); }
