@@ -210,6 +210,27 @@ void TQueryParserComp::ResetState() {
     FStatementEnd = 0;
     FLastCharPending = false;
     FEndReportDue = false;
+    FStatementOffset = 0;
+    FLinesCountedTo = 0;
+    FLineEndsBefore = 0;
+}
+
+int32_t TQueryParserComp::StatementLine() const {
+    const std::size_t To = std::min(FStatementOffset, FScanText.size());
+    if (To < FLinesCountedTo) { // an earlier place (a handler scanned on): count afresh
+        FLinesCountedTo = 0;
+        FLineEndsBefore = 0;
+    }
+    const char* Text = FScanText.data();
+    for (std::size_t I = FLinesCountedTo; I < To; ++I) {
+        // A CR ends a line unless an LF follows, which then ends it.
+        if (Text[I] == '\n' ||
+            (Text[I] == '\r' && (I + 1 == FScanText.size() || Text[I + 1] != '\n')))
+            ++FLineEndsBefore;
+    }
+    FLinesCountedTo = To;
+    return static_cast<int32_t>(
+        std::min<std::size_t>(FLineEndsBefore, std::numeric_limits<int32_t>::max() - 1) + 1);
 }
 
 void TQueryParserComp::NextToken() {
@@ -596,11 +617,18 @@ void TQueryParserComp::DoStatementDelimiter() {
     if (FCountFromStatement) FWordCount = 0;
     // Kept alive here: the handler may replace or clear itself.
     const std::shared_ptr<const TEndOfStatement> Handler = FOnStatementDelimiter;
+    // A handler that scans from inside sees its own statement's place again afterwards.
     struct Reporting {
         bool& Flag;
-        const bool Before;
-        ~Reporting() { Flag = Before; }
-    } Guard{FReporting, FReporting};
+        std::size_t& Offset;
+        const bool FlagBefore;
+        const std::size_t OffsetBefore;
+        ~Reporting() {
+            Flag = FlagBefore;
+            Offset = OffsetBefore;
+        }
+    } Guard{FReporting, FStatementOffset, FReporting, FStatementOffset};
     FReporting = true;
+    FStatementOffset = First;
     (*Handler)(this, Statement);
 }

@@ -58,6 +58,13 @@ public:
     const TEndOfStatement& OnStatementDelimiter() const;
     void SetOnStatementDelimiter(TEndOfStatement Value);
 
+    // During OnStatementDelimiter: where the reported statement's text begins in
+    // TextToParse, as a byte offset and as a 1-based line (CR LF, LF and a lone CR each end a
+    // line). Lines are counted when StatementLine is read, from where the last reading
+    // stopped, so a handler that does not ask pays nothing.
+    std::size_t StatementOffset() const { return FStatementOffset; }
+    int32_t StatementLine() const;
+
     const std::string& Token() const;
     TTokenKind TokenKind() const { return FTokenKind; }
     // Stops at the largest int32_t instead of overflowing.
@@ -181,6 +188,10 @@ private:
     // The reported statement's text, and whether a report is under way.
     std::string FStatement;
     bool FReporting = false;
+    std::size_t FStatementOffset = 0;
+    // Line ends counted before FLinesCountedTo, for StatementLine.
+    mutable std::size_t FLinesCountedTo = 0;
+    mutable std::size_t FLineEndsBefore = 0;
 
     // Per component, rebuilt by the setters of the two character properties; a delimiter
     // listed twice counts twice, as the string rules depend on it.

@@ -184,3 +184,81 @@ TEST(StatementSplitting, NestedScanLeavesOuterStatementAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// Where each reported statement stands: its text, byte offset and line, as "text@offset:line".
+struct PositionRow {
+    const char* Name;
+    std::string Text;
+    ParserSettings Settings;
+    std::vector<std::string> Reports;
+};
+
+void PrintTo(const PositionRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const PositionRow PositionRows[] = {
+    {"EveryKindOfLineEnd", "a;\nb;\r\nc;\rd;", {}, {"a@0:1", "b@3:2", "c@7:3", "d@10:4"}},
+    {"BlanksAndLinesBeforeAStatement", "x\r\nGO\r\n\r\n  y ;", {}, {"x@0:1", "y@11:4"}},
+    {"CommentStartsTheStatement", "a;\n-- note\nb;", {}, {"a@0:1", "-- note\nb@3:2"}},
+    {"LastStatementAtTheEnd", "one;\n\ntwo", Settings().EndEnds(), {"one@0:1", "two@6:3"}},
+    {"EmptyStatementStandsAtItsDelimiter", "a;;", {}, {"a@0:1", "@2:1"}},
+    {"LineBreaksInsideACommentCount", "x /* a\nb */;\ny;", {}, {"x /* a\nb */@0:1", "y@13:3"}},
+};
+
+class PositionTable : public ::testing::TestWithParam<PositionRow> {};
+
+TEST_P(PositionTable, ReportsOffsetAndLine) {
+    TQueryParserComp Parser(nullptr);
+    Apply(Parser, GetParam().Settings);
+    std::vector<std::string> Reports;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) {
+        Reports.push_back(S + "@" + std::to_string(Parser.StatementOffset()) + ":" +
+                          std::to_string(Parser.StatementLine()));
+    });
+    Parser.SetTextToParse(GetParam().Text);
+    ScanAll(Parser);
+    EXPECT_EQ(Reports, GetParam().Reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PositionTable, ::testing::ValuesIn(PositionRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Lines are counted only when asked for; asking late, or after a rewind, gives the same.
+TEST(StatementPositions, LineReadLateOrAfterRewindIsRight) {
+    TQueryParserComp Parser(nullptr);
+    std::vector<int32_t> Lines;
+    int Report = 0;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string&) {
+        if (++Report % 3 == 0) Lines.push_back(Parser.StatementLine());
+    });
+    Parser.SetTextToParse("a;\nb;\nc;\nd;\ne;\nf;\n");
+    ScanAll(Parser);
+    Parser.Reset();
+    ScanAll(Parser);
+    EXPECT_EQ(Lines, (std::vector<int32_t>{3, 6, 3, 6}));
+}
+
+// A handler that scans on from inside reads its own statement's place afterwards.
+TEST(StatementPositions, NestedReportLeavesOuterPlace) {
+    TQueryParserComp Parser(nullptr);
+    std::vector<std::string> Places;
+    int Depth = 0;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) {
+        if (Depth++ == 0) {
+            Parser.NextToken(); // "\n"
+            Parser.NextToken(); // "second"
+            Parser.NextToken(); // ";", reported from inside
+        }
+        --Depth;
+        Places.push_back(S + "@" + std::to_string(Parser.StatementOffset()) + ":" +
+                         std::to_string(Parser.StatementLine()));
+    });
+    Parser.SetTextToParse("first;\nsecond;");
+    ScanAll(Parser);
+    EXPECT_EQ(Places, (std::vector<std::string>{"second@7:2", "first@0:1"}));
+}
+
+} // namespace
