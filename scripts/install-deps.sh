@@ -16,7 +16,6 @@ packages=(
   g++-mingw-w64-x86-64-posix          # the Windows program, cross-built
   binutils-mingw-w64-x86-64           # windres for its resources
   wine wine64                         # runs the Windows program and its tests here
-  xdotool                             # drives the Windows window under Xvfb
   fonts-wine                          # the fonts Wine draws its windows with
   zip                                 # packs the Windows program for players
   fonts-dejavu-core                   # so that widgets have a font to measure under Xvfb

@@ -489,7 +489,7 @@ TEST_F(WindowsWindow, SettingsFileThatCannotBeReplacedIsReported) {
     std::filesystem::create_directory("ks51.ini");
     WriteFile(Launch::VehicleFile, "stale");
     ShowForm();
-    const TSeenBox Seen = AnswerMessageBox([&] { ClickOn("S2"); });
+    const TSeenBox Seen = AnswerMessageBox([&] { Press(VK_RETURN); });
     EXPECT_EQ(Seen.Title, L"Project1");
     EXPECT_EQ(Seen.Text, L"File access denied.");
     EXPECT_TRUE(Seen.StopIcon);
