@@ -18,6 +18,13 @@ inline const char* const VehicleFile = "dynamic/pkp/ks51/ks51.ini";
 inline const char* const SimulatorProgram = "ks51.exe";
 inline const char* const SceneryFolder = "scenery";
 
+// The entries of the screen-mode and vehicle lists, in the order the window shows them.
+inline const std::vector<std::string> ScreenModes = {"640 * 480 16 bpp",  "800 * 600 16 bpp",
+                                                     "1024 * 768 16 bpp", "640 * 480 32 bpp",
+                                                     "800 * 600 32 bpp",  "1024 * 768 32 bpp"};
+inline const std::vector<std::string> Vehicles = {"KS51-424", "ET22-1095", "EN57-1095 ",
+                                                  "ED72-005"};
+
 // The start of every message about a simulator that could not be started.
 inline const char* const CannotStart = "Cannot start ks51.exe: ";
 // What follows CannotStart when a Windows simulator is to run on Linux and Wine is missing.

@@ -36,6 +36,13 @@ private:
     int FLength;
 };
 
+QStringList Entries(const std::vector<std::string>& Bytes) {
+    QStringList List;
+    for (const std::string& Entry : Bytes)
+        List << QString::fromStdString(Entry);
+    return List;
+}
+
 QComboBox* DropDownList(QWidget* Parent, const char* Name, int Top, const QStringList& Entries,
                         const QString& Text) {
     auto* Box = new QComboBox(Parent);
@@ -143,13 +150,10 @@ TForm1::TForm1(QWidget* Parent) : QDialog(Parent), TComponent(nullptr) {
     resize(198, 458);
     setSizeGripEnabled(false);
 
-    ComboBox1 = DropDownList(this, "ComboBox1", 32,
-                             {"640 * 480 16 bpp", "800 * 600 16 bpp", "1024 * 768 16 bpp",
-                              "640 * 480 32 bpp", "800 * 600 32 bpp", "1024 * 768 32 bpp"},
+    ComboBox1 = DropDownList(this, "ComboBox1", 32, Entries(Launch::ScreenModes),
                              QString::fromUtf8("Rozdzielczość"));
     ComboBox1->setValidator(new TypedLengthLimit(ComboBox1->lineEdit(), 6));
-    Lokotor = DropDownList(this, "Lokotor", 80, {"KS51-424", "ET22-1095", "EN57-1095 ", "ED72-005"},
-                           "Lokotor");
+    Lokotor = DropDownList(this, "Lokotor", 80, Entries(Launch::Vehicles), "Lokotor");
     ComboBox2 = DropDownList(this, "ComboBox2", 128, {}, "Trasa");
 
     RadioButton1 = RadioButton(this, "RadioButton1", 176, QString::fromUtf8("Pełny ekran"));

@@ -50,10 +50,6 @@ const TControlSpec Controls[] = {
     {"Label3", idLabel3, WC_STATICW, SS_LEFT | WS_GROUP, 144, 320, 25, 13, L"Du\u017ce"},
 };
 
-const char* const ScreenModes[] = {"640 * 480 16 bpp", "800 * 600 16 bpp", "1024 * 768 16 bpp",
-                                   "640 * 480 32 bpp", "800 * 600 32 bpp", "1024 * 768 32 bpp"};
-const char* const Vehicles[] = {"KS51-424", "ET22-1095", "EN57-1095 ", "ED72-005"};
-
 // Only the screen mode's typing is limited; a longer entry chosen from the list still shows.
 const int ScreenModeTypingLimit = 6;
 
@@ -108,22 +104,6 @@ std::optional<std::string> SelectedEntry(HWND Box, const std::vector<std::string
     Entry.resize(static_cast<std::size_t>(Length < 0 ? 0 : Length));
     if (Entry != WindowText(Box)) return std::nullopt;
     return Entries[static_cast<std::size_t>(Index)];
-}
-
-std::vector<std::string> Listed(const char* const* First, const char* const* Last) {
-    return {First, Last};
-}
-
-const std::vector<std::string>& ScreenModeEntries() {
-    static const std::vector<std::string> Entries =
-        Listed(std::begin(ScreenModes), std::end(ScreenModes));
-    return Entries;
-}
-
-const std::vector<std::string>& VehicleEntries() {
-    static const std::vector<std::string> Entries =
-        Listed(std::begin(Vehicles), std::end(Vehicles));
-    return Entries;
 }
 
 void FillList(HWND Box, const std::vector<std::string>& Entries) {
@@ -194,9 +174,9 @@ void TForm1::CreateControls() {
         if (Item == nullptr) throw Exception("The launcher window could not be created");
     }
     HWND Modes = Control("ComboBox1");
-    FillList(Modes, ScreenModeEntries());
+    FillList(Modes, Launch::ScreenModes);
     SendMessageW(Modes, CB_LIMITTEXT, ScreenModeTypingLimit, 0);
-    FillList(Control("Lokotor"), VehicleEntries());
+    FillList(Control("Lokotor"), Launch::Vehicles);
     // Sizing a drop-down list empties its edit field, so the texts are set once it is placed.
     HWND Track = Control("TrackBar1");
     SendMessageW(Track, TBM_SETRANGE, TRUE, MAKELPARAM(0, 2));
@@ -333,9 +313,9 @@ LRESULT TForm1::OnMessage(UINT Message, WPARAM W, LPARAM L) {
 
 Launch::TChoices TForm1::Choices() const {
     Launch::TChoices C;
-    C.ScreenMode = SelectedEntry(Control("ComboBox1"), ScreenModeEntries());
+    C.ScreenMode = SelectedEntry(Control("ComboBox1"), Launch::ScreenModes);
     C.Route = SelectedEntry(Control("ComboBox2"), FRoutes);
-    C.Vehicle = SelectedEntry(Control("Lokotor"), VehicleEntries());
+    C.Vehicle = SelectedEntry(Control("Lokotor"), Launch::Vehicles);
     C.FullScreen = IsDlgButtonChecked(FHandle, idRadioButton1) == BST_CHECKED;
     return C;
 }
