@@ -6,13 +6,14 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkgconf
   libgtest-dev                        # parser tests
+  googletest                          # its sources, built for the Windows tests
   clang libclang-rt-14-dev            # fuzz target (libFuzzer and the sanitizers' runtime)
   libbenchmark-dev libsqlite3-dev     # benchmarks and the peer splitter they compare with
   time                                # /usr/bin/time -v for the peak-memory figure
   qt6-base-dev libgl-dev              # the launcher's window and its Qt Test programs
   qt6-qpa-plugins                     # the X11 platform plug-in
   xvfb xauth                          # a real X server for the widget tests
-  x11-utils bc                        # the start-up measurement watches for the window
+  libx11-dev                          # map_watch watches the X server for the window
   g++-mingw-w64-x86-64-posix          # the Windows program, cross-built
   binutils-mingw-w64-x86-64           # windres for its resources
   wine wine64                         # runs the Windows program and its tests here
