@@ -261,7 +261,7 @@ KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
         Kind = tkWord;
     }
     const bool Delimiter = IsStatementDelimiter(std::string_view(Text + Start, End - Start));
-    if (Delimiter) MakeRoomForStatement(Start, false);
+    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
     FScanPos = End;
     FTokenKind = Kind;
     FTokenStart = Start;
