@@ -158,8 +158,10 @@ const TEndOfStatement& TQueryParserComp::OnStatementDelimiter() const {
 }
 
 void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
-    FOnStatementDelimiter =
-        Value ? std::make_shared<const TEndOfStatement>(std::move(Value)) : nullptr;
+    auto New = Value ? std::make_unique<const TEndOfStatement>(std::move(Value)) : nullptr;
+    // A handler replacing itself is still running: it is kept until the report ends.
+    if (FReporting && FOnStatementDelimiter) FRetired.push_back(std::move(FOnStatementDelimiter));
+    FOnStatementDelimiter = std::move(New);
 }
 
 void TQueryParserComp::SetTextToParse(std::string Value) {
@@ -615,20 +617,21 @@ void TQueryParserComp::DoStatementDelimiter() {
     if (P >= FScanText.size()) FEndOfText = true;
     FStatementStart = P;
     if (FCountFromStatement) FWordCount = 0;
-    // Kept alive here: the handler may replace or clear itself.
-    const std::shared_ptr<const TEndOfStatement> Handler = FOnStatementDelimiter;
-    // A handler that scans from inside sees its own statement's place again afterwards.
+    // The handler may replace or clear itself: SetOnStatementDelimiter then keeps it in
+    // FRetired until the outermost report ends. A handler that scans from inside sees its
+    // own statement's place again afterwards.
+    const TEndOfStatement& Handler = *FOnStatementDelimiter;
     struct Reporting {
-        bool& Flag;
-        std::size_t& Offset;
-        const bool FlagBefore;
+        TQueryParserComp& Parser;
+        const bool Outermost;
         const std::size_t OffsetBefore;
         ~Reporting() {
-            Flag = FlagBefore;
-            Offset = OffsetBefore;
+            Parser.FReporting = !Outermost;
+            Parser.FStatementOffset = OffsetBefore;
+            if (Outermost) Parser.FRetired.clear();
         }
-    } Guard{FReporting, FStatementOffset, FReporting, FStatementOffset};
+    } Guard{*this, !FReporting, FStatementOffset};
     FReporting = true;
     FStatementOffset = First;
-    (*Handler)(this, Statement);
+    Handler(this, Statement);
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum TTokenKind {
     tkString,
@@ -159,8 +160,9 @@ private:
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
     TStringList FStatementDelimiters;
-    // Shared with a report under way, which keeps the running handler alive.
-    std::shared_ptr<const TEndOfStatement> FOnStatementDelimiter;
+    std::unique_ptr<const TEndOfStatement> FOnStatementDelimiter;
+    // Handlers replaced while they ran, kept alive until the report ends.
+    std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
 
     std::string FScanText;
     std::size_t FScanPos = 0;
