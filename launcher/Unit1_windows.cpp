@@ -17,7 +17,7 @@ const RECT WindowPlace = {320, 114, 320 + 198, 114 + 458};
 const int ListRowHeight = 13;
 const int ListRowsShown = 8;
 
-struct TControlSpec {
+struct TControlPlace {
     const char* Name;
     int Id;
     const wchar_t* Class;
@@ -28,7 +28,7 @@ struct TControlSpec {
 
 // Creation order is the dialog manager's tab order. WS_GROUP starts a group for the arrow
 // keys: the two radio buttons share one, the labels after them end it.
-const TControlSpec Controls[] = {
+const TControlPlace Controls[] = {
     {"ComboBox1", idComboBox1, WC_COMBOBOXW,
      CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 32, 145, 21,
      L"Rozdzielczo\u015b\u0107"},
@@ -156,8 +156,8 @@ TForm1::~TForm1() {
 }
 
 HWND TForm1::Control(std::string_view Name) const {
-    for (const TControlSpec& Spec : Controls)
-        if (Name == Spec.Name) return GetDlgItem(FHandle, Spec.Id);
+    for (const TControlPlace& Place : Controls)
+        if (Name == Place.Name) return GetDlgItem(FHandle, Place.Id);
     return nullptr;
 }
 
@@ -167,10 +167,10 @@ bool TForm1::IsDialogMessage(MSG& Message) const {
 
 void TForm1::CreateControls() {
     const HINSTANCE Instance = GetModuleHandleW(nullptr);
-    for (const TControlSpec& Spec : Controls) {
+    for (const TControlPlace& Place : Controls) {
         HWND Item = CreateWindowExW(
-            0, Spec.Class, Spec.Caption, WS_CHILD | WS_VISIBLE | Spec.Style, 0, 0, 0, 0, FHandle,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(Spec.Id)), Instance, nullptr);
+            0, Place.Class, Place.Caption, WS_CHILD | WS_VISIBLE | Place.Style, 0, 0, 0, 0, FHandle,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(Place.Id)), Instance, nullptr);
         if (Item == nullptr) throw Exception("The launcher window could not be created");
     }
     HWND Modes = Control("ComboBox1");
@@ -192,8 +192,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ShowListTexts() {
-    for (const TControlSpec& Spec : Controls)
-        if (wcscmp(Spec.Class, WC_COMBOBOXW) == 0) SetDlgItemTextW(FHandle, Spec.Id, Spec.Caption);
+    for (const TControlPlace& Place : Controls)
+        if (wcscmp(Place.Class, WC_COMBOBOXW) == 0)
+            SetDlgItemTextW(FHandle, Place.Id, Place.Caption);
 }
 
 // Places every control by its 96-DPI spot, scaled, with a font and glyphs made for the DPI.
@@ -207,24 +208,24 @@ void TForm1::LayOut(UINT Dpi) {
                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
     HDC Measure = GetDC(FHandle);
     const HGDIOBJ Old = SelectObject(Measure, FFont);
-    for (const TControlSpec& Spec : Controls) {
-        HWND Item = GetDlgItem(FHandle, Spec.Id);
+    for (const TControlPlace& Place : Controls) {
+        HWND Item = GetDlgItem(FHandle, Place.Id);
         SendMessageW(Item, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-        int Width = Scale(Spec.Width, Dpi);
-        int Height = Scale(Spec.Height, Dpi);
-        if (wcscmp(Spec.Class, WC_STATICW) == 0) {
+        int Width = Scale(Place.Width, Dpi);
+        int Height = Scale(Place.Height, Dpi);
+        if (wcscmp(Place.Class, WC_STATICW) == 0) {
             // Labels grow to their caption, so a wider substitute font never cuts it.
             SIZE Text = {};
-            GetTextExtentPoint32W(Measure, Spec.Caption, static_cast<int>(wcslen(Spec.Caption)),
+            GetTextExtentPoint32W(Measure, Place.Caption, static_cast<int>(wcslen(Place.Caption)),
                                   &Text);
             Width = std::max(Width, static_cast<int>(Text.cx));
             Height = std::max(Height, static_cast<int>(Text.cy));
-        } else if (wcscmp(Spec.Class, WC_COMBOBOXW) == 0) {
+        } else if (wcscmp(Place.Class, WC_COMBOBOXW) == 0) {
             // A drop-down list's height includes its open list.
             Height += Scale(ListRowHeight * ListRowsShown + 2, Dpi);
             SendMessageW(Item, CB_SETITEMHEIGHT, 0, Scale(ListRowHeight, Dpi));
         }
-        SetWindowPos(Item, nullptr, Scale(Spec.Left, Dpi), Scale(Spec.Top, Dpi), Width, Height,
+        SetWindowPos(Item, nullptr, Scale(Place.Left, Dpi), Scale(Place.Top, Dpi), Width, Height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SelectObject(Measure, Old);
