@@ -1,6 +1,7 @@
 #include "QueryParserComp.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -127,6 +128,89 @@ bool IsBlank(char C) {
 
 const TEndOfStatement NoHandler;
 
+// What each dialect sets and switches on; the rules themselves are in the section "Dialects".
+struct TDialectRules {
+    const char* Quotes;
+    const char* Specials;
+    const char* Delimiters[2];
+    const char* Openers; // characters with a meaning of their own where a token starts
+    bool NestedComments;
+    bool DashDashNeedsBlank;
+};
+
+// Operators and parentheses are tokens of their own; "." and ":" stay inside words, so that
+// "schema.table", "1.5" and "a::int" are one token each.
+constexpr const char* Operators = "()+-*/%=<>|&^~!";
+
+constexpr std::array<TDialectRules, 6> Rules{{
+    {"", "", {"GO", ";"}, "", false, false},                      // sdGeneric
+    {"'\"`", Operators, {";", nullptr}, "[", false, false},      // sdSQLite
+    {"'\"", Operators, {";", nullptr}, "$\\", true, false},    // sdPostgreSQL
+    {"'\"`", Operators, {";", nullptr}, "#", false, true},       // sdMySQL
+    {"'\"", Operators, {"GO", nullptr}, "[", true, false},       // sdTransactSQL
+    {"'\"", Operators, {";", nullptr}, "", false, false},        // sdOracle
+}};
+
+const TDialectRules& DialectRules(TSQLDialect Dialect) {
+    return Rules[static_cast<std::size_t>(Dialect)];
+}
+
+bool IsKeyword(std::string_view Word, const char* Keyword) {
+    const std::size_t N = std::char_traits<char>::length(Keyword);
+    return Word.size() == N && SameIgnoringAZCase(Word, Keyword);
+}
+
+template <std::size_t N>
+bool IsOneOf(std::string_view Word, const std::array<const char*, N>& Keywords) {
+    return std::any_of(Keywords.begin(), Keywords.end(),
+                       [Word](const char* K) { return IsKeyword(Word, K); });
+}
+
+// The units SQL*Plus reads as PL/SQL, which only a "/" line ends.
+constexpr std::array<const char*, 7> OracleUnits{"FUNCTION", "PROCEDURE", "PACKAGE", "TRIGGER",
+                                                  "TYPE",     "LIBRARY",   "JAVA"};
+// SQL*Plus's own commands (with the short forms scripts use), one line each.
+constexpr std::array<const char*, 62> SqlPlusCommands{
+    "ACCEPT",    "ACC",      "APPEND",    "ARCHIVE",  "ATTRIBUTE", "BREAK",    "BRE",
+    "BTITLE",    "CLEAR",    "CL",        "COLUMN",   "COL",       "COMPUTE",  "COMP",
+    "CONNECT",   "CONN",     "DEFINE",    "DEF",      "DEL",       "DESCRIBE", "DESC",
+    "DISCONNECT", "DISC",    "EXECUTE",   "EXEC",     "EXIT",      "GET",      "HELP",
+    "HOST",      "INPUT",    "LIST",      "PASSWORD", "PAUSE",     "PRINT",    "PROMPT",
+    "PRO",       "QUIT",     "RECOVER",   "REMARK",   "REM",       "REPFOOTER", "REPHEADER",
+    "RUN",       "SAVE",     "SET",       "SHOW",     "SHO",       "SHUTDOWN", "SPOOL",
+    "SPO",       "START",    "STARTUP",   "STORE",    "TIMING",    "TTITLE",   "UNDEFINE",
+    "VARIABLE",  "VAR",      "WHENEVER",  "XQUERY",   "ED",        "EDIT"};
+// SET followed by one of these is SQL, not SQL*Plus.
+constexpr std::array<const char*, 4> SqlSets{"TRANSACTION", "ROLE", "CONSTRAINT", "CONSTRAINTS"};
+
+bool IsBlankOrTab(char C) {
+    return C == ' ' || C == '\t';
+}
+
+bool IsLineBreak(char C) {
+    return C == '\n' || C == '\r';
+}
+
+bool IsAsciiLetter(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
+// Characters of a dollar quote's tag: letters, "_", digits after the first, bytes >= 128.
+bool IsTagChar(char C, bool First) {
+    return IsAsciiLetter(C) || C == '_' || static_cast<unsigned char>(C) >= 128 ||
+           (!First && C >= '0' && C <= '9');
+}
+
+char ClosingBracket(char C) {
+    switch (C) {
+    case '[': return ']';
+    case '{': return '}';
+    case '(': return ')';
+    case '<': return '>';
+    default: return C;
+    }
+}
+
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
@@ -164,6 +248,30 @@ void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
     FOnStatementDelimiter = std::move(New);
 }
 
+void TQueryParserComp::SetDialect(TSQLDialect Value) {
+    const TDialectRules& R = DialectRules(Value);
+    std::string Quotes = R.Quotes;
+    std::string Specials = R.Specials;
+    TStringList Delimiters;
+    for (const char* D : R.Delimiters)
+        if (D != nullptr) Delimiters.push_back(D);
+    // Nothing below can fail.
+    FDialect = Value;
+    FStringDelimiters.swap(Quotes);
+    FSpecialCharacters.swap(Specials);
+    FStatementDelimiters.swap(Delimiters);
+    FShape = {};
+    FCommentDepth = 0;
+    FClientDelimiterLength = 0;
+    if (FState == ssQuoted || FState == ssCopyData) FState = ssCode;
+    RebuildClasses();
+}
+
+std::string_view TQueryParserComp::CopyData() const {
+    if (!FReporting || FState != ssCopyData) return {};
+    return std::string_view(FScanText).substr(FCopyFrom, FCopyTo - FCopyFrom);
+}
+
 void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
     FScanText = std::move(Value);
@@ -193,6 +301,10 @@ void TQueryParserComp::RebuildClasses() {
         if (C == '*') Class |= ccStar;
         FClass[C] = Class;
     }
+    for (const char* C = DialectRules(FDialect).Openers; *C != '\0'; ++C)
+        FClass[static_cast<unsigned char>(*C)] |= ccDialect;
+    if (FClientDelimiterLength > 0)
+        FClass[static_cast<unsigned char>(FScanText[FClientDelimiterStart])] |= ccDialect;
 }
 
 void TQueryParserComp::ResetState() {
@@ -215,6 +327,13 @@ void TQueryParserComp::ResetState() {
     FStatementOffset = 0;
     FLinesCountedTo = 0;
     FLineEndsBefore = 0;
+    FShape = {};
+    FCommentDepth = 0;
+    FCopyFrom = FCopyTo = FCopyEnd = 0;
+    if (FClientDelimiterLength > 0) {
+        FClientDelimiterLength = 0;
+        RebuildClasses();
+    }
 }
 
 int32_t TQueryParserComp::StatementLine() const {
@@ -249,11 +368,14 @@ void TQueryParserComp::NextToken() {
 KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     const std::size_t Start = FScanPos;
     const std::size_t Size = FScanText.size();
-    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size) return false;
+    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size || FStepByStep)
+        return false;
+    // A dialect looks at a statement's first token for its client's commands.
+    if (FDialect != sdGeneric && !FShape.HasCode) return false;
     const char* Text = FScanText.data();
     std::size_t End = Start;
     TTokenKind Kind = tkSeparator;
-    if ((ClassOf(Text[Start]) & ccSeparator) != 0) {
+    if ((ClassOf(Text[Start]) & (ccSeparator | ccDialect)) == ccSeparator) {
         End = Start + 1;
     } else {
         const std::size_t Last = Size - 1;
@@ -262,7 +384,9 @@ KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
         if (End == Start || End >= Last || (ClassOf(Text[End]) & ccSeparator) == 0) return false;
         Kind = tkWord;
     }
-    const bool Delimiter = IsStatementDelimiter(std::string_view(Text + Start, End - Start));
+    const bool Delimiter = FDialect == sdGeneric
+                               ? IsStatementDelimiter(std::string_view(Text + Start, End - Start))
+                               : EndsStatement(Kind, Start, End);
     if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
     // What Store does, written out: building a TScan for it here costs 3 % of a split.
     FScanPos = End;
@@ -273,6 +397,7 @@ KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     FTokenStripped = false;
     FQuoteChar = ' ';
     if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
+    if (FDialect != sdGeneric) Track(Kind, Start, End, Delimiter);
     if (Delimiter) {
         ReportDelimiter(Start);
         if (FEndOfText) EndText();
@@ -296,24 +421,32 @@ void TQueryParserComp::ScanAnyToken() {
     // that can fail (stripping, room for the statement): a failure changes nothing.
     TScan S{FScanText.data(),  FScanText.size(), FScanPos, 0,
             FCurrentDelimiter, FTokenKind,       FState,   false,
-            FLastCharPending};
+            FLastCharPending,  FCommentDepth};
     ScanToken(S);
     const std::size_t Start = FScanPos;
     const bool Strip = S.Kind == tkString && FRemoveStrDelimiter;
     // Most tokens are none of these: they are stored and done.
-    const bool Delimiter = !Strip && S.State != ssString &&
-                           IsStatementDelimiter(std::string_view(S.Text + Start, S.Length));
+    bool Delimiter = false;
+    if (FDialect == sdGeneric) {
+        Delimiter = !Strip && S.State != ssString &&
+                    IsStatementDelimiter(std::string_view(S.Text + Start, S.Length));
+    } else {
+        std::size_t End = S.Pos; // a delimiter may take the rest of its line
+        Delimiter = EndsStatement(S.Kind, Start, End);
+        TakeMore(S, End - S.Pos);
+    }
     if (S.EndOfText || S.LastCharPending || Strip || Delimiter) {
         FinishToken(S, Start, Strip, Delimiter);
         return;
     }
-    Store(S, Start);
+    Store(S, Start, false);
 }
 
 // Stores the scanned state back: the token becomes the current one.
-KS51_INLINE void TQueryParserComp::Store(const TScan& S, std::size_t Start) {
+KS51_INLINE void TQueryParserComp::Store(const TScan& S, std::size_t Start, bool Delimiter) {
     FScanPos = S.Pos;
     FState = S.State;
+    FCommentDepth = S.CommentDepth;
     FCurrentDelimiter = S.CurrentDelimiter;
     FTokenKind = S.Kind;
     FEndOfText = S.EndOfText;
@@ -324,6 +457,7 @@ KS51_INLINE void TQueryParserComp::Store(const TScan& S, std::size_t Start) {
     FTokenStripped = false;
     FQuoteChar = S.Kind == tkString && S.Length > 0 ? S.Text[Start] : ' ';
     if (S.Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
+    if (FDialect != sdGeneric) Track(S.Kind, Start, S.Pos, Delimiter);
 }
 
 // The rest of a call for a token that is stripped, is a statement delimiter, or ends the
@@ -334,14 +468,16 @@ void TQueryParserComp::FinishToken(TScan& S, std::size_t Start, bool Strip, bool
         S.EndOfText = true;
     }
     std::string Stripped;
-    if (Strip) {
+    if (Strip && FDialect != sdGeneric) {
+        Stripped = DialectStrippedToken(std::string_view(S.Text + Start, S.Length));
+    } else if (Strip) {
         int Current = S.CurrentDelimiter;
         Stripped = StrippedToken(std::string_view(S.Text + Start, S.Length), Current);
         S.CurrentDelimiter = Current;
+        Delimiter = S.State != ssString && IsStatementDelimiter(Stripped);
     }
-    if (Strip) Delimiter = S.State != ssString && IsStatementDelimiter(Stripped);
     if (Delimiter || S.EndOfText) MakeRoomForStatement(Start, S.EndOfText);
-    Store(S, Start);
+    Store(S, Start, Delimiter);
     if (Strip) {
         FToken.swap(Stripped);
         FTokenStripped = true;
@@ -363,6 +499,10 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
     FTokenKind = tkStatementDelimiter;
     if (FCountFromStatement) FWordCount = 0;
     FStatementEnd = Start;
+    if (FDialect != sdGeneric && !EndDialectStatement()) {
+        FStatementStart = FScanPos; // nothing but blanks and comments: no report
+        return;
+    }
     try {
         DoStatementDelimiter();
     } catch (...) {
@@ -370,7 +510,7 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
         // here, the end-of-text report is still due, and the end flag waits for it.
         if (FEndOfText) {
             FCurrentDelimiter = NoChar;
-            if (FState == ssString) FState = ssCode;
+            if (FState == ssString || FState == ssQuoted) FState = ssCode;
             FEndOfText = !FIsEOFStmtDelimiter;
             FEndReportDue = FIsEOFStmtDelimiter;
         }
@@ -380,7 +520,7 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
 
 void TQueryParserComp::EndText() {
     FCurrentDelimiter = NoChar;
-    if (FState == ssString) FState = ssCode;
+    if (FState == ssString || FState == ssQuoted || FState == ssCopyData) FState = ssCode;
     FEndReportDue = FIsEOFStmtDelimiter;
     ReportEndOfText();
 }
@@ -400,7 +540,24 @@ KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
         S.EndOfText = true; // nothing left: an empty token of the kind before
         return;
     }
-    if (S.State == ssCode && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0) {
+    if (FDialect != sdGeneric) {
+        // Whole-line tokens of a dialect: COPY data, and a client's command where a
+        // statement would start.
+        std::size_t Line = 0;
+        if (S.State == ssCopyData) {
+            Line = FCopyEnd - S.Pos;
+            S.Kind = tkCopyData;
+            S.State = ssCode;
+        } else if (S.State == ssCode && !FShape.HasCode) {
+            Line = ClientCommandLength(S.Pos);
+            if (Line > 0) S.Kind = tkClientCommand;
+        }
+        if (Line > 0) {
+            TakeMore(S, Line);
+            return;
+        }
+    }
+    if (S.State == ssCode && (ClassOf(S.Text[S.Pos]) & (ccSeparator | ccDialect)) == ccSeparator) {
         ++S.Pos; // a separator is a token of its own, even the last character
         S.Length = 1;
         S.Kind = tkSeparator;
@@ -410,10 +567,12 @@ KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
     bool Done = false;
     while (!Done && TakeChar(S, C)) {
         switch (S.State) {
-        case ssCode: Done = CodeChar(S, C); break;
+        case ssCode: Done = FDialect == sdGeneric ? CodeChar(S, C) : DialectCodeChar(S, C); break;
         case ssString: Done = StringChar(S, C); break;
         case ssLineComment:
         case ssBlockComment: Done = CommentChar(S, C); break;
+        case ssQuoted: Done = QuotedChar(S, C); break;
+        case ssCopyData: break; // taken whole above
         }
         if (S.EndOfText) break;
     }
@@ -463,7 +622,7 @@ KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
     // A run of plain word characters, short of the last character (TakeChar's to take).
     const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
     const unsigned char* Classes = FClass.data();
-    const std::size_t Last = S.Size - 1;
+    const std::size_t Last = RunEnd(S);
     std::size_t End = S.Pos;
     while (End < Last && Classes[Text[End]] == 0)
         ++End;
@@ -493,7 +652,7 @@ KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
     // A run of what a string takes without a rule: anything but quotes and line breaks.
     const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
     const unsigned char* Classes = FClass.data();
-    const std::size_t Last = S.Size - 1;
+    const std::size_t Last = RunEnd(S);
     std::size_t End = S.Pos;
     while (End < Last && (Classes[Text[End]] & (ccQuote | ccLineBreak)) == 0)
         ++End;
@@ -508,6 +667,18 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
         --S.Pos;
         S.State = ssCode;
         return true;
+    }
+    const bool Nests = S.State == ssBlockComment && DialectRules(FDialect).NestedComments;
+    if (Nests && ((Class & ccSlash) != 0 ? Peek(S) == '*' : (Class & ccStar) != 0 && Peek(S) == '/' && S.CommentDepth > 1)) {
+        // "/*" opens and "*/" closes a comment inside the comment: text of it.
+        if (C == '/')
+            ++S.CommentDepth;
+        else
+            --S.CommentDepth;
+        ++S.Length;
+        TakeMore(S, 1);
+        S.Kind = tkComment;
+        return false;
     }
     if (S.State == ssBlockComment && (Class & ccStar) != 0 && Peek(S) == '/') {
         if (S.Length > 0) {
@@ -524,10 +695,12 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
     ++S.Length;
     bool SawText = (Class & ccSeparator) == 0; // separators keep the kind
     // A run of comment text up to what may end it: a line break, or the "*" of "*/".
-    const unsigned char Stop = S.State == ssLineComment ? ccLineBreak : ccStar;
+    const unsigned char Stop = S.State == ssLineComment ? ccLineBreak
+                               : Nests                      ? ccStar | ccSlash
+                                                            : ccStar;
     const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
     const unsigned char* Classes = FClass.data();
-    const std::size_t Last = S.Size - 1;
+    const std::size_t Last = RunEnd(S);
     std::size_t End = S.Pos;
     while (End < Last) {
         const unsigned char K = Classes[Text[End]];
@@ -594,6 +767,7 @@ void TQueryParserComp::ReportEndOfText() {
     if (!FEndReportDue) return;
     FEndReportDue = false;
     FStatementEnd = FScanText.size();
+    if (FDialect != sdGeneric && !EndDialectStatement()) return;
     DoStatementDelimiter();
 }
 
@@ -635,4 +809,526 @@ void TQueryParserComp::DoStatementDelimiter() {
     FReporting = true;
     FStatementOffset = First;
     Handler(this, Statement);
+}
+
+// Dialects
+// ========
+//
+// A dialect keeps the scanner's states and adds what the database's own command-line client
+// does with a script (sqlite3, psql, mysql, sqlcmd, SQL*Plus):
+//
+//                        SQLite   PostgreSQL  MySQL    T-SQL    Oracle
+//   strings              ' " `    ' "         ' " `    ' "      ' "
+//     over line breaks   yes      yes         yes      yes      yes
+//     doubled quote      text     text        text     text     text
+//     backslash escapes  -        E'...'      ' "      -        -
+//     other forms        [ident]  $tag$...$tag$  -     [ident]  q'[...]'
+//   comments             -- /*    -- /* nest  "-- " # /*  -- /* nest  -- /*
+//   statement ends at    ;        ;           ; or DELIMITER's  GO line  ; or "/" line
+//   ; not an end inside  trigger  ( ), BEGIN ATOMIC  -    (no ;)   PL/SQL unit
+//                        BEGIN..;END          ...END
+//   client commands      .cmd #   \cmd        DELIMITER  :cmd !!  SQL*Plus commands, @
+//   data                 -        COPY FROM STDIN to "\."
+//
+// - A string in a dialect (ssQuoted) runs over line breaks and always ends in the call that
+//   opened it; a word right before its quote is its prefix (E'', N'', q'[]').
+// - A client command is a token of its own (tkClientCommand) and part of no statement. It is
+//   looked for where a statement's first token starts: from the line's first column (sqlite3),
+//   after blanks at a line's start (the others); a psql backslash command anywhere. A psql
+//   command after statement text ends that statement, as "\g" does.
+// - Which ";" end a statement is learnt from the code tokens (TShape): the statement's first
+//   words (CREATE [OR REPLACE] FUNCTION ...), parentheses, BEGIN / CASE / END.
+// - A statement of nothing but blanks and comments is not reported.
+
+KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
+    const unsigned char Class = ClassOf(C);
+    if ((Class & ccDialect) != 0) {
+        const std::size_t At = S.Pos - 1;
+        if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
+            if (S.Length > 0) {
+                --S.Pos;
+                return true;
+            }
+            S.Length = 1;
+            TakeMore(S, FClientDelimiterLength - 1);
+            S.Kind = tkSpecialChar;
+            return true;
+        }
+        const bool Opens = std::strchr(DialectRules(FDialect).Openers, C) != nullptr;
+        if (Opens && C != '$' && S.Length > 0) {
+            --S.Pos; // "[", "#" and "\" end a word
+            return true;
+        }
+        if (Opens && C == '$' && S.Length == 0) {
+            std::size_t Tag = 1;
+            while (At + Tag < S.Size && IsTagChar(S.Text[At + Tag], Tag == 1))
+                ++Tag;
+            if (At + Tag < S.Size && S.Text[At + Tag] == '$') {
+                S.Form = qfDollar;
+                S.Close = '$';
+                S.TagStart = At;
+                S.TagLength = Tag + 1;
+                S.Length = 1;
+                TakeMore(S, Tag);
+                S.State = ssQuoted;
+                S.Kind = tkString;
+                return false;
+            }
+        }
+        if (Opens && C == '[') {
+            S.Form = qfQuote;
+            S.Close = ']';
+            S.Escapes = false;
+            S.Length = 1;
+            S.State = ssQuoted;
+            S.Kind = tkString;
+            return false;
+        }
+        if (Opens && C == '#') {
+            S.Length = 1;
+            S.State = ssLineComment;
+            S.Kind = tkCommentDelimiter;
+            return true;
+        }
+        if (Opens && C == '\\') {
+            std::size_t End = At;
+            while (End < S.Size && !IsLineBreak(S.Text[End]))
+                ++End;
+            S.Length = 1;
+            TakeMore(S, End - S.Pos);
+            S.Kind = tkClientCommand;
+            return true;
+        }
+    }
+    if ((Class & ccSeparator) != 0) {
+        if (S.Length > 0) {
+            --S.Pos;
+            return true;
+        }
+        S.Length = 1; // one that might have begun the client's delimiter
+        S.Kind = tkSeparator;
+        return true;
+    }
+    if ((Class & (ccDash | ccSlash)) != 0 && OpensDialectComment(S, C)) {
+        if (S.Length > 0) {
+            --S.Pos;
+            return true;
+        }
+        const bool Block = Peek(S) == '*';
+        S.Length = 1;
+        TakeMore(S, 1);
+        S.State = Block ? ssBlockComment : ssLineComment;
+        S.CommentDepth = Block ? 1 : 0;
+        S.Kind = tkCommentDelimiter;
+        return true;
+    }
+    if ((Class & ccQuote) != 0) return OpenQuote(S, C);
+    if ((Class & ccSpecial) != 0) {
+        if (S.Length > 0) {
+            --S.Pos;
+            return true;
+        }
+        S.Length = 1;
+        S.Kind = tkSpecialChar;
+        return true;
+    }
+    ++S.Length;
+    S.Kind = tkWord;
+    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
+    const unsigned char* Classes = FClass.data();
+    const std::size_t Last = RunEnd(S);
+    std::size_t End = S.Pos;
+    while (End < Last && Classes[Text[End]] == 0)
+        ++End;
+    S.Length += End - S.Pos;
+    S.Pos = End;
+    return End < Last && (Classes[Text[End]] & ccSeparator) != 0;
+}
+
+// A quote (just taken) opens a string; the word before it, if any, is its prefix.
+bool TQueryParserComp::OpenQuote(TScan& S, int C) const {
+    const std::string_view Prefix(S.Text + S.Pos - 1 - S.Length, S.Length);
+    S.Form = qfQuote;
+    S.Close = C;
+    S.Escapes = (FDialect == sdMySQL && C != '`') ||
+                (FDialect == sdPostgreSQL && C == '\'' && IsKeyword(Prefix, "E"));
+    ++S.Length;
+    S.State = ssQuoted;
+    S.Kind = tkString;
+    if (FDialect == sdOracle && C == '\'' && (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ")) &&
+        S.Pos < S.Size && !IsBlank(S.Text[S.Pos])) {
+        S.Form = qfBracketQuote;
+        S.Close = ClosingBracket(S.Text[S.Pos]);
+        TakeMore(S, 1);
+    }
+    return false;
+}
+
+KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
+    const char* Text = S.Text;
+    switch (S.Form) {
+    case qfQuote:
+        if (S.Escapes && C == '\\') {
+            ++S.Length;
+            if (S.Pos < S.Size) TakeMore(S, 1);
+            return false;
+        }
+        if (C == S.Close) {
+            ++S.Length;
+            if (Peek(S) != C) {
+                S.State = ssCode;
+                return true;
+            }
+            TakeMore(S, 1); // doubled: one quote of text
+            return false;
+        }
+        break;
+    case qfDollar:
+        if (C == '$' && S.Pos - 1 + S.TagLength <= S.Size &&
+            std::memcmp(Text + S.Pos - 1, Text + S.TagStart, S.TagLength) == 0) {
+            ++S.Length;
+            TakeMore(S, S.TagLength - 1);
+            S.State = ssCode;
+            return true;
+        }
+        break;
+    case qfBracketQuote:
+        if (C == S.Close && Peek(S) == '\'') {
+            ++S.Length;
+            TakeMore(S, 1);
+            S.State = ssCode;
+            return true;
+        }
+        break;
+    }
+    ++S.Length;
+    // A run of text up to what may end the string or escape a character.
+    const char Close = static_cast<char>(S.Close);
+    const char Escape = S.Escapes ? '\\' : Close;
+    const std::size_t Last = RunEnd(S);
+    std::size_t End = S.Pos;
+    while (End < Last && Text[End] != Close && Text[End] != Escape)
+        ++End;
+    S.Length += End - S.Pos;
+    S.Pos = End;
+    return false;
+}
+
+// Whether C ("-" or "/", just taken) and what follows open a comment. "//" opens none, and
+// MySQL's "--" only before a blank, a control character or the end.
+bool TQueryParserComp::OpensDialectComment(const TScan& S, int C) const {
+    const int Next = Peek(S);
+    if (C == '/') return Next == '*';
+    if (Next != '-') return false;
+    if (!DialectRules(FDialect).DashDashNeedsBlank) return true;
+    return S.Pos + 1 >= S.Size || IsBlank(S.Text[S.Pos + 1]);
+}
+
+bool TQueryParserComp::MatchesClientDelimiter(std::size_t Pos) const {
+    return FScanText.compare(Pos, FClientDelimiterLength, FScanText, FClientDelimiterStart,
+                             FClientDelimiterLength) == 0;
+}
+
+// The length of a client's command starting at Pos, where a statement's first token starts;
+// 0 when there is none. The command runs to the end of its line (SQL*Plus: and the lines it
+// continues with a "-" at the end).
+std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
+    const char* T = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    auto LineEnd = [T, Size](std::size_t From) {
+        while (From < Size && !IsLineBreak(T[From]))
+            ++From;
+        return From;
+    };
+    std::size_t Before = Pos;
+    while (Before > 0 && IsBlankOrTab(T[Before - 1]))
+        --Before;
+    const bool LineStart = Before == 0 || IsLineBreak(T[Before - 1]);
+    const bool FirstColumn = Pos == 0 || IsLineBreak(T[Pos - 1]);
+    const char C = T[Pos];
+    const char Next = Pos + 1 < Size ? T[Pos + 1] : '\0';
+    std::size_t WordEnd = Pos;
+    while (WordEnd < Size && IsAsciiLetter(T[WordEnd]))
+        ++WordEnd;
+    const std::string_view Word(T + Pos, WordEnd - Pos);
+    const bool WordAlone = WordEnd == Size || IsBlank(T[WordEnd]) || T[WordEnd] == ';';
+    bool Command = false;
+    switch (FDialect) {
+    case sdGeneric: break;
+    case sdSQLite: Command = FirstColumn && (C == '.' || C == '#'); break;
+    case sdPostgreSQL: Command = C == '\\'; break;
+    case sdMySQL:
+        Command = LineStart && IsKeyword(Word, "DELIMITER") && WordEnd < Size &&
+                  IsBlankOrTab(T[WordEnd]);
+        break;
+    case sdTransactSQL:
+        Command = LineStart && ((C == ':' && IsAsciiLetter(Next)) || (C == '!' && Next == '!'));
+        break;
+    case sdOracle:
+        if (!LineStart) break;
+        if (C == '@') {
+            Command = true;
+        } else if (WordAlone && IsOneOf(Word, SqlPlusCommands)) {
+            Command = true;
+            if (IsKeyword(Word, "SET")) {
+                std::size_t Second = WordEnd;
+                while (Second < Size && IsBlankOrTab(T[Second]))
+                    ++Second;
+                std::size_t SecondEnd = Second;
+                while (SecondEnd < Size && IsAsciiLetter(T[SecondEnd]))
+                    ++SecondEnd;
+                Command = !IsOneOf(std::string_view(T + Second, SecondEnd - Second), SqlSets);
+            }
+        }
+        if (Command) {
+            // A "-" at a line's end continues the command on the next line.
+            std::size_t End = LineEnd(Pos);
+            for (;;) {
+                std::size_t Back = End;
+                while (Back > Pos && IsBlankOrTab(T[Back - 1]))
+                    --Back;
+                if (Back == Pos || T[Back - 1] != '-' || End == Size) break;
+                std::size_t Next2 = End + (T[End] == '\r' && End + 1 < Size && T[End + 1] == '\n' ? 2 : 1);
+                End = LineEnd(Next2);
+            }
+            return End - Pos;
+        }
+        break;
+    }
+    return Command ? LineEnd(Pos) - Pos : 0;
+}
+
+// Whether the token from Start to End ends the statement. End may grow: a T-SQL GO takes its
+// repeat count.
+bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t Start, std::size_t& End) const {
+    switch (Kind) {
+    case tkString:
+    case tkComment:
+    case tkCommentDelimiter:
+    case tkCopyData: return false;
+    case tkClientCommand: return FShape.HasCode; // psql: a command after statement text
+    default: break;
+    }
+    const std::string_view Token(FScanText.data() + Start, End - Start);
+    if (FClientDelimiterLength > 0)
+        return Token == std::string_view(FScanText).substr(FClientDelimiterStart,
+                                                           FClientDelimiterLength);
+    if (FDialect == sdOracle && Kind == tkSpecialChar && Token == "/")
+        return AloneOnLine(Start, End);
+    if (!IsStatementDelimiter(Token)) return false;
+    switch (FDialect) {
+    case sdSQLite: return FShape.Head != hBlock || FShape.Trigger == tsEnd;
+    case sdPostgreSQL: return FShape.Parens == 0 && FShape.Blocks == 0;
+    case sdTransactSQL: return AloneOnLine(Start, End);
+    case sdOracle: return FShape.Head != hBlock;
+    default: return true;
+    }
+}
+
+// Whether the token is alone on its line, blanks aside; sqlcmd also allows a repeat count,
+// which End then takes, and a comment after GO.
+bool TQueryParserComp::AloneOnLine(std::size_t Start, std::size_t& End) const {
+    const char* T = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    while (Start > 0 && IsBlankOrTab(T[Start - 1]))
+        --Start;
+    if (Start > 0 && !IsLineBreak(T[Start - 1])) return false;
+    std::size_t After = End;
+    while (After < Size && IsBlankOrTab(T[After]))
+        ++After;
+    if (FDialect == sdTransactSQL) {
+        std::size_t Digits = After;
+        while (Digits < Size && T[Digits] >= '0' && T[Digits] <= '9')
+            ++Digits;
+        if (Digits > After && After > End) {
+            std::size_t Rest = Digits;
+            while (Rest < Size && IsBlankOrTab(T[Rest]))
+                ++Rest;
+            if (Rest == Size || IsLineBreak(T[Rest]) || FScanText.compare(Rest, 2, "--") == 0) {
+                End = Digits;
+                return true;
+            }
+            return false;
+        }
+        if (FScanText.compare(After, 2, "--") == 0) return true;
+    }
+    return After == Size || IsLineBreak(T[After]);
+}
+
+// Learns from a stored token what the statement under way is.
+void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter) {
+    if (Delimiter) return; // the report closes the statement
+    const std::string_view Token(FScanText.data() + Start, End - Start);
+    switch (Kind) {
+    case tkSeparator:
+        if (Token == ";" && FShape.Head == hBlock) FShape.Trigger = tsSemicolon;
+        return;
+    case tkComment:
+    case tkCommentDelimiter:
+    case tkCopyData:
+    case tkStatementDelimiter: return;
+    case tkClientCommand:
+        ClientCommandRan(Token);
+        FStatementStart = End; // the command is part of no statement
+        return;
+    default: break;
+    }
+    FShape.HasCode = true;
+    if (Kind == tkSpecialChar && Token == "(") ++FShape.Parens;
+    if (Kind == tkSpecialChar && Token == ")" && FShape.Parens > 0) --FShape.Parens;
+    if (FShape.Head == hBlock && FDialect == sdSQLite) {
+        // sqlite3 ends a trigger at "; END ;" only, so a CASE ... END inside does not.
+        FShape.Trigger = FShape.Trigger == tsSemicolon && IsKeyword(Token, "END") ? tsEnd : tsBody;
+        return;
+    }
+    if (Kind == tkWord) TrackWord(Token);
+}
+
+// The statement's first words tell whether its ";" may end it.
+void TQueryParserComp::TrackWord(std::string_view Word) {
+    auto IsUnit = [this, Word] {
+        switch (FDialect) {
+        case sdSQLite: return IsKeyword(Word, "TRIGGER");
+        case sdPostgreSQL: return IsKeyword(Word, "FUNCTION") || IsKeyword(Word, "PROCEDURE");
+        case sdOracle: return IsOneOf(Word, OracleUnits);
+        default: return false;
+        }
+    };
+    auto IsEditionable = [this, Word] {
+        return FDialect == sdOracle && (IsKeyword(Word, "EDITIONABLE") ||
+                                        IsKeyword(Word, "NONEDITIONABLE") ||
+                                        IsKeyword(Word, "EDITIONING"));
+    };
+    THead& Head = FShape.Head;
+    switch (Head) {
+    case hOther:
+    case hCopyFromStdin: return;
+    case hBlock:
+        // psql: BEGIN ... END of a function body in SQL (BEGIN ATOMIC); CASE ends with END too.
+        if (FDialect != sdPostgreSQL || FShape.Parens > 0) return;
+        if (IsKeyword(Word, "BEGIN") || (FShape.Blocks > 0 && IsKeyword(Word, "CASE")))
+            ++FShape.Blocks;
+        else if (FShape.Blocks > 0 && IsKeyword(Word, "END"))
+            --FShape.Blocks;
+        return;
+    case hStart:
+        if (FDialect == sdOracle && (IsKeyword(Word, "DECLARE") || IsKeyword(Word, "BEGIN")))
+            Head = hBlock;
+        else if (FDialect == sdPostgreSQL && IsKeyword(Word, "COPY"))
+            Head = hCopy;
+        else if (FDialect != sdMySQL && FDialect != sdTransactSQL && IsKeyword(Word, "CREATE"))
+            Head = hCreate;
+        else
+            Head = hOther;
+        return;
+    case hCreate:
+        if (FDialect != sdSQLite && IsKeyword(Word, "OR"))
+            Head = hCreateOr;
+        else if (FDialect == sdSQLite && (IsKeyword(Word, "TEMP") || IsKeyword(Word, "TEMPORARY")))
+            Head = hCreateTemp;
+        else if (IsEditionable())
+            Head = hCreateOrReplace;
+        else
+            Head = IsUnit() ? hBlock : hOther;
+        return;
+    case hCreateOr: Head = IsKeyword(Word, "REPLACE") ? hCreateOrReplace : hOther; return;
+    case hCreateOrReplace:
+        if (!IsEditionable()) Head = IsUnit() ? hBlock : hOther;
+        return;
+    case hCreateTemp: Head = IsUnit() ? hBlock : hOther; return;
+    case hCopy:
+        if (FShape.Parens == 0 && IsKeyword(Word, "FROM")) Head = hCopyFrom;
+        return;
+    case hCopyFrom: Head = IsKeyword(Word, "STDIN") ? hCopyFromStdin : hCopy; return;
+    }
+}
+
+// A client's command that changes how the rest is split: MySQL's DELIMITER.
+void TQueryParserComp::ClientCommandRan(std::string_view Command) {
+    if (FDialect != sdMySQL || Command.size() < 9 || !IsKeyword(Command.substr(0, 9), "DELIMITER"))
+        return;
+    std::size_t From = 9;
+    while (From < Command.size() && IsBlankOrTab(Command[From]))
+        ++From;
+    std::size_t To = From;
+    while (To < Command.size() && !IsBlank(Command[To]))
+        ++To;
+    if (To == From) return; // the client refuses an empty delimiter and keeps the old one
+    FClientDelimiterStart = static_cast<std::size_t>(Command.data() - FScanText.data()) + From;
+    FClientDelimiterLength = To - From;
+    RebuildClasses();
+}
+
+// The statement under way ends; whether it had more than blanks and comments.
+bool TQueryParserComp::EndDialectStatement() {
+    const bool HasCode = FShape.HasCode;
+    if (FShape.Head == hCopyFromStdin) StartCopyData();
+    FShape = {};
+    return HasCode;
+}
+
+// psql sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.
+// They start on the line after the statement's end.
+void TQueryParserComp::StartCopyData() {
+    const char* T = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    auto AfterLineBreak = [T, Size](std::size_t P) {
+        if (P < Size && T[P] == '\r') ++P;
+        if (P < Size && T[P] == '\n') ++P;
+        return P;
+    };
+    std::size_t Line = FScanPos;
+    while (Line < Size && !IsLineBreak(T[Line]))
+        ++Line;
+    Line = AfterLineBreak(Line);
+    if (Line >= Size) return;
+    FCopyFrom = Line;
+    FCopyTo = FCopyEnd = Size;
+    while (Line < Size) {
+        std::size_t End = Line;
+        while (End < Size && !IsLineBreak(T[End]))
+            ++End;
+        if (End - Line == 2 && T[Line] == '\\' && T[Line + 1] == '.') {
+            FCopyTo = Line;
+            FCopyEnd = AfterLineBreak(End);
+            break;
+        }
+        Line = AfterLineBreak(End);
+    }
+    FState = ssCopyData;
+}
+
+// A dialect's string without its quotes: the text between them, a doubled quote made single.
+std::string TQueryParserComp::DialectStrippedToken(std::string_view Text) const {
+    std::size_t Open = 0;
+    while (Open < Text.size() && (ClassOf(Text[Open]) & (ccQuote | ccDialect)) == 0)
+        ++Open;
+    if (Open == Text.size()) return std::string(Text);
+    const char Quote = Text[Open];
+    std::string_view Body = Text.substr(Open + 1);
+    if (Quote == '$') {
+        const std::size_t Tag = Text.find('$', Open + 1) + 1 - Open;
+        Body = Text.substr(Open + Tag);
+        if (Body.size() >= Tag && Body.substr(Body.size() - Tag) == Text.substr(Open, Tag))
+            Body.remove_suffix(Tag);
+        return std::string(Body);
+    }
+    const std::string_view Prefix = Text.substr(0, Open);
+    if (FDialect == sdOracle && Quote == '\'' && !Body.empty() &&
+        (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ"))) {
+        const char Close = ClosingBracket(Body[0]);
+        Body.remove_prefix(1);
+        if (Body.size() >= 2 && Body[Body.size() - 2] == Close && Body.back() == '\'')
+            Body.remove_suffix(2);
+        return std::string(Body);
+    }
+    const char Close = Quote == '[' ? ']' : Quote;
+    if (!Body.empty() && Body.back() == Close) Body.remove_suffix(1);
+    std::string Stripped;
+    Stripped.reserve(Body.size());
+    for (std::size_t I = 0; I < Body.size(); ++I) {
+        Stripped += Body[I];
+        if (Body[I] == Close && I + 1 < Body.size() && Body[I + 1] == Close) ++I;
+    }
+    return Stripped;
 }

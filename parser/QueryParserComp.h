@@ -27,8 +27,16 @@ enum TTokenKind {
     tkSeparator,
     tkSpecialChar,
     tkStatementDelimiter,
-    tkComment
+    tkComment,
+    // Only in a dialect: a line that the database's own client runs itself (a psql backslash
+    // command, MySQL's DELIMITER, a SQL*Plus or sqlcmd command), and COPY data.
+    tkClientCommand,
+    tkCopyData
 };
+
+// Whose rules a script follows. sdGeneric is the component's own rules; the others split a
+// script as that database's command-line client does when it runs the script.
+enum TSQLDialect { sdGeneric, sdSQLite, sdPostgreSQL, sdMySQL, sdTransactSQL, sdOracle };
 
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
 
@@ -58,6 +66,11 @@ public:
     // returns.
     const TEndOfStatement& OnStatementDelimiter() const;
     void SetOnStatementDelimiter(TEndOfStatement Value);
+    // Switches the dialect's rules on and sets StringDelimiters, SpecialCharacters and
+    // StatementDelimiters to the dialect's own (sdGeneric: the defaults). Set it before
+    // scanning: it forgets what the scan had learnt of the statement under way.
+    TSQLDialect Dialect() const { return FDialect; }
+    void SetDialect(TSQLDialect Value);
 
     // During OnStatementDelimiter: where the reported statement's text begins in
     // TextToParse, as a byte offset and as a 1-based line (CR LF, LF and a lone CR each end a
@@ -65,6 +78,9 @@ public:
     // stopped, so a handler that does not ask pays nothing.
     std::size_t StatementOffset() const { return FStatementOffset; }
     int32_t StatementLine() const;
+    // During OnStatementDelimiter for a PostgreSQL COPY ... FROM STDIN: the data lines that
+    // follow the statement, up to the line holding only "\." (not included). Empty otherwise.
+    std::string_view CopyData() const;
 
     const std::string& Token() const;
     TTokenKind TokenKind() const { return FTokenKind; }
@@ -87,8 +103,16 @@ protected:
     virtual void DoStatementDelimiter();
 
 private:
-    // Where the scanner stands; see the transition table in QueryParserComp.cpp.
-    enum TScanState : unsigned char { ssCode, ssString, ssLineComment, ssBlockComment };
+    // Where the scanner stands; see the transition table in QueryParserComp.cpp. ssQuoted
+    // and ssCopyData occur in a dialect only.
+    enum TScanState : unsigned char {
+        ssCode,
+        ssString,
+        ssLineComment,
+        ssBlockComment,
+        ssQuoted,
+        ssCopyData
+    };
     // What a character can be, as bits: a character may be a separator and a line break, or a
     // string delimiter and a comment opener, at once. Plain word characters have none.
     enum TCharClass : unsigned char {
@@ -99,8 +123,12 @@ private:
         ccDash = 16,
         ccSlash = 32,
         ccStar = 64,
+        ccDialect = 128, // a dialect looks at it where a token starts: "$", "[", "#", "\\"
     };
     static constexpr int NoChar = -1;
+    // How a dialect's string ends: at its quote (doubled: one quote of text), at the opening
+    // "$tag$" again, or at the closing bracket of an Oracle q'[...]' followed by a quote.
+    enum TQuoteForm : unsigned char { qfQuote, qfDollar, qfBracketQuote };
 
     // The scanner's state during a call: a copy, stored back once nothing can fail.
     struct TScan {
@@ -113,6 +141,35 @@ private:
         TScanState State;
         bool EndOfText;
         bool LastCharPending;
+        std::size_t CommentDepth;
+        // A dialect's string, which always ends within the call that opened it.
+        TQuoteForm Form = qfQuote;
+        bool Escapes = false; // a backslash takes the character after it
+        int Close = NoChar;
+        std::size_t TagStart = 0;
+        std::size_t TagLength = 0;
+    };
+
+    // What a dialect has learnt of the statement under way, from its code tokens.
+    enum THead : unsigned char {
+        hStart,
+        hCreate,
+        hCreateOr,
+        hCreateOrReplace,
+        hCreateTemp,
+        hCopy,
+        hCopyFrom,
+        hCopyFromStdin,
+        hBlock, // a unit whose ";" do not end it: a trigger, a function, a PL/SQL block
+        hOther
+    };
+    enum TTriggerStep : unsigned char { tsBody, tsSemicolon, tsEnd };
+    struct TShape {
+        bool HasCode = false; // more than blanks and comments
+        THead Head = hStart;
+        TTriggerStep Trigger = tsBody;
+        std::size_t Parens = 0;
+        std::size_t Blocks = 0;
     };
 
     void ResetState();
@@ -120,12 +177,26 @@ private:
     bool TakeCommonToken();
     void ScanAnyToken();
     void ScanToken(TScan& S) const;
-    void Store(const TScan& S, std::size_t Start);
+    void Store(const TScan& S, std::size_t Start, bool Delimiter);
     void FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimiter);
     void MakeRoomForStatement(std::size_t Start, bool EndOfText);
     void ReportDelimiter(std::size_t Start);
     void EndText();
     bool CodeChar(TScan& S, int C) const;
+    bool DialectCodeChar(TScan& S, int C) const;
+    bool OpenQuote(TScan& S, int C) const;
+    bool QuotedChar(TScan& S, int C) const;
+    bool OpensDialectComment(const TScan& S, int C) const;
+    std::size_t ClientCommandLength(std::size_t Pos) const;
+    bool MatchesClientDelimiter(std::size_t Pos) const;
+    bool EndsStatement(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
+    bool AloneOnLine(std::size_t Start, std::size_t& End) const;
+    void Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
+    void TrackWord(std::string_view Word);
+    void ClientCommandRan(std::string_view Command);
+    bool EndDialectStatement();
+    void StartCopyData();
+    std::string DialectStrippedToken(std::string_view Text) const;
     bool StringChar(TScan& S, int C) const;
     bool CommentChar(TScan& S, int C) const;
     std::string StrippedToken(std::string_view Text, int& Current) const;
@@ -143,6 +214,15 @@ private:
     static int Peek(const TScan& S) {
         return S.Pos < S.Size ? static_cast<unsigned char>(S.Text[S.Pos]) : NoChar;
     }
+    // Takes N more characters into the token, raising the end flag as TakeChar does.
+    static void TakeMore(TScan& S, std::size_t N) {
+        S.Pos += N;
+        S.Length += N;
+        if (S.Pos >= S.Size) S.EndOfText = true;
+    }
+    // Where a run of characters stops: short of the last character, which TakeChar takes;
+    // at once when the tests hold the scanner to one character at a time.
+    std::size_t RunEnd(const TScan& S) const { return FStepByStep ? S.Pos : S.Size - 1; }
     bool MatchStringDelimiter(TScan& S, int C) const;
     static bool PeekOpensComment(const TScan& S, int C);
     unsigned char ClassOf(int C) const { return FClass[static_cast<unsigned char>(C)]; }
@@ -199,6 +279,19 @@ private:
     // listed twice counts twice, as the string rules depend on it.
     std::array<unsigned char, 256> FClass{};
     std::array<std::size_t, 256> FDelimiterCount{};
+
+    TSQLDialect FDialect = sdGeneric;
+    TShape FShape;
+    std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
+    // MySQL's DELIMITER command: the delimiter in force, a piece of the text (none: length 0).
+    std::size_t FClientDelimiterStart = 0;
+    std::size_t FClientDelimiterLength = 0;
+    // PostgreSQL COPY data: its lines, and where its token ends (after the "\." line).
+    std::size_t FCopyFrom = 0;
+    std::size_t FCopyTo = 0;
+    std::size_t FCopyEnd = 0;
+    // Tests only: no runs, no common-token path; each character goes through the rules.
+    bool FStepByStep = false;
 
     friend struct TQueryParserCompTestAccess; // tests only: a word count near its limit
 };

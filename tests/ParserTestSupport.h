@@ -47,6 +47,8 @@ inline const char* KindName(TTokenKind Kind) {
     case tkSpecialChar: return "tkSpecialChar";
     case tkStatementDelimiter: return "tkStatementDelimiter";
     case tkComment: return "tkComment";
+    case tkClientCommand: return "tkClientCommand";
+    case tkCopyData: return "tkCopyData";
     }
     return "?";
 }
