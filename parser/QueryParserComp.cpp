@@ -1163,14 +1163,18 @@ void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std::size_t End
     case tkSeparator:
         if (Token == ";" && FShape.Head == hBlock) FShape.Trigger = tsSemicolon;
         return;
-    case tkComment:
     case tkCommentDelimiter:
-    case tkCopyData:
+        // MySQL runs the text of a "/*! ... */" comment: it is code.
+        if (FDialect == sdMySQL && Token == "/*" && End < FScanText.size() && FScanText[End] == '!')
+            FShape.HasCode = true;
+        return;
+    case tkComment:
     case tkStatementDelimiter: return;
     case tkClientCommand:
         ClientCommandRan(Token);
-        FStatementStart = End; // the command is part of no statement
+        FStatementStart = End; // the command is part of no statement, nor is COPY data
         return;
+    case tkCopyData: FStatementStart = End; return;
     default: break;
     }
     FShape.HasCode = true;

@@ -1,0 +1,235 @@
+// sqlsplit: splits SQL scripts into their statements as the database's own client would, and
+// writes them one after another: as text, separated by NUL bytes, or as JSON lines.
+//
+//   sqlsplit [--dialect D] [--format F] [FILE...]      (standard input when no FILE, or "-")
+//
+// Exit status: 0 all split, 1 a file could not be read or the output not written (the other
+// files are still split), 2 a wrong command line.
+#include "QueryParserComp.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char* const Usage =
+    "usage: sqlsplit [--dialect generic|sqlite|postgresql|mysql|tsql|oracle]\n"
+    "                [--format text|nul|json] [FILE...]\n"
+    "Splits SQL scripts into statements as the database's own client does and writes them:\n"
+    "  text  each statement after a line \"-- FILE:LINE\"\n"
+    "  nul   each statement followed by a NUL byte\n"
+    "  json  one line per statement: {\"file\",\"line\",\"offset\",\"text\"} (and \"data\" for\n"
+    "        the rows of a PostgreSQL COPY ... FROM STDIN)\n"
+    "Standard input is read when no FILE is given, or for \"-\". The default dialect is generic.\n";
+
+enum class TFormat { Text, Nul, Json };
+
+struct TDialectName {
+    const char* Name;
+    TSQLDialect Dialect;
+};
+constexpr TDialectName DialectNames[] = {
+    {"generic", sdGeneric},   {"sqlite", sdSQLite}, {"postgresql", sdPostgreSQL},
+    {"mysql", sdMySQL},       {"tsql", sdTransactSQL}, {"oracle", sdOracle},
+};
+
+void Write(std::string_view Bytes) {
+    std::fwrite(Bytes.data(), 1, Bytes.size(), stdout);
+}
+
+// JSON strings are UTF-8; a byte that is not part of a valid UTF-8 sequence is written as the
+// code point of the same value (as if the text were Latin-1), so the line stays valid JSON.
+void WriteJsonString(std::string_view Text) {
+    std::string Out = "\"";
+    Out.reserve(Text.size() + 2);
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const auto C = static_cast<unsigned char>(Text[I]);
+        if (C == '"' || C == '\\') {
+            Out += '\\';
+            Out += static_cast<char>(C);
+        } else if (C == '\n') {
+            Out += "\\n";
+        } else if (C == '\r') {
+            Out += "\\r";
+        } else if (C == '\t') {
+            Out += "\\t";
+        } else if (C < 0x20 || C == 0x7f) {
+            char Escape[8];
+            std::snprintf(Escape, sizeof Escape, "\\u%04x", C);
+            Out += Escape;
+        } else if (C < 0x80) {
+            Out += static_cast<char>(C);
+        } else {
+            // Length of a valid sequence starting here, or 0.
+            std::size_t N = C >= 0xc2 && C <= 0xdf ? 2 : C >= 0xe0 && C <= 0xef ? 3
+                          : C >= 0xf0 && C <= 0xf4                 ? 4
+                                                                   : 0;
+            for (std::size_t K = 1; K < N; ++K) {
+                const auto D = I + K < Text.size() ? static_cast<unsigned char>(Text[I + K]) : 0;
+                const bool Fits = (D & 0xc0) == 0x80 &&
+                                  !(K == 1 && ((C == 0xe0 && D < 0xa0) || (C == 0xed && D > 0x9f) ||
+                                               (C == 0xf0 && D < 0x90) || (C == 0xf4 && D > 0x8f)));
+                if (!Fits) N = 0;
+            }
+            if (N == 0) {
+                Out += static_cast<char>(0xc0 | (C >> 6));
+                Out += static_cast<char>(0x80 | (C & 0x3f));
+            } else {
+                Out.append(Text.substr(I, N));
+                I += N - 1;
+            }
+        }
+    }
+    Out += '"';
+    Write(Out);
+}
+
+bool ReadWhole(std::FILE* File, std::string& Text) {
+    // Room for the whole file at once, where its size is known: one copy, no spare half.
+    struct stat Status {};
+    if (fstat(fileno(File), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_size > 0)
+        Text.reserve(static_cast<std::size_t>(Status.st_size));
+    char Buffer[1 << 16];
+    std::size_t N;
+    while ((N = std::fread(Buffer, 1, sizeof Buffer, File)) > 0)
+        Text.append(Buffer, N);
+    return !std::ferror(File);
+}
+
+// Reads the file (or standard input for "-") whole; on failure names it and its cause.
+bool Load(const std::string& Name, std::string& Text) {
+    const bool Stdin = Name == "-";
+    std::FILE* File = Stdin ? stdin : std::fopen(Name.c_str(), "rb");
+    if (File == nullptr) {
+        std::fprintf(stderr, "sqlsplit: %s: %s\n", Name.c_str(), std::strerror(errno));
+        return false;
+    }
+    errno = 0;
+    const bool Read = ReadWhole(File, Text);
+    const int Cause = errno != 0 ? errno : EIO;
+    if (!Stdin) std::fclose(File);
+    if (!Read) {
+        std::fprintf(stderr, "sqlsplit: %s: %s\n", Name.c_str(), std::strerror(Cause));
+        return false;
+    }
+    return true;
+}
+
+void Split(const std::string& Name, std::string Text, TSQLDialect Dialect, TFormat Format) {
+    if (Text.empty()) return; // nothing to split, and the parser takes no empty text
+    const std::string Shown = Name == "-" ? "(standard input)" : Name;
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Dialect);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse(std::move(Text)); // the one copy of the file
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
+        switch (Format) {
+        case TFormat::Text:
+            Write("-- " + Shown + ":" + std::to_string(Parser.StatementLine()) + "\n");
+            Write(Statement);
+            Write("\n");
+            break;
+        case TFormat::Nul:
+            Write(Statement);
+            Write(std::string_view("\0", 1));
+            break;
+        case TFormat::Json:
+            Write("{\"file\":");
+            WriteJsonString(Shown);
+            Write(",\"line\":" + std::to_string(Parser.StatementLine()) +
+                  ",\"offset\":" + std::to_string(Parser.StatementOffset()) + ",\"text\":");
+            WriteJsonString(Statement);
+            if (!Parser.CopyData().empty()) {
+                Write(",\"data\":");
+                WriteJsonString(Parser.CopyData());
+            }
+            Write("}\n");
+            break;
+        }
+    });
+    while (!Parser.EndOfText())
+        Parser.NextToken();
+}
+
+int WrongUsage(const char* Problem, const char* What) {
+    std::fprintf(stderr, "sqlsplit: %s%s\n%s", Problem, What, Usage);
+    return 2;
+}
+
+} // namespace
+
+int main(int Argc, char** Argv) {
+    TSQLDialect Dialect = sdGeneric;
+    TFormat Format = TFormat::Text;
+    std::vector<std::string> Files;
+    bool OptionsEnd = false;
+    for (int I = 1; I < Argc; ++I) {
+        const std::string Arg = Argv[I];
+        if (OptionsEnd || Arg == "-" || Arg.empty() || Arg[0] != '-') {
+            Files.push_back(Arg);
+            continue;
+        }
+        if (Arg == "--") {
+            OptionsEnd = true;
+            continue;
+        }
+        if (Arg == "--help" || Arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        // --dialect X, --dialect=X and the same for --format.
+        std::string Name = Arg;
+        std::string Value;
+        const std::size_t Equals = Arg.find('=');
+        if (Equals != std::string::npos) {
+            Name = Arg.substr(0, Equals);
+            Value = Arg.substr(Equals + 1);
+        } else if (Arg == "--dialect" || Arg == "--format") {
+            if (I + 1 >= Argc) return WrongUsage("missing value after ", Arg.c_str());
+            Value = Argv[++I];
+        }
+        if (Name == "--dialect") {
+            bool Known = false;
+            for (const TDialectName& D : DialectNames) {
+                if (Value == D.Name) {
+                    Dialect = D.Dialect;
+                    Known = true;
+                }
+            }
+            if (!Known) return WrongUsage("unknown dialect: ", Value.c_str());
+        } else if (Name == "--format") {
+            if (Value == "text")
+                Format = TFormat::Text;
+            else if (Value == "nul")
+                Format = TFormat::Nul;
+            else if (Value == "json")
+                Format = TFormat::Json;
+            else
+                return WrongUsage("unknown format: ", Value.c_str());
+        } else {
+            return WrongUsage("unknown option: ", Arg.c_str());
+        }
+    }
+    if (Files.empty()) Files.push_back("-");
+
+    int Status = 0;
+    for (const std::string& Name : Files) {
+        std::string Text;
+        if (!Load(Name, Text)) {
+            Status = 1;
+            continue;
+        }
+        Split(Name, std::move(Text), Dialect, Format);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "sqlsplit: standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return Status;
+}
