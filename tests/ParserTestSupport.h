@@ -25,6 +25,13 @@ struct ParserSettings {
     ParserSettings& Delimiters(TStringList V) { return StatementDelimiters = std::move(V), *this; }
 };
 
+// Tests reach into the component for what no user can set: a word count near its limit, and
+// a scanner held to one character at a time (no runs, no common-token path).
+struct TQueryParserCompTestAccess {
+    static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
+    static void SetStepByStep(TQueryParserComp& Parser, bool On) { Parser.FStepByStep = On; }
+};
+
 inline ParserSettings Settings() {
     return {};
 }

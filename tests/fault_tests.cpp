@@ -28,10 +28,6 @@ void operator delete(void* P, std::size_t) noexcept {
     std::free(P);
 }
 
-struct TQueryParserCompTestAccess {
-    static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
-};
-
 namespace {
 
 // Regression: clearing the handler from inside destroyed the running handler (heap use

@@ -1,0 +1,410 @@
+// Scripts shaped like real ones, split as each database's own client runs them. The expected
+// statements are written out by hand from what the client sends to the server.
+#include "ParserTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct Statement {
+    Statement(std::string T, int32_t L = 0, std::size_t O = 0, std::string D = {})
+        : Text(std::move(T)), Line(L), Offset(O), CopyData(std::move(D)) {}
+
+    std::string Text;
+    int32_t Line; // 0: not checked by this row
+    std::size_t Offset;
+    std::string CopyData;
+
+    bool operator==(const Statement&) const = default;
+};
+
+void PrintTo(const Statement& S, std::ostream* Out) {
+    *Out << Quoted(S.Text) << " line " << S.Line << " offset " << S.Offset;
+    if (!S.CopyData.empty()) *Out << " data " << Quoted(S.CopyData);
+}
+
+// Every statement reported while the whole text is scanned; the last one without a
+// delimiter too, as a client runs it at the end of the script.
+std::vector<Statement> Split(TSQLDialect Dialect, const std::string& Script, bool Positions) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Dialect);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse(Script);
+    std::vector<Statement> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Text) {
+        Seen.push_back({Text, Positions ? Parser.StatementLine() : 0,
+                        Positions ? Parser.StatementOffset() : 0,
+                        std::string(Parser.CopyData())});
+    });
+    ScanAll(Parser);
+    return Seen;
+}
+
+struct SplitRow {
+    const char* Name;
+    TSQLDialect Dialect;
+    std::string Script;
+    std::vector<Statement> Statements;
+};
+
+void PrintTo(const SplitRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const SplitRow SplitRows[] = {
+    // sqlite3
+    {"SQLiteTriggerBodyIsOneStatement", sdSQLite,
+     "CREATE TABLE a(x, y);\n"
+     "CREATE TEMP TRIGGER tr AFTER INSERT ON a BEGIN\n"
+     "  UPDATE a SET x = CASE WHEN new.x > 1 THEN 1 ELSE 2 END;\n"
+     "  DELETE FROM a WHERE y = 'END;';\n"
+     "END;\n"
+     "SELECT 1;\n",
+     {{"CREATE TABLE a(x, y)"},
+      {"CREATE TEMP TRIGGER tr AFTER INSERT ON a BEGIN\n"
+       "  UPDATE a SET x = CASE WHEN new.x > 1 THEN 1 ELSE 2 END;\n"
+       "  DELETE FROM a WHERE y = 'END;';\n"
+       "END"},
+      {"SELECT 1"}}},
+    {"SQLiteQuotesOfEveryKind", sdSQLite,
+     "INSERT INTO \"t;1\" VALUES('a;b', 'it''s;', `c;`, [d;e]);\n"
+     "INSERT INTO t VALUES('two\nlines;');",
+     {{"INSERT INTO \"t;1\" VALUES('a;b', 'it''s;', `c;`, [d;e])"},
+      {"INSERT INTO t VALUES('two\nlines;')"}}},
+    {"SQLiteDotCommandsAndEmptyStatements", sdSQLite,
+     ".mode csv\n"
+     ".import data.csv t\n"
+     "# a shell comment; not SQL\n"
+     "SELECT 1; -- trailing; comment\n"
+     ";;\n"
+     "/* nothing but a comment */;\n"
+     "SELECT 2",
+     {{"SELECT 1"}, {"SELECT 2"}}},
+    {"SQLiteDotNotInFirstColumnIsSQL", sdSQLite, " .5 + 1;", {{".5 + 1"}}},
+
+    // psql
+    {"PostgreSQLDollarQuotedFunction", sdPostgreSQL,
+     "CREATE FUNCTION f() RETURNS trigger AS $$\n"
+     "BEGIN\n"
+     "  NEW.b := 'x;y';\n"
+     "  RETURN NEW;\n"
+     "END;\n"
+     "$$ LANGUAGE plpgsql;\n"
+     "SELECT $tag$ a $$ b; $tag$, $1;\n",
+     {{"CREATE FUNCTION f() RETURNS trigger AS $$\nBEGIN\n  NEW.b := 'x;y';\n  RETURN NEW;\n"
+       "END;\n$$ LANGUAGE plpgsql"},
+      {"SELECT $tag$ a $$ b; $tag$, $1"}}},
+    {"PostgreSQLBeginAtomicBody", sdPostgreSQL,
+     "CREATE OR REPLACE FUNCTION g(a int) RETURNS int LANGUAGE sql\n"
+     "BEGIN ATOMIC\n"
+     "  SELECT CASE WHEN a > 0 THEN 1 ELSE 0 END;\n"
+     "  SELECT a + 1;\n"
+     "END;\n"
+     "BEGIN;\n"
+     "END;\n",
+     {{"CREATE OR REPLACE FUNCTION g(a int) RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n"
+       "  SELECT CASE WHEN a > 0 THEN 1 ELSE 0 END;\n  SELECT a + 1;\nEND"},
+      {"BEGIN"},
+      {"END"}}},
+    {"PostgreSQLSemicolonInsideParentheses", sdPostgreSQL,
+     "CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO u VALUES (1); NOTIFY t);\nSELECT 1;",
+     {{"CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO u VALUES (1); NOTIFY t)"},
+      {"SELECT 1"}}},
+    {"PostgreSQLNestedCommentAndEscapes", sdPostgreSQL,
+     "/* outer /* inner; */ still; */ SELECT E'it\\'s;', 'a\\';\nSELECT 'two\nlines;';",
+     {{"/* outer /* inner; */ still; */ SELECT E'it\\'s;', 'a\\'"}, {"SELECT 'two\nlines;'"}}},
+    {"PostgreSQLBackslashCommandsAreNoStatements", sdPostgreSQL,
+     "\\set ON_ERROR_STOP on\n"
+     "\\connect shop\n"
+     "CREATE TABLE t (a int);\n"
+     "SELECT count(*) AS n FROM t \\gset\n"
+     "SELECT :n;\n",
+     {{"CREATE TABLE t (a int)"}, {"SELECT count(*) AS n FROM t"}, {"SELECT :n"}}},
+    {"PostgreSQLCopyDataIsNoStatement", sdPostgreSQL,
+     "COPY t (a, b) FROM stdin;\n"
+     "1\tx;y\n"
+     "2\t\\N\n"
+     "\\.\n"
+     "SELECT 1;\n"
+     "COPY t TO stdout;\n",
+     {{"COPY t (a, b) FROM stdin", 0, 0, "1\tx;y\n2\t\\N\n"}, {"SELECT 1"}, {"COPY t TO stdout"}}},
+    {"PostgreSQLCopyDataToTheEndWithoutTerminator", sdPostgreSQL,
+     "copy t from STDIN with (format csv);\r\n1,2\r\n3,4\r\n",
+     {{"copy t from STDIN with (format csv)", 0, 0, "1,2\r\n3,4\r\n"}}},
+
+    // mysql
+    {"MySQLDelimiterBlocks", sdMySQL,
+     "DELIMITER //\n"
+     "CREATE PROCEDURE p()\n"
+     "BEGIN\n"
+     "  SELECT 1; SELECT 'a//b';\n"
+     "END//\n"
+     "DELIMITER ;\n"
+     "DELIMITER $$\n"
+     "CREATE FUNCTION f() RETURNS INT BEGIN RETURN 1; END$$\n"
+     "delimiter ;\n"
+     "SELECT 2;\n",
+     {{"CREATE PROCEDURE p()\nBEGIN\n  SELECT 1; SELECT 'a//b';\nEND"},
+      {"CREATE FUNCTION f() RETURNS INT BEGIN RETURN 1; END"},
+      {"SELECT 2"}}},
+    {"MySQLCommentsAndEscapes", sdMySQL,
+     "/*!40101 SET NAMES utf8 */;\n"
+     "# a hash comment; here\n"
+     "-- a comment; here\n"
+     "INSERT INTO t VALUES ('it\\'s; \\\\', \"dq\\\";\", `bq;`, 'two\nlines;');\n"
+     "SELECT 1 --1;\n",
+     {{"/*!40101 SET NAMES utf8 */"},
+      {"# a hash comment; here\n-- a comment; here\n"
+       "INSERT INTO t VALUES ('it\\'s; \\\\', \"dq\\\";\", `bq;`, 'two\nlines;')"},
+      {"SELECT 1 --1"}}},
+
+    // sqlcmd
+    {"TransactSQLBatchesEndAtGoLines", sdTransactSQL,
+     ":setvar db shop\n"
+     "USE [$(db)];\n"
+     "GO\n"
+     "INSERT INTO T VALUES (1, 'MARRIED\n"
+     "GO\n"
+     "x'); -- GO\n"
+     "/* block /* nested GO */\n"
+     "GO\n"
+     "*/\n"
+     "INSERT INTO T VALUES (2, 'MARRIED GO'), ([Go]);\n"
+     "  go  \n"
+     "CREATE PROCEDURE p AS BEGIN SELECT 1; SELECT 2; END\n"
+     "GO 3\n"
+     "SELECT [a]]b] AS [GO]\n"
+     "GO -- done\n",
+     {{"USE [$(db)];"},
+      {"INSERT INTO T VALUES (1, 'MARRIED\nGO\nx'); -- GO\n/* block /* nested GO */\nGO\n*/\n"
+       "INSERT INTO T VALUES (2, 'MARRIED GO'), ([Go]);"},
+      {"CREATE PROCEDURE p AS BEGIN SELECT 1; SELECT 2; END"},
+      {"SELECT [a]]b] AS [GO]"}}},
+
+    // SQL*Plus
+    {"OraclePLSQLUnitsEndAtSlashLines", sdOracle,
+     "CREATE TABLE t (a NUMBER);\n"
+     "CREATE OR REPLACE PROCEDURE p AS\n"
+     "BEGIN\n"
+     "  INSERT INTO t VALUES (10 / 2);\n"
+     "  COMMIT;\n"
+     "END;\n"
+     "/\n"
+     "CREATE OR REPLACE EDITIONABLE PACKAGE pk AS\n"
+     "  PROCEDURE q;\n"
+     "END pk;\n"
+     "/\n"
+     "DECLARE\n"
+     "  n NUMBER;\n"
+     "BEGIN\n"
+     "  NULL;\n"
+     "END;\n"
+     "  /  \n"
+     "SELECT * FROM t\n"
+     "/\n",
+     {{"CREATE TABLE t (a NUMBER)"},
+      {"CREATE OR REPLACE PROCEDURE p AS\nBEGIN\n  INSERT INTO t VALUES (10 / 2);\n  COMMIT;\n"
+       "END;"},
+      {"CREATE OR REPLACE EDITIONABLE PACKAGE pk AS\n  PROCEDURE q;\nEND pk;"},
+      {"DECLARE\n  n NUMBER;\nBEGIN\n  NULL;\nEND;"},
+      {"SELECT * FROM t"}}},
+    {"OracleSqlPlusCommandsAndQuotes", sdOracle,
+     "SET DEFINE OFF\n"
+     "SET SERVEROUTPUT ON SIZE 1000000\n"
+     "PROMPT Creating tables; please wait\n"
+     "REM a remark; here\n"
+     "@@other.sql\n"
+     "COLUMN a FORMAT 999 -\n"
+     "  HEADING 'A;'\n"
+     "SET TRANSACTION READ ONLY;\n"
+     "INSERT INTO t VALUES (q'[it's; ok]', 'two\nlines;');\n"
+     "/\n"
+     "EXIT\n",
+     {{"SET TRANSACTION READ ONLY"}, {"INSERT INTO t VALUES (q'[it's; ok]', 'two\nlines;')"}}},
+};
+
+class DialectSplits : public testing::TestWithParam<SplitRow> {};
+
+TEST_P(DialectSplits, AsTheClientDoes) {
+    const SplitRow& Row = GetParam();
+    EXPECT_EQ(Split(Row.Dialect, Row.Script, false), Row.Statements);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialectSplits, testing::ValuesIn(SplitRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Where each statement stands: its first byte, after leading blanks, and that byte's line.
+const SplitRow PositionRows[] = {
+    {"AfterClientCommands", sdPostgreSQL, "\\set a 1\r\n\\c db\r\n  SELECT 1;\r\nSELECT\n2;",
+     {{"SELECT 1", 3, 19}, {"SELECT\n2", 4, 30}}},
+    {"AfterMultiLineString", sdMySQL, "SELECT 'a\rb\nc';\n\n  SELECT 2;",
+     {{"SELECT 'a\rb\nc'", 1, 0}, {"SELECT 2", 5, 19}}},
+    {"AfterGoBatchWithCount", sdTransactSQL, "SELECT 1\nGO 2\nSELECT 2\n",
+     {{"SELECT 1", 1, 0}, {"SELECT 2", 3, 14}}},
+    {"AfterCopyData", sdPostgreSQL, "COPY t FROM STDIN;\n1\n\\.\nSELECT 1;",
+     {{"COPY t FROM STDIN", 1, 0, "1\n"}, {"SELECT 1", 4, 24}}},
+};
+
+class DialectPositions : public testing::TestWithParam<SplitRow> {};
+
+TEST_P(DialectPositions, ReportsLineAndOffset) {
+    const SplitRow& Row = GetParam();
+    EXPECT_EQ(Split(Row.Dialect, Row.Script, true), Row.Statements);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialectPositions, testing::ValuesIn(PositionRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Tokens stay meaningful: a string, a comment or a client's command is one token.
+struct TokenRow {
+    const char* Name;
+    TSQLDialect Dialect;
+    std::string Text;
+    std::vector<std::string> Tokens;
+    bool Remove = false;
+};
+
+void PrintTo(const TokenRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const TokenRow TokenRows[] = {
+    {"DollarQuotedBodyIsOneString", sdPostgreSQL, "$f$ a;$$ $f$x",
+     {Tok("$f$ a;$$ $f$", tkString), Tok("x", tkWord)}},
+    {"DollarParameterIsAWord", sdPostgreSQL, "a$b $1",
+     {Tok("a$b", tkWord), Tok(" ", tkSeparator), Tok("$1", tkWord)}},
+    {"NestedCommentIsOneComment", sdPostgreSQL, "/* a /* b */ c */x",
+     {Tok("/*", tkCommentDelimiter), Tok(" a /* b */ c ", tkComment),
+      Tok("*/", tkCommentDelimiter), Tok("x", tkWord)}},
+    {"CommentsDoNotNestInSQLite", sdSQLite, "/* a /* b */c",
+     {Tok("/*", tkCommentDelimiter), Tok(" a /* b ", tkComment), Tok("*/", tkCommentDelimiter),
+      Tok("c", tkWord)}},
+    {"EscapeStringWithPrefix", sdPostgreSQL, "E'a\\'b'(",
+     {Tok("E'a\\'b'", tkString), Tok("(", tkSpecialChar)}},
+    {"OperatorsAreTokensNamesKeepTheirDots", sdSQLite, "s.t>=1.5",
+     {Tok("s.t", tkWord), Tok(">", tkSpecialChar), Tok("=", tkSpecialChar),
+      Tok("1.5", tkWord)}},
+    {"BracketedIdentifier", sdTransactSQL, "dbo.[a]]b c]",
+     {Tok("dbo.", tkWord), Tok("[a]]b c]", tkString)}},
+    {"OracleQuoteWithBrackets", sdOracle, "q'{it's}'",
+     {Tok("q'{it's}'", tkString)}},
+    {"HashCommentAndDashDashWithoutBlank", sdMySQL, "a#b\n--c",
+     {Tok("a", tkWord), Tok("#", tkCommentDelimiter), Tok("b", tkComment),
+      Tok("\n", tkSeparator), Tok("-", tkSpecialChar), Tok("-", tkSpecialChar),
+      Tok("c", tkWord)}},
+    {"DoubleSlashIsNoComment", sdOracle, "a//b",
+     {Tok("a", tkWord), Tok("/", tkSpecialChar), Tok("/", tkSpecialChar), Tok("b", tkWord)}},
+    {"ClientCommandIsOneToken", sdPostgreSQL, "\\c db\nx",
+     {Tok("\\c db", tkClientCommand), Tok("\n", tkSeparator), Tok("x", tkWord)}},
+    {"CopyDataIsOneToken", sdPostgreSQL, "copy t from stdin;\na\n\\.\nx",
+     {Tok("copy", tkWord), Tok(" ", tkSeparator), Tok("t", tkWord), Tok(" ", tkSeparator),
+      Tok("from", tkWord), Tok(" ", tkSeparator), Tok("stdin", tkWord),
+      Tok(";", tkStatementDelimiter), Tok("\na\n\\.\n", tkCopyData), Tok("x", tkWord)}},
+    {"GoTakesItsCount", sdTransactSQL, "x\nGO 2\ny",
+     {Tok("x", tkWord), Tok("\n", tkSeparator), Tok("GO 2", tkStatementDelimiter),
+      Tok("\n", tkSeparator), Tok("y", tkWord)}},
+    {"GoInsideALineIsAWord", sdTransactSQL, "x GO\n",
+     {Tok("x", tkWord), Tok(" ", tkSeparator), Tok("GO", tkWord), Tok("\n", tkSeparator)}},
+    {"StrippedQuotesLeaveTheText", sdMySQL, "'it''s' `a``b` 'x\\'y' \"unfinished",
+     {Tok("it's", tkString), Tok(" ", tkSeparator), Tok("a`b", tkString),
+      Tok(" ", tkSeparator), Tok("x\\'y", tkString), Tok(" ", tkSeparator),
+      Tok("unfinished", tkString)},
+     true},
+    {"StrippedDollarBracketAndQQuotes", sdOracle, "q'<a>'x N'b'",
+     {Tok("a", tkString), Tok("x", tkWord), Tok(" ", tkSeparator), Tok("b", tkString)}, true},
+    {"StrippedDollarBody", sdPostgreSQL, "$x$a$$b$x$", {Tok("a$$b", tkString)}, true},
+};
+
+class DialectTokens : public testing::TestWithParam<TokenRow> {};
+
+TEST_P(DialectTokens, AreWhole) {
+    const TokenRow& Row = GetParam();
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Row.Dialect);
+    Parser.SetRemoveStrDelimiter(Row.Remove);
+    Parser.SetTextToParse(Row.Text);
+    EXPECT_EQ(ScanAll(Parser), Row.Tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialectTokens, testing::ValuesIn(TokenRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(Dialect, SetsItsPropertiesAndGenericRestoresTheDefaults) {
+    TQueryParserComp Parser(nullptr);
+    EXPECT_EQ(Parser.Dialect(), sdGeneric);
+    Parser.SetDialect(sdTransactSQL);
+    EXPECT_EQ(Parser.Dialect(), sdTransactSQL);
+    EXPECT_EQ(Parser.StringDelimiters(), "'\"");
+    EXPECT_EQ(Parser.SpecialCharacters(), "()+-*/%=<>|&^~!");
+    EXPECT_EQ(Parser.StatementDelimiters(), TStringList{"GO"});
+    Parser.SetDialect(sdGeneric);
+    EXPECT_EQ(Parser.StringDelimiters(), "");
+    EXPECT_EQ(Parser.SpecialCharacters(), "");
+    EXPECT_EQ(Parser.StatementDelimiters(), (TStringList{"GO", ";"}));
+}
+
+TEST(Dialect, CallerMayChangeThePropertiesAfterwards) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(sdPostgreSQL);
+    Parser.SetStringDelimiters("'");
+    Parser.SetStatementDelimiters({";", "GO"});
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse("SELECT \"a;b\" GO SELECT 'c;d'");
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) { Seen.push_back(S); });
+    ScanAll(Parser);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"SELECT \"a", "b\"", "SELECT 'c;d'"}));
+}
+
+TEST(Dialect, ResetForgetsTheClientsDelimiter) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(sdMySQL);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse("DELIMITER //\nSELECT 1; SELECT 2//");
+    std::vector<std::string> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) { Seen.push_back(S); });
+    ScanAll(Parser);
+    Parser.SetTextToParse("SELECT 3; SELECT 4//");
+    ScanAll(Parser);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"SELECT 1; SELECT 2", "SELECT 3", "SELECT 4//"}));
+}
+
+// The runs and the common-token path give exactly what the rules give one character at a
+// time, in every dialect: on the fixtures above and on texts made of the characters that the
+// dialects treat specially.
+std::vector<std::string> TraceOf(TSQLDialect Dialect, const std::string& Text, bool StepByStep,
+                                  bool Remove) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Dialect);
+    Parser.SetRemoveStrDelimiter(Remove);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse(Text);
+    TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
+    std::vector<std::string> Seen = Trace(Parser, false);
+    Seen.push_back("end of text " + std::to_string(Parser.EndOfText()));
+    return Seen;
+}
+
+TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
+    std::vector<std::pair<TSQLDialect, std::string>> Texts;
+    for (const SplitRow& Row : SplitRows)
+        Texts.emplace_back(Row.Dialect, Row.Script);
+    const std::string Alphabet = "ab GO\n\r;'\"`[]$E#-/*\\.()qN{}!:@2";
+    std::mt19937 Random(20261216);
+    for (int I = 0; I < 3000; ++I) {
+        std::string Text(1 + Random() % 40, ' ');
+        for (char& C : Text)
+            C = Alphabet[Random() % Alphabet.size()];
+        Texts.emplace_back(static_cast<TSQLDialect>(1 + Random() % 5), Text);
+    }
+    for (const auto& [Dialect, Text] : Texts) {
+        for (const bool Remove : {false, true}) {
+            ASSERT_EQ(TraceOf(Dialect, Text, false, Remove), TraceOf(Dialect, Text, true, Remove))
+                << "dialect " << Dialect << " text " << Quoted(Text);
+        }
+    }
+}
+
+} // namespace
