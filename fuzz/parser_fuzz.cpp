@@ -1,4 +1,5 @@
-// Fuzz target for TQueryParserComp. The first bytes choose the settings, the rest is the text.
+// Fuzz target for TQueryParserComp. The first bytes choose the dialect and the settings, the
+// rest is the text.
 // What must hold on every input:
 // - no crash, no sanitizer report;
 // - every setter accepts, or raises one of the three messages and keeps its previous value;
@@ -6,8 +7,9 @@
 //   NextWord calls;
 // - every reported statement is a trimmed piece of the text, and they come in text order;
 // - NextWord returns only the text of word tokens;
-// - the component's scanner gives exactly what the rules taken one character at a time give
-//   (TReferenceParser).
+// - the component's scanner gives exactly what the rules taken one character at a time give:
+//   TReferenceParser for the generic rules, the component held to one character at a time
+//   in a dialect.
 #include "ParserTestSupport.h"
 #include "QueryParserComp.h"
 #include "ReferenceParser.h"
@@ -80,8 +82,15 @@ bool IsTrimmed(const std::string& S) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     Input In(Data, Size);
+    // Half of the inputs keep the generic rules, which have a reference of their own. A
+    // dialect keeps its own characters unless the high bit asks for the settings' bytes.
+    const uint8_t Choice = In.Byte();
+    const auto Dialect = static_cast<TSQLDialect>((Choice & 0x7f) % 12 < 6 ? (Choice & 0x7f) % 12
+                                                                            : sdGeneric);
+    const bool OwnCharacters = Dialect == sdGeneric || (Choice & 0x80) != 0;
     const uint8_t Flags = In.Byte();
     TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Dialect);
 
     if ((Flags & 0x20) != 0) {
         TStringList Entries;
@@ -96,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     using P = TQueryParserComp;
     const auto SetStrings = static_cast<void (P::*)(const std::string&)>(&P::SetStringDelimiters);
     const auto SetSpecials = static_cast<void (P::*)(const std::string&)>(&P::SetSpecialCharacters);
-    if ((Flags & 0x40) != 0) {
+    if (!OwnCharacters) {
+        // the dialect's quotes and specials stay
+    } else if ((Flags & 0x40) != 0) {
         TrySetter(Parser, Strings, SetStrings, &P::StringDelimiters, "Illegal string delimiter.");
         TrySetter(Parser, Specials, SetSpecials, &P::SpecialCharacters,
                   "Illegal special character.");
@@ -156,6 +167,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         }
     }
 
+    const bool Words = (Flags & 0x10) != 0;
+    if (Dialect != sdGeneric) {
+        TQueryParserComp OneByOne(nullptr);
+        OneByOne.SetDialect(Dialect);
+        // The two character sets are disjoint; with no delimiters yet, neither setter raises.
+        OneByOne.SetStatementDelimiters({});
+        OneByOne.SetSpecialCharacters("");
+        OneByOne.SetStringDelimiters(Parser.StringDelimiters());
+        OneByOne.SetSpecialCharacters(Parser.SpecialCharacters());
+        OneByOne.SetStatementDelimiters(Parser.StatementDelimiters());
+        OneByOne.SetIsEOFStmtDelimiter(Parser.IsEOFStmtDelimiter());
+        OneByOne.SetRemoveStrDelimiter(Parser.RemoveStrDelimiter());
+        OneByOne.SetCountFromStatement(Parser.CountFromStatement());
+        OneByOne.SetTextToParse(Text);
+        TQueryParserCompTestAccess::SetStepByStep(OneByOne, true);
+        Parser.SetTextToParse(Text);
+        Check(Trace(Parser, Words) == Trace(OneByOne, Words),
+              "the runs differ from one character at a time");
+        return 0;
+    }
+
     TReferenceParser Reference(nullptr);
     Reference.SetStatementDelimiters(Parser.StatementDelimiters());
     Reference.SetStringDelimiters(Parser.StringDelimiters());
@@ -165,7 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     Reference.SetCountFromStatement(Parser.CountFromStatement());
     Reference.SetTextToParse(Text);
     Parser.SetTextToParse(Text);
-    const bool Words = (Flags & 0x10) != 0;
     Check(Trace(Parser, Words) == Trace(Reference, Words),
           "the scanner differs from one character at a time");
     return 0;
