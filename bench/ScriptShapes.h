@@ -2,6 +2,8 @@
 // that every run measures the same bytes.
 #pragma once
 
+#include "QueryParserComp.h"
+
 #include <cstddef>
 #include <random>
 #include <string>
@@ -72,6 +74,58 @@ inline std::string SelectLines(std::size_t Size) {
     S.reserve(Size + 16);
     while (S.size() < Size)
         S += "select 1;\r\n";
+    return S;
+}
+
+// A script in the shape of one client's scripts: INSERTs with doubled quotes, comments, and
+// every few statements what the dialect has of its own (triggers, $$ bodies and COPY data,
+// DELIMITER blocks, GO batches, PL/SQL units closed by "/").
+inline std::string DialectScript(TSQLDialect Dialect, std::size_t Size) {
+    std::mt19937_64 Random(11);
+    std::string S;
+    S.reserve(Size + 512);
+    const char* const NL = Dialect == sdTransactSQL ? "\r\n" : "\n";
+    int Statement = 0;
+    while (S.size() < Size) {
+        const std::string N = std::to_string(Statement);
+        const bool Special = ++Statement % 10 == 0;
+        if (!Special) {
+            S += "INSERT INTO t_users (id, name, note) VALUES (" + std::to_string(Random() % 100000) +
+                 ", 'O''Brien', 'it''s row " + N + "; checked\nover two lines')";
+            S += Dialect == sdTransactSQL ? "" : ";";
+            S += NL;
+            if (Statement % 7 == 0) S += std::string("-- refresh the lookup data") + NL;
+            continue;
+        }
+        switch (Dialect) {
+        case sdGeneric:
+        case sdSQLite:
+            S += "CREATE TRIGGER tr_" + N + " AFTER INSERT ON t_users BEGIN\n"
+                 "  UPDATE t_stats SET n = n + 1 WHERE [key] = 'users';\n"
+                 "  SELECT CASE WHEN new.id > 0 THEN 1 ELSE 0 END;\nEND;\n";
+            break;
+        case sdPostgreSQL:
+            S += "CREATE FUNCTION f_" + N + "() RETURNS trigger AS $$\nBEGIN\n"
+                 "  NEW.note := 'x;y'; /* nested /* comment */ */\n  RETURN NEW;\nEND;\n"
+                 "$$ LANGUAGE plpgsql;\n\\set ON_ERROR_STOP on\n"
+                 "COPY t_users (id, name) FROM stdin;\n1\tNowak\n2\tKowalski;\n\\.\n";
+            break;
+        case sdMySQL:
+            S += "DELIMITER //\nCREATE PROCEDURE p_" + N + "()\nBEGIN\n"
+                 "  SELECT 'it\\'s; here'; # a comment\n  SELECT 2;\nEND//\nDELIMITER ;\n"
+                 "/*!40101 SET NAMES utf8 */;\n";
+            break;
+        case sdTransactSQL:
+            S += "GO\r\nCREATE PROCEDURE [dbo].[p_" + N + "] AS BEGIN\r\n"
+                 "  SELECT N'MARRIED\r\nGO'; SELECT 2;\r\nEND\r\nGO\r\n";
+            break;
+        case sdOracle:
+            S += "CREATE OR REPLACE PROCEDURE p_" + N + " AS\nBEGIN\n"
+                 "  INSERT INTO t VALUES (q'[it's; ok]');\n  COMMIT;\nEND;\n/\n"
+                 "PROMPT next batch\n";
+            break;
+        }
+    }
     return S;
 }
 

@@ -44,13 +44,17 @@ const std::string& Input(const Shape& S, std::size_t Size) {
 
 // Each iteration hands the parser a fresh copy, moved in; the copy is not timed.
 template <typename Scan>
-void RunParser(benchmark::State& State, const std::string& Text, Scan Body) {
+void RunParser(benchmark::State& State, const std::string& Text, Scan Body,
+               TSQLDialect Dialect = sdGeneric) {
     std::size_t Statements = 0;
     std::unique_ptr<TQueryParserComp> Parser;
     for (auto _ : State) {
         State.PauseTiming();
         Parser = std::make_unique<TQueryParserComp>(nullptr); // the last one goes untimed
-        Parser->SetStringDelimiters("'");
+        if (Dialect == sdGeneric)
+            Parser->SetStringDelimiters("'");
+        else
+            Parser->SetDialect(Dialect);
         std::string Copy = Text;
         State.ResumeTiming();
         Statements = Body(*Parser, std::move(Copy));
@@ -135,7 +139,50 @@ std::string Name(const Shape& S, std::size_t Size, const char* Method) {
     return std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB/" + Method;
 }
 
+// Each dialect on a script of its own shape, beside the generic rules on the same bytes.
+struct DialectShape {
+    const char* Name;
+    TSQLDialect Dialect;
+};
+
+const DialectShape DialectShapes[] = {
+    {"sqlite", sdSQLite}, {"postgresql", sdPostgreSQL}, {"mysql", sdMySQL},
+    {"tsql", sdTransactSQL}, {"oracle", sdOracle},
+};
+
+const std::size_t DialectSizes[] = {1 * MB, 16 * MB};
+
+const std::string& DialectInput(TSQLDialect Dialect, std::size_t Size) {
+    static std::map<std::pair<int, std::size_t>, std::string> Cache;
+    auto& Text = Cache[{Dialect, Size}];
+    if (Text.empty()) Text = Shapes::DialectScript(Dialect, Size);
+    return Text;
+}
+
+std::string DialectName(const DialectShape& D, std::size_t Size, const char* Rules) {
+    return std::string("D/") + D.Name + "/" + std::to_string(Size / MB) + "MB/" + Rules;
+}
+
 void Register() {
+    for (const DialectShape& D : DialectShapes) {
+        for (std::size_t Size : DialectSizes) {
+            const TSQLDialect Dialect = D.Dialect;
+            benchmark::RegisterBenchmark(DialectName(D, Size, "dialect").c_str(),
+                                         [Dialect, Size](benchmark::State& St) {
+                                             RunParser(St, DialectInput(Dialect, Size), Split,
+                                                       Dialect);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+            benchmark::RegisterBenchmark(
+                DialectName(D, Size, "generic").c_str(),
+                [Dialect, Size](benchmark::State& St) {
+                    RunParser(St, DialectInput(Dialect, Size), Split);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+        }
+    }
     for (const Shape& S : Shapes) {
         for (std::size_t Size : Sizes) {
             const Shape* P = &S;
@@ -203,6 +250,23 @@ public:
                 return Get(Name(S, 1 * MB, Method)) / Get(Name(S, 16 * MB, Method));
             };
             std::printf("%-6s %9.2f %9.2f\n", S.Name, Ratio("split"), Ratio("words"));
+        }
+        std::printf("\nDialects, each on a script of its own shape: MB/s of the dialect and of "
+                    "the generic rules on the same bytes;\ntime over generic time, and the "
+                    "dialect's per-byte cost at 16 MB over 1 MB\n");
+        std::printf("%-11s %9s %9s %13s %13s\n", "dialect", "dialect", "generic",
+                    "time/generic", "16MB/1MB");
+        for (const DialectShape& D : DialectShapes) {
+            for (std::size_t Size : DialectSizes) {
+                const double Own = Get(DialectName(D, Size, "dialect"));
+                const double Generic = Get(DialectName(D, Size, "generic"));
+                const std::string Input = std::string(D.Name) + "/" + std::to_string(Size / MB);
+                std::printf("%-11s %9.1f %9.1f %13.2f %13s\n", Input.c_str(), Own / MB,
+                            Generic / MB, Generic / Own,
+                            Size == 16 * MB
+                                ? Fixed(Get(DialectName(D, 1 * MB, "dialect")) / Own, 2).c_str()
+                                : "");
+            }
         }
     }
 

@@ -98,7 +98,7 @@ constexpr std::array<unsigned char, 256> UpperAZ = [] {
     return T;
 }();
 
-bool SameIgnoringAZCase(std::string_view A, const std::string& B) {
+bool SameIgnoringAZCase(std::string_view A, std::string_view B) {
     for (std::size_t I = 0; I < A.size(); ++I) {
         if (UpperAZ[static_cast<unsigned char>(A[I])] != UpperAZ[static_cast<unsigned char>(B[I])])
             return false;
@@ -155,33 +155,56 @@ const TDialectRules& DialectRules(TSQLDialect Dialect) {
     return Rules[static_cast<std::size_t>(Dialect)];
 }
 
-bool IsKeyword(std::string_view Word, const char* Keyword) {
-    const std::size_t N = std::char_traits<char>::length(Keyword);
-    return Word.size() == N && SameIgnoringAZCase(Word, Keyword);
+bool IsKeyword(std::string_view Word, std::string_view Keyword) {
+    return Word.size() == Keyword.size() && SameIgnoringAZCase(Word, Keyword);
 }
 
 template <std::size_t N>
-bool IsOneOf(std::string_view Word, const std::array<const char*, N>& Keywords) {
+bool IsOneOf(std::string_view Word, const std::array<std::string_view, N>& Keywords) {
     return std::any_of(Keywords.begin(), Keywords.end(),
-                       [Word](const char* K) { return IsKeyword(Word, K); });
+                       [Word](std::string_view K) { return IsKeyword(Word, K); });
 }
 
 // The units SQL*Plus reads as PL/SQL, which only a "/" line ends.
-constexpr std::array<const char*, 7> OracleUnits{"FUNCTION", "PROCEDURE", "PACKAGE", "TRIGGER",
+constexpr std::array<std::string_view, 7> OracleUnits{"FUNCTION", "PROCEDURE", "PACKAGE", "TRIGGER",
                                                   "TYPE",     "LIBRARY",   "JAVA"};
-// SQL*Plus's own commands (with the short forms scripts use), one line each.
-constexpr std::array<const char*, 62> SqlPlusCommands{
-    "ACCEPT",    "ACC",      "APPEND",    "ARCHIVE",  "ATTRIBUTE", "BREAK",    "BRE",
-    "BTITLE",    "CLEAR",    "CL",        "COLUMN",   "COL",       "COMPUTE",  "COMP",
-    "CONNECT",   "CONN",     "DEFINE",    "DEF",      "DEL",       "DESCRIBE", "DESC",
-    "DISCONNECT", "DISC",    "EXECUTE",   "EXEC",     "EXIT",      "GET",      "HELP",
-    "HOST",      "INPUT",    "LIST",      "PASSWORD", "PAUSE",     "PRINT",    "PROMPT",
-    "PRO",       "QUIT",     "RECOVER",   "REMARK",   "REM",       "REPFOOTER", "REPHEADER",
-    "RUN",       "SAVE",     "SET",       "SHOW",     "SHO",       "SHUTDOWN", "SPOOL",
-    "SPO",       "START",    "STARTUP",   "STORE",    "TIMING",    "TTITLE",   "UNDEFINE",
-    "VARIABLE",  "VAR",      "WHENEVER",  "XQUERY",   "ED",        "EDIT"};
+// SQL*Plus's own commands (with the short forms scripts use), one line each; sorted, as
+// every statement's first word is looked up here.
+constexpr std::array<std::string_view, 62> SqlPlusCommands{
+    "ACC",     "ACCEPT",    "APPEND",    "ARCHIVE", "ATTRIBUTE", "BRE",      "BREAK",
+    "BTITLE",  "CL",        "CLEAR",     "COL",     "COLUMN",    "COMP",     "COMPUTE",
+    "CONN",    "CONNECT",   "DEF",       "DEFINE",  "DEL",       "DESC",     "DESCRIBE",
+    "DISC",    "DISCONNECT", "ED",       "EDIT",    "EXEC",      "EXECUTE",  "EXIT",
+    "GET",     "HELP",      "HOST",      "INPUT",   "LIST",      "PASSWORD", "PAUSE",
+    "PRINT",   "PRO",       "PROMPT",    "QUIT",    "RECOVER",   "REM",      "REMARK",
+    "REPFOOTER", "REPHEADER", "RUN",     "SAVE",    "SET",       "SHO",      "SHOW",
+    "SHUTDOWN", "SPO",      "SPOOL",     "START",   "STARTUP",   "STORE",    "TIMING",
+    "TTITLE",  "UNDEFINE",  "VAR",       "VARIABLE", "WHENEVER", "XQUERY"};
+static_assert(std::is_sorted(SqlPlusCommands.begin(), SqlPlusCommands.end()));
+
+// Where the commands of each first letter begin in the sorted list (26: the end).
+constexpr std::array<std::size_t, 27> SqlPlusByLetter = [] {
+    std::array<std::size_t, 27> First{};
+    std::size_t I = 0;
+    for (std::size_t Letter = 0; Letter <= 26; ++Letter) {
+        while (I < SqlPlusCommands.size() &&
+               static_cast<std::size_t>(SqlPlusCommands[I][0] - 'A') < Letter)
+            ++I;
+        First[Letter] = I;
+    }
+    return First;
+}();
+
+// Whether the word (letters only), in any case, is a SQL*Plus command.
+bool IsSqlPlusCommand(std::string_view Word) {
+    if (Word.empty()) return false;
+    const std::size_t Letter = UpperAZ[static_cast<unsigned char>(Word[0])] - std::size_t{'A'};
+    for (std::size_t I = SqlPlusByLetter[Letter]; I < SqlPlusByLetter[Letter + 1]; ++I)
+        if (IsKeyword(Word, SqlPlusCommands[I])) return true;
+    return false;
+}
 // SET followed by one of these is SQL, not SQL*Plus.
-constexpr std::array<const char*, 4> SqlSets{"TRANSACTION", "ROLE", "CONSTRAINT", "CONSTRAINTS"};
+constexpr std::array<std::string_view, 4> SqlSets{"TRANSACTION", "ROLE", "CONSTRAINT", "CONSTRAINTS"};
 
 bool IsBlankOrTab(char C) {
     return C == ' ' || C == '\t';
@@ -257,6 +280,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
         if (D != nullptr) Delimiters.push_back(D);
     // Nothing below can fail.
     FDialect = Value;
+    FCommonPath = Value == sdGeneric ? cpGeneric : cpDialect;
     FStringDelimiters.swap(Quotes);
     FSpecialCharacters.swap(Specials);
     FStatementDelimiters.swap(Delimiters);
@@ -303,8 +327,19 @@ void TQueryParserComp::RebuildClasses() {
     }
     for (const char* C = DialectRules(FDialect).Openers; *C != '\0'; ++C)
         FClass[static_cast<unsigned char>(*C)] |= ccDialect;
-    if (FClientDelimiterLength > 0)
-        FClass[static_cast<unsigned char>(FScanText[FClientDelimiterStart])] |= ccDialect;
+    MarkClientDelimiter(true);
+}
+
+// The client's delimiter's first character stops words and separators for a look at it; off
+// again, it keeps only what the dialect gives it.
+void TQueryParserComp::MarkClientDelimiter(bool On) {
+    if (FClientDelimiterLength == 0) return;
+    const char C = FClientDelimiterFirst;
+    unsigned char& Class = FClass[static_cast<unsigned char>(C)];
+    if (On || (C != '\0' && std::strchr(DialectRules(FDialect).Openers, C) != nullptr))
+        Class |= ccDialect;
+    else
+        Class &= static_cast<unsigned char>(~ccDialect);
 }
 
 void TQueryParserComp::ResetState() {
@@ -330,10 +365,8 @@ void TQueryParserComp::ResetState() {
     FShape = {};
     FCommentDepth = 0;
     FCopyFrom = FCopyTo = FCopyEnd = 0;
-    if (FClientDelimiterLength > 0) {
-        FClientDelimiterLength = 0;
-        RebuildClasses();
-    }
+    MarkClientDelimiter(false);
+    FClientDelimiterLength = 0;
 }
 
 int32_t TQueryParserComp::StatementLine() const {
@@ -355,7 +388,11 @@ int32_t TQueryParserComp::StatementLine() const {
 }
 
 void TQueryParserComp::NextToken() {
-    if (TakeCommonToken()) return;
+    if (FCommonPath == cpGeneric) [[likely]] {
+        if (TakeCommonToken<false>()) return;
+    } else if (FCommonPath == cpDialect) {
+        if (TakeCommonToken<true>()) return;
+    }
     ScanAnyToken();
 }
 
@@ -365,28 +402,55 @@ void TQueryParserComp::NextToken() {
 // from the end of the text, and are not statement delimiters. They take this short path,
 // which the rules above reduce to for them; anything else goes to ScanAnyToken. The
 // differential test and the fuzz target hold both paths to the one-character rules.
-KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
+// In a dialect, operators are common too, and words they end; the generic rules have none
+// unless asked, and their copy of this path does not look for them.
+template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     const std::size_t Start = FScanPos;
     const std::size_t Size = FScanText.size();
-    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size || FStepByStep)
-        return false;
+    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size) return false;
     // A dialect looks at a statement's first token for its client's commands.
-    if (FDialect != sdGeneric && !FShape.HasCode) return false;
+    if (Dialect && !FShape.HasCode) return false;
     const char* Text = FScanText.data();
     std::size_t End = Start;
     TTokenKind Kind = tkSeparator;
-    if ((ClassOf(Text[Start]) & (ccSeparator | ccDialect)) == ccSeparator) {
+    const unsigned char First = ClassOf(Text[Start]);
+    // (Only a dialect marks characters ccDialect.)
+    if (Dialect ? (First & (ccSeparator | ccDialect)) == ccSeparator : (First & ccSeparator) != 0) {
         End = Start + 1;
+    } else if (Dialect && First == ccSpecial) { // no comment opener, no dialect's character
+        End = Start + 1;
+        Kind = tkSpecialChar;
+    } else if (Dialect && First == ccQuote && !FRemoveStrDelimiter) {
+        // A string without a prefix, closed before the text's last character (which is
+        // TakeChar's to take): doubled quotes and escapes as QuotedChar takes them.
+        const char Quote = Text[Start];
+        const char Escape = FDialect == sdMySQL && Quote != '`' ? '\\' : Quote;
+        const std::size_t Last = Size - 1;
+        End = Start + 1;
+        for (;;) {
+            while (End < Last && Text[End] != Quote && Text[End] != Escape)
+                ++End;
+            if (End >= Last) return false;
+            if (Text[End] != Quote || Text[End + 1] == Quote) {
+                End += 2; // an escape and its character, or a doubled quote
+                continue;
+            }
+            ++End;
+            break;
+        }
+        Kind = tkString;
     } else {
         const std::size_t Last = Size - 1;
         while (End < Last && ClassOf(Text[End]) == 0)
             ++End;
-        if (End == Start || End >= Last || (ClassOf(Text[End]) & ccSeparator) == 0) return false;
+        if (End == Start || End >= Last) return false;
+        const unsigned char Next = ClassOf(Text[End]);
+        if ((Next & ccSeparator) == 0 && (!Dialect || Next != ccSpecial)) return false;
         Kind = tkWord;
     }
-    const bool Delimiter = FDialect == sdGeneric
-                               ? IsStatementDelimiter(std::string_view(Text + Start, End - Start))
-                               : EndsStatement(Kind, Start, End);
+    const bool Delimiter = Dialect
+                               ? EndsStatement(Kind, Start, End)
+                               : IsStatementDelimiter(std::string_view(Text + Start, End - Start));
     if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
     // What Store does, written out: building a TScan for it here costs 3 % of a split.
     FScanPos = End;
@@ -395,9 +459,9 @@ KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     FTokenLength = End - Start;
     FTokenCached = false;
     FTokenStripped = false;
-    FQuoteChar = ' ';
+    FQuoteChar = Dialect && Kind == tkString ? Text[Start] : ' ';
     if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
-    if (FDialect != sdGeneric) Track(Kind, Start, End, Delimiter);
+    if (Dialect) Track(Kind, Start, End, Delimiter);
     if (Delimiter) {
         ReportDelimiter(Start);
         if (FEndOfText) EndText();
@@ -1035,72 +1099,89 @@ bool TQueryParserComp::MatchesClientDelimiter(std::size_t Pos) const {
 std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
     const char* T = FScanText.data();
     const std::size_t Size = FScanText.size();
+    const char C = T[Pos];
+    const char Next = Pos + 1 < Size ? T[Pos + 1] : '\0';
     auto LineEnd = [T, Size](std::size_t From) {
         while (From < Size && !IsLineBreak(T[From]))
             ++From;
         return From;
     };
-    std::size_t Before = Pos;
-    while (Before > 0 && IsBlankOrTab(T[Before - 1]))
-        --Before;
-    const bool LineStart = Before == 0 || IsLineBreak(T[Before - 1]);
-    const bool FirstColumn = Pos == 0 || IsLineBreak(T[Pos - 1]);
-    const char C = T[Pos];
-    const char Next = Pos + 1 < Size ? T[Pos + 1] : '\0';
-    std::size_t WordEnd = Pos;
-    while (WordEnd < Size && IsAsciiLetter(T[WordEnd]))
-        ++WordEnd;
-    const std::string_view Word(T + Pos, WordEnd - Pos);
-    const bool WordAlone = WordEnd == Size || IsBlank(T[WordEnd]) || T[WordEnd] == ';';
-    bool Command = false;
+    auto AtLineStart = [T, Pos] {
+        std::size_t Before = Pos;
+        while (Before > 0 && IsBlankOrTab(T[Before - 1]))
+            --Before;
+        return Before == 0 || IsLineBreak(T[Before - 1]);
+    };
+    auto WordAt = [T, Size](std::size_t From) {
+        std::size_t End = From;
+        while (End < Size && IsAsciiLetter(T[End]))
+            ++End;
+        return std::string_view(T + From, End - From);
+    };
+    // Each test starts with the character, which turns most statements away at once.
     switch (FDialect) {
-    case sdGeneric: break;
-    case sdSQLite: Command = FirstColumn && (C == '.' || C == '#'); break;
-    case sdPostgreSQL: Command = C == '\\'; break;
-    case sdMySQL:
-        Command = LineStart && IsKeyword(Word, "DELIMITER") && WordEnd < Size &&
-                  IsBlankOrTab(T[WordEnd]);
-        break;
-    case sdTransactSQL:
-        Command = LineStart && ((C == ':' && IsAsciiLetter(Next)) || (C == '!' && Next == '!'));
-        break;
-    case sdOracle:
-        if (!LineStart) break;
-        if (C == '@') {
-            Command = true;
-        } else if (WordAlone && IsOneOf(Word, SqlPlusCommands)) {
-            Command = true;
+    case sdGeneric: return 0;
+    case sdSQLite: // from the line's first column only
+        return (C == '.' || C == '#') && (Pos == 0 || IsLineBreak(T[Pos - 1])) ? LineEnd(Pos) - Pos
+                                                                              : 0;
+    case sdPostgreSQL: return C == '\\' ? LineEnd(Pos) - Pos : 0;
+    case sdMySQL: {
+        if (C != 'D' && C != 'd') return 0;
+        const std::string_view Word = WordAt(Pos);
+        const std::size_t After = Pos + Word.size();
+        const bool Command = IsKeyword(Word, "DELIMITER") && After < Size &&
+                             IsBlankOrTab(T[After]) && AtLineStart();
+        return Command ? LineEnd(Pos) - Pos : 0;
+    }
+    case sdTransactSQL: {
+        const bool Command =
+            ((C == ':' && IsAsciiLetter(Next)) || (C == '!' && Next == '!')) && AtLineStart();
+        return Command ? LineEnd(Pos) - Pos : 0;
+    }
+    case sdOracle: {
+        if (C != '@') {
+            if (!IsAsciiLetter(C)) return 0;
+            const std::string_view Word = WordAt(Pos);
+            const std::size_t After = Pos + Word.size();
+            if (After < Size && !IsBlank(T[After]) && T[After] != ';') return 0;
+            if (!IsSqlPlusCommand(Word)) return 0;
             if (IsKeyword(Word, "SET")) {
-                std::size_t Second = WordEnd;
+                std::size_t Second = After;
                 while (Second < Size && IsBlankOrTab(T[Second]))
                     ++Second;
-                std::size_t SecondEnd = Second;
-                while (SecondEnd < Size && IsAsciiLetter(T[SecondEnd]))
-                    ++SecondEnd;
-                Command = !IsOneOf(std::string_view(T + Second, SecondEnd - Second), SqlSets);
+                if (IsOneOf(WordAt(Second), SqlSets)) return 0;
             }
         }
-        if (Command) {
-            // A "-" at a line's end continues the command on the next line.
-            std::size_t End = LineEnd(Pos);
-            for (;;) {
-                std::size_t Back = End;
-                while (Back > Pos && IsBlankOrTab(T[Back - 1]))
-                    --Back;
-                if (Back == Pos || T[Back - 1] != '-' || End == Size) break;
-                std::size_t Next2 = End + (T[End] == '\r' && End + 1 < Size && T[End + 1] == '\n' ? 2 : 1);
-                End = LineEnd(Next2);
-            }
-            return End - Pos;
+        if (!AtLineStart()) return 0;
+        // A "-" at a line's end continues the command on the next line.
+        std::size_t End = LineEnd(Pos);
+        for (;;) {
+            std::size_t Back = End;
+            while (Back > Pos && IsBlankOrTab(T[Back - 1]))
+                --Back;
+            if (Back == Pos || T[Back - 1] != '-' || End == Size) break;
+            const bool CrLf = T[End] == '\r' && End + 1 < Size && T[End + 1] == '\n';
+            End = LineEnd(End + (CrLf ? 2 : 1));
         }
-        break;
+        return End - Pos;
     }
-    return Command ? LineEnd(Pos) - Pos : 0;
+    }
+    return 0;
 }
 
 // Whether the token from Start to End ends the statement. End may grow: a T-SQL GO takes its
-// repeat count.
-bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t Start, std::size_t& End) const {
+// repeat count. Most tokens are no delimiter by any rule: they take the first return.
+KS51_INLINE bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t Start,
+                                                 std::size_t& End) const {
+    const bool ByListOnly =
+        FClientDelimiterLength == 0 && Kind != tkClientCommand &&
+        (Kind != tkSpecialChar || FDialect != sdOracle || FScanText[Start] != '/');
+    if (ByListOnly && !IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
+        return false;
+    return DialectDelimiter(Kind, Start, End);
+}
+
+bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const {
     switch (Kind) {
     case tkString:
     case tkComment:
@@ -1155,14 +1236,25 @@ bool TQueryParserComp::AloneOnLine(std::size_t Start, std::size_t& End) const {
     return After == Size || IsLineBreak(T[After]);
 }
 
-// Learns from a stored token what the statement under way is.
-void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter) {
+// Learns from a stored token what the statement under way is. Most tokens teach nothing:
+// separators outside a trigger, and, once a statement is known to be plain, its words,
+// strings and (but in PostgreSQL, which counts parentheses) operators.
+KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
+                                         bool Delimiter) {
     if (Delimiter) return; // the report closes the statement
+    if (Kind == tkSeparator) {
+        if (FShape.Head == hBlock && FScanText[Start] == ';') FShape.Trigger = tsSemicolon;
+        return;
+    }
+    const bool Plain = Kind == tkWord || Kind == tkString ||
+                       (Kind == tkSpecialChar && FDialect != sdPostgreSQL);
+    if (Plain && FShape.HasCode && FShape.Head == hOther) return;
+    TrackToken(Kind, Start, End);
+}
+
+void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
     const std::string_view Token(FScanText.data() + Start, End - Start);
     switch (Kind) {
-    case tkSeparator:
-        if (Token == ";" && FShape.Head == hBlock) FShape.Trigger = tsSemicolon;
-        return;
     case tkCommentDelimiter:
         // MySQL runs the text of a "/*! ... */" comment: it is code.
         if (FDialect == sdMySQL && Token == "/*" && End < FScanText.size() && FScanText[End] == '!')
@@ -1258,9 +1350,13 @@ void TQueryParserComp::ClientCommandRan(std::string_view Command) {
     while (To < Command.size() && !IsBlank(Command[To]))
         ++To;
     if (To == From) return; // the client refuses an empty delimiter and keeps the old one
+    // "DELIMITER ;" is the client's default again: StatementDelimiters hold once more.
+    const bool Default = Command.substr(From, To - From) == ";";
+    MarkClientDelimiter(false);
     FClientDelimiterStart = static_cast<std::size_t>(Command.data() - FScanText.data()) + From;
-    FClientDelimiterLength = To - From;
-    RebuildClasses();
+    FClientDelimiterLength = Default ? 0 : To - From;
+    FClientDelimiterFirst = Command[From];
+    MarkClientDelimiter(true);
 }
 
 // The statement under way ends; whether it had more than blanks and comments.

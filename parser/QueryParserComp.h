@@ -174,7 +174,7 @@ private:
 
     void ResetState();
     void RebuildClasses();
-    bool TakeCommonToken();
+    template <bool Dialect> bool TakeCommonToken();
     void ScanAnyToken();
     void ScanToken(TScan& S) const;
     void Store(const TScan& S, std::size_t Start, bool Delimiter);
@@ -190,8 +190,11 @@ private:
     std::size_t ClientCommandLength(std::size_t Pos) const;
     bool MatchesClientDelimiter(std::size_t Pos) const;
     bool EndsStatement(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
+    bool DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
+    void MarkClientDelimiter(bool On);
     bool AloneOnLine(std::size_t Start, std::size_t& End) const;
     void Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
+    void TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TrackWord(std::string_view Word);
     void ClientCommandRan(std::string_view Command);
     bool EndDialectStatement();
@@ -286,11 +289,15 @@ private:
     // MySQL's DELIMITER command: the delimiter in force, a piece of the text (none: length 0).
     std::size_t FClientDelimiterStart = 0;
     std::size_t FClientDelimiterLength = 0;
+    char FClientDelimiterFirst = '\0'; // kept apart: a new text may come before the reset
     // PostgreSQL COPY data: its lines, and where its token ends (after the "\." line).
     std::size_t FCopyFrom = 0;
     std::size_t FCopyTo = 0;
     std::size_t FCopyEnd = 0;
-    // Tests only: no runs, no common-token path; each character goes through the rules.
+    // Which copy of the common-token path NextToken takes; none when the tests hold the
+    // scanner to one character at a time (FStepByStep: no runs either).
+    enum TCommonPath : unsigned char { cpGeneric, cpDialect, cpNone };
+    TCommonPath FCommonPath = cpGeneric;
     bool FStepByStep = false;
 
     friend struct TQueryParserCompTestAccess; // tests only: a word count near its limit

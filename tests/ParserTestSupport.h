@@ -29,7 +29,12 @@ struct ParserSettings {
 // a scanner held to one character at a time (no runs, no common-token path).
 struct TQueryParserCompTestAccess {
     static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
-    static void SetStepByStep(TQueryParserComp& Parser, bool On) { Parser.FStepByStep = On; }
+    static void SetStepByStep(TQueryParserComp& Parser, bool On) {
+        Parser.FStepByStep = On;
+        Parser.FCommonPath = On                              ? TQueryParserComp::cpNone
+                             : Parser.FDialect == sdGeneric ? TQueryParserComp::cpGeneric
+                                                            : TQueryParserComp::cpDialect;
+    }
 };
 
 inline ParserSettings Settings() {
