@@ -129,6 +129,7 @@ void Split(const std::string& Name, std::string Text, TSQLDialect Dialect, TForm
     Parser.SetIsEOFStmtDelimiter(true);
     Parser.SetTextToParse(std::move(Text)); // the one copy of the file
     Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
+        if (Statement.empty()) return; // the generic rules report one after a final ";"
         switch (Format) {
         case TFormat::Text:
             Write("-- " + Shown + ":" + std::to_string(Parser.StatementLine()) + "\n");

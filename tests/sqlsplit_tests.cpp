@@ -1,0 +1,160 @@
+// sqlsplit run as a user runs it: real files in a temporary folder, its exit status, and the
+// exact bytes it writes to standard output and standard error.
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadAll(const std::filesystem::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// Runs sqlsplit in the current folder with the arguments; Input, if any, is its standard input.
+Outcome Sqlsplit(std::vector<std::string> Args, const std::string& Input = "") {
+    WriteFile("stdin.bin", Input);
+    posix_spawn_file_actions_t Files;
+    posix_spawn_file_actions_init(&Files);
+    posix_spawn_file_actions_addopen(&Files, 0, "stdin.bin", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&Files, 1, "stdout.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&Files, 2, "stderr.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Args.insert(Args.begin(), SQLSPLIT);
+    std::vector<char*> Argv;
+    for (std::string& A : Args)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    pid_t Child = 0;
+    Outcome R;
+    if (posix_spawn(&Child, SQLSPLIT, &Files, nullptr, Argv.data(), environ) == 0) {
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+        R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&Files);
+    R.Out = ReadAll("stdout.bin");
+    R.Err = ReadAll("stderr.bin");
+    return R;
+}
+
+const std::string Script = "\\set ON_ERROR_STOP on\n"
+                           "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql;\n"
+                           "COPY t FROM stdin;\n"
+                           "1\tA \"q\"\n"
+                           "\\.\n"
+                           "SELECT 'two\n"
+                           "lines'";
+
+TEST(Sqlsplit, WritesJsonLinesWithPlacesAndCopyData) {
+    TempFolder Folder;
+    WriteFile("a.sql", Script);
+    const Outcome R = Sqlsplit({"--dialect", "postgresql", "--format", "json", "a.sql"});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Err, "");
+    EXPECT_EQ(R.Out,
+              "{\"file\":\"a.sql\",\"line\":2,\"offset\":22,\"text\":\"CREATE FUNCTION f() "
+              "RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql\"}\n"
+              "{\"file\":\"a.sql\",\"line\":3,\"offset\":87,\"text\":\"COPY t FROM stdin\","
+              "\"data\":\"1\\tA \\\"q\\\"\\n\"}\n"
+              "{\"file\":\"a.sql\",\"line\":6,\"offset\":117,\"text\":\"SELECT 'two\\nlines'\"}\n");
+}
+
+TEST(Sqlsplit, WritesTextWithPlacesAndNulSeparatedStatements) {
+    TempFolder Folder;
+    WriteFile("b.sql", "select 1;\r\n\r\nselect 2 GO select 3");
+    EXPECT_EQ(Sqlsplit({"b.sql"}).Out,
+              "-- b.sql:1\nselect 1\n-- b.sql:3\nselect 2\n-- b.sql:3\nselect 3\n");
+    EXPECT_EQ(Sqlsplit({"--format=nul", "--dialect=tsql", "b.sql"}).Out,
+              std::string("select 1;\r\n\r\nselect 2 GO select 3") + '\0');
+}
+
+TEST(Sqlsplit, ReadsStandardInputWithoutFilesOrForDash) {
+    TempFolder Folder;
+    WriteFile("c.sql", "x;");
+    EXPECT_EQ(Sqlsplit({}, "a; b").Out, "-- (standard input):1\na\n-- (standard input):1\nb\n");
+    EXPECT_EQ(Sqlsplit({"c.sql", "-"}, "y").Out,
+              "-- c.sql:1\nx\n-- (standard input):1\ny\n");
+}
+
+TEST(Sqlsplit, NamesAFileItCannotReadAndSplitsTheOthers) {
+    TempFolder Folder;
+    WriteFile("good.sql", "select 1;");
+    std::filesystem::create_directory("folder.sql");
+    const Outcome R = Sqlsplit({"missing.sql", "good.sql", "folder.sql"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Err, "sqlsplit: missing.sql: No such file or directory\n"
+                     "sqlsplit: folder.sql: Is a directory\n");
+    EXPECT_EQ(R.Out, "-- good.sql:1\nselect 1\n");
+}
+
+TEST(Sqlsplit, EmptyFileGivesNothing) {
+    TempFolder Folder;
+    WriteFile("empty.sql", "");
+    const Outcome R = Sqlsplit({"empty.sql"});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out, "");
+}
+
+TEST(Sqlsplit, JsonStaysValidForControlCharactersAndBytesThatAreNoUtf8) {
+    TempFolder Folder;
+    WriteFile("d.sql", "select '\x01\x7f', 'za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', '\xe9t\xe9'");
+    EXPECT_EQ(Sqlsplit({"--format", "json", "d.sql"}).Out,
+              "{\"file\":\"d.sql\",\"line\":1,\"offset\":0,\"text\":\"select '\\u0001\\u007f', "
+              "'za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', '\xc3\xa9t\xc3\xa9'\"}\n");
+}
+
+struct UsageRow {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string FirstLine;
+};
+
+void PrintTo(const UsageRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const UsageRow UsageRows[] = {
+    {"UnknownOption", {"--dialekt", "mysql"}, "sqlsplit: unknown option: --dialekt"},
+    {"UnknownDialect", {"--dialect", "db2"}, "sqlsplit: unknown dialect: db2"},
+    {"UnknownFormat", {"--format=csv"}, "sqlsplit: unknown format: csv"},
+    {"MissingValue", {"a.sql", "--format"}, "sqlsplit: missing value after --format"},
+};
+
+class SqlsplitUsage : public testing::TestWithParam<UsageRow> {};
+
+TEST_P(SqlsplitUsage, PrintsTheProblemAndTheUsage) {
+    TempFolder Folder;
+    const Outcome R = Sqlsplit(GetParam().Args);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err.substr(0, R.Err.find('\n')), GetParam().FirstLine);
+    EXPECT_NE(R.Err.find("usage: sqlsplit [--dialect"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SqlsplitUsage, testing::ValuesIn(UsageRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(Sqlsplit, HelpGoesToStandardOutput) {
+    TempFolder Folder;
+    const Outcome R = Sqlsplit({"--help"});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out.substr(0, 26), "usage: sqlsplit [--dialect");
+    EXPECT_EQ(R.Err, "");
+}
+
+} // namespace
