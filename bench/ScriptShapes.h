@@ -90,8 +90,9 @@ inline std::string DialectScript(TSQLDialect Dialect, std::size_t Size) {
         const std::string N = std::to_string(Statement);
         const bool Special = ++Statement % 10 == 0;
         if (!Special) {
-            S += "INSERT INTO t_users (id, name, note) VALUES (" + std::to_string(Random() % 100000) +
-                 ", 'O''Brien', 'it''s row " + N + "; checked\nover two lines')";
+            S += "INSERT INTO t_users (id, name, note) VALUES (" +
+                 std::to_string(Random() % 100000) + ", 'O''Brien', 'it''s row " + N +
+                 "; checked\nover two lines')";
             S += Dialect == sdTransactSQL ? "" : ";";
             S += NL;
             if (Statement % 7 == 0) S += std::string("-- refresh the lookup data") + NL;
@@ -100,27 +101,32 @@ inline std::string DialectScript(TSQLDialect Dialect, std::size_t Size) {
         switch (Dialect) {
         case sdGeneric:
         case sdSQLite:
-            S += "CREATE TRIGGER tr_" + N + " AFTER INSERT ON t_users BEGIN\n"
+            S += "CREATE TRIGGER tr_" + N +
+                 " AFTER INSERT ON t_users BEGIN\n"
                  "  UPDATE t_stats SET n = n + 1 WHERE [key] = 'users';\n"
                  "  SELECT CASE WHEN new.id > 0 THEN 1 ELSE 0 END;\nEND;\n";
             break;
         case sdPostgreSQL:
-            S += "CREATE FUNCTION f_" + N + "() RETURNS trigger AS $$\nBEGIN\n"
+            S += "CREATE FUNCTION f_" + N +
+                 "() RETURNS trigger AS $$\nBEGIN\n"
                  "  NEW.note := 'x;y'; /* nested /* comment */ */\n  RETURN NEW;\nEND;\n"
                  "$$ LANGUAGE plpgsql;\n\\set ON_ERROR_STOP on\n"
                  "COPY t_users (id, name) FROM stdin;\n1\tNowak\n2\tKowalski;\n\\.\n";
             break;
         case sdMySQL:
-            S += "DELIMITER //\nCREATE PROCEDURE p_" + N + "()\nBEGIN\n"
+            S += "DELIMITER //\nCREATE PROCEDURE p_" + N +
+                 "()\nBEGIN\n"
                  "  SELECT 'it\\'s; here'; # a comment\n  SELECT 2;\nEND//\nDELIMITER ;\n"
                  "/*!40101 SET NAMES utf8 */;\n";
             break;
         case sdTransactSQL:
-            S += "GO\r\nCREATE PROCEDURE [dbo].[p_" + N + "] AS BEGIN\r\n"
+            S += "GO\r\nCREATE PROCEDURE [dbo].[p_" + N +
+                 "] AS BEGIN\r\n"
                  "  SELECT N'MARRIED\r\nGO'; SELECT 2;\r\nEND\r\nGO\r\n";
             break;
         case sdOracle:
-            S += "CREATE OR REPLACE PROCEDURE p_" + N + " AS\nBEGIN\n"
+            S += "CREATE OR REPLACE PROCEDURE p_" + N +
+                 " AS\nBEGIN\n"
                  "  INSERT INTO t VALUES (q'[it's; ok]');\n  COMMIT;\nEND;\n/\n"
                  "PROMPT next batch\n";
             break;

@@ -146,7 +146,7 @@ struct DialectShape {
 };
 
 const DialectShape DialectShapes[] = {
-    {"sqlite", sdSQLite}, {"postgresql", sdPostgreSQL}, {"mysql", sdMySQL},
+    {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL}, {"mysql", sdMySQL},
     {"tsql", sdTransactSQL}, {"oracle", sdOracle},
 };
 
@@ -174,11 +174,10 @@ void Register() {
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
-            benchmark::RegisterBenchmark(
-                DialectName(D, Size, "generic").c_str(),
-                [Dialect, Size](benchmark::State& St) {
-                    RunParser(St, DialectInput(Dialect, Size), Split);
-                })
+            benchmark::RegisterBenchmark(DialectName(D, Size, "generic").c_str(),
+                                         [Dialect, Size](benchmark::State& St) {
+                                             RunParser(St, DialectInput(Dialect, Size), Split);
+                                         })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
         }
@@ -254,8 +253,8 @@ public:
         std::printf("\nDialects, each on a script of its own shape: MB/s of the dialect and of "
                     "the generic rules on the same bytes;\ntime over generic time, and the "
                     "dialect's per-byte cost at 16 MB over 1 MB\n");
-        std::printf("%-11s %9s %9s %13s %13s\n", "dialect", "dialect", "generic",
-                    "time/generic", "16MB/1MB");
+        std::printf("%-11s %9s %9s %13s %13s\n", "dialect", "dialect", "generic", "time/generic",
+                    "16MB/1MB");
         for (const DialectShape& D : DialectShapes) {
             for (std::size_t Size : DialectSizes) {
                 const double Own = Get(DialectName(D, Size, "dialect"));

@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     // Half of the inputs keep the generic rules, which have a reference of their own. A
     // dialect keeps its own characters unless the high bit asks for the settings' bytes.
     const uint8_t Choice = In.Byte();
-    const auto Dialect = static_cast<TSQLDialect>((Choice & 0x7f) % 12 < 6 ? (Choice & 0x7f) % 12
-                                                                            : sdGeneric);
+    const auto Dialect =
+        static_cast<TSQLDialect>((Choice & 0x7f) % 12 < 6 ? (Choice & 0x7f) % 12 : sdGeneric);
     const bool OwnCharacters = Dialect == sdGeneric || (Choice & 0x80) != 0;
     const uint8_t Flags = In.Byte();
     TQueryParserComp Parser(nullptr);

@@ -143,12 +143,12 @@ struct TDialectRules {
 constexpr const char* Operators = "()+-*/%=<>|&^~!";
 
 constexpr std::array<TDialectRules, 6> Rules{{
-    {"", "", {"GO", ";"}, "", false, false},                      // sdGeneric
-    {"'\"`", Operators, {";", nullptr}, "[", false, false},      // sdSQLite
-    {"'\"", Operators, {";", nullptr}, "$\\", true, false},    // sdPostgreSQL
-    {"'\"`", Operators, {";", nullptr}, "#", false, true},       // sdMySQL
-    {"'\"", Operators, {"GO", nullptr}, "[", true, false},       // sdTransactSQL
-    {"'\"", Operators, {";", nullptr}, "", false, false},        // sdOracle
+    {"", "", {"GO", ";"}, "", false, false},                // sdGeneric
+    {"'\"`", Operators, {";", nullptr}, "[", false, false}, // sdSQLite
+    {"'\"", Operators, {";", nullptr}, "$\\", true, false}, // sdPostgreSQL
+    {"'\"`", Operators, {";", nullptr}, "#", false, true},  // sdMySQL
+    {"'\"", Operators, {"GO", nullptr}, "[", true, false},  // sdTransactSQL
+    {"'\"", Operators, {";", nullptr}, "", false, false},   // sdOracle
 }};
 
 const TDialectRules& DialectRules(TSQLDialect Dialect) {
@@ -167,19 +167,18 @@ bool IsOneOf(std::string_view Word, const std::array<std::string_view, N>& Keywo
 
 // The units SQL*Plus reads as PL/SQL, which only a "/" line ends.
 constexpr std::array<std::string_view, 7> OracleUnits{"FUNCTION", "PROCEDURE", "PACKAGE", "TRIGGER",
-                                                  "TYPE",     "LIBRARY",   "JAVA"};
+                                                      "TYPE",     "LIBRARY",   "JAVA"};
 // SQL*Plus's own commands (with the short forms scripts use), one line each; sorted, as
 // every statement's first word is looked up here.
 constexpr std::array<std::string_view, 62> SqlPlusCommands{
-    "ACC",     "ACCEPT",    "APPEND",    "ARCHIVE", "ATTRIBUTE", "BRE",      "BREAK",
-    "BTITLE",  "CL",        "CLEAR",     "COL",     "COLUMN",    "COMP",     "COMPUTE",
-    "CONN",    "CONNECT",   "DEF",       "DEFINE",  "DEL",       "DESC",     "DESCRIBE",
-    "DISC",    "DISCONNECT", "ED",       "EDIT",    "EXEC",      "EXECUTE",  "EXIT",
-    "GET",     "HELP",      "HOST",      "INPUT",   "LIST",      "PASSWORD", "PAUSE",
-    "PRINT",   "PRO",       "PROMPT",    "QUIT",    "RECOVER",   "REM",      "REMARK",
-    "REPFOOTER", "REPHEADER", "RUN",     "SAVE",    "SET",       "SHO",      "SHOW",
-    "SHUTDOWN", "SPO",      "SPOOL",     "START",   "STARTUP",   "STORE",    "TIMING",
-    "TTITLE",  "UNDEFINE",  "VAR",       "VARIABLE", "WHENEVER", "XQUERY"};
+    "ACC",    "ACCEPT",   "APPEND",    "ARCHIVE",   "ATTRIBUTE", "BRE",     "BREAK",      "BTITLE",
+    "CL",     "CLEAR",    "COL",       "COLUMN",    "COMP",      "COMPUTE", "CONN",       "CONNECT",
+    "DEF",    "DEFINE",   "DEL",       "DESC",      "DESCRIBE",  "DISC",    "DISCONNECT", "ED",
+    "EDIT",   "EXEC",     "EXECUTE",   "EXIT",      "GET",       "HELP",    "HOST",       "INPUT",
+    "LIST",   "PASSWORD", "PAUSE",     "PRINT",     "PRO",       "PROMPT",  "QUIT",       "RECOVER",
+    "REM",    "REMARK",   "REPFOOTER", "REPHEADER", "RUN",       "SAVE",    "SET",        "SHO",
+    "SHOW",   "SHUTDOWN", "SPO",       "SPOOL",     "START",     "STARTUP", "STORE",      "TIMING",
+    "TTITLE", "UNDEFINE", "VAR",       "VARIABLE",  "WHENEVER",  "XQUERY"};
 static_assert(std::is_sorted(SqlPlusCommands.begin(), SqlPlusCommands.end()));
 
 // Where the commands of each first letter begin in the sorted list (26: the end).
@@ -204,7 +203,8 @@ bool IsSqlPlusCommand(std::string_view Word) {
     return false;
 }
 // SET followed by one of these is SQL, not SQL*Plus.
-constexpr std::array<std::string_view, 4> SqlSets{"TRANSACTION", "ROLE", "CONSTRAINT", "CONSTRAINTS"};
+constexpr std::array<std::string_view, 4> SqlSets{"TRANSACTION", "ROLE", "CONSTRAINT",
+                                                  "CONSTRAINTS"};
 
 bool IsBlankOrTab(char C) {
     return C == ' ' || C == '\t';
@@ -733,7 +733,9 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
         return true;
     }
     const bool Nests = S.State == ssBlockComment && DialectRules(FDialect).NestedComments;
-    if (Nests && ((Class & ccSlash) != 0 ? Peek(S) == '*' : (Class & ccStar) != 0 && Peek(S) == '/' && S.CommentDepth > 1)) {
+    if (Nests &&
+        ((Class & ccSlash) != 0 ? Peek(S) == '*'
+                                : (Class & ccStar) != 0 && Peek(S) == '/' && S.CommentDepth > 1)) {
         // "/*" opens and "*/" closes a comment inside the comment: text of it.
         if (C == '/')
             ++S.CommentDepth;
@@ -760,8 +762,8 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
     bool SawText = (Class & ccSeparator) == 0; // separators keep the kind
     // A run of comment text up to what may end it: a line break, or the "*" of "*/".
     const unsigned char Stop = S.State == ssLineComment ? ccLineBreak
-                               : Nests                      ? ccStar | ccSlash
-                                                            : ccStar;
+                               : Nests                  ? ccStar | ccSlash
+                                                        : ccStar;
     const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
     const unsigned char* Classes = FClass.data();
     const std::size_t Last = RunEnd(S);
@@ -1123,14 +1125,14 @@ std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
     case sdGeneric: return 0;
     case sdSQLite: // from the line's first column only
         return (C == '.' || C == '#') && (Pos == 0 || IsLineBreak(T[Pos - 1])) ? LineEnd(Pos) - Pos
-                                                                              : 0;
+                                                                               : 0;
     case sdPostgreSQL: return C == '\\' ? LineEnd(Pos) - Pos : 0;
     case sdMySQL: {
         if (C != 'D' && C != 'd') return 0;
         const std::string_view Word = WordAt(Pos);
         const std::size_t After = Pos + Word.size();
-        const bool Command = IsKeyword(Word, "DELIMITER") && After < Size &&
-                             IsBlankOrTab(T[After]) && AtLineStart();
+        const bool Command =
+            IsKeyword(Word, "DELIMITER") && After < Size && IsBlankOrTab(T[After]) && AtLineStart();
         return Command ? LineEnd(Pos) - Pos : 0;
     }
     case sdTransactSQL: {
@@ -1176,12 +1178,14 @@ KS51_INLINE bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t St
     const bool ByListOnly =
         FClientDelimiterLength == 0 && Kind != tkClientCommand &&
         (Kind != tkSpecialChar || FDialect != sdOracle || FScanText[Start] != '/');
-    if (ByListOnly && !IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
+    if (ByListOnly &&
+        !IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
         return false;
     return DialectDelimiter(Kind, Start, End);
 }
 
-bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const {
+bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
+                                        std::size_t& End) const {
     switch (Kind) {
     case tkString:
     case tkComment:
@@ -1192,8 +1196,8 @@ bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start, std:
     }
     const std::string_view Token(FScanText.data() + Start, End - Start);
     if (FClientDelimiterLength > 0)
-        return Token == std::string_view(FScanText).substr(FClientDelimiterStart,
-                                                           FClientDelimiterLength);
+        return Token ==
+               std::string_view(FScanText).substr(FClientDelimiterStart, FClientDelimiterLength);
     if (FDialect == sdOracle && Kind == tkSpecialChar && Token == "/")
         return AloneOnLine(Start, End);
     if (!IsStatementDelimiter(Token)) return false;
@@ -1246,8 +1250,8 @@ KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std
         if (FShape.Head == hBlock && FScanText[Start] == ';') FShape.Trigger = tsSemicolon;
         return;
     }
-    const bool Plain = Kind == tkWord || Kind == tkString ||
-                       (Kind == tkSpecialChar && FDialect != sdPostgreSQL);
+    const bool Plain =
+        Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && FDialect != sdPostgreSQL);
     if (Plain && FShape.HasCode && FShape.Head == hOther) return;
     TrackToken(Kind, Start, End);
 }
@@ -1291,9 +1295,9 @@ void TQueryParserComp::TrackWord(std::string_view Word) {
         }
     };
     auto IsEditionable = [this, Word] {
-        return FDialect == sdOracle && (IsKeyword(Word, "EDITIONABLE") ||
-                                        IsKeyword(Word, "NONEDITIONABLE") ||
-                                        IsKeyword(Word, "EDITIONING"));
+        return FDialect == sdOracle &&
+               (IsKeyword(Word, "EDITIONABLE") || IsKeyword(Word, "NONEDITIONABLE") ||
+                IsKeyword(Word, "EDITIONING"));
     };
     THead& Head = FShape.Head;
     switch (Head) {

@@ -31,7 +31,7 @@ struct TQueryParserCompTestAccess {
     static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
     static void SetStepByStep(TQueryParserComp& Parser, bool On) {
         Parser.FStepByStep = On;
-        Parser.FCommonPath = On                              ? TQueryParserComp::cpNone
+        Parser.FCommonPath = On                             ? TQueryParserComp::cpNone
                              : Parser.FDialect == sdGeneric ? TQueryParserComp::cpGeneric
                                                             : TQueryParserComp::cpDialect;
     }

@@ -3,7 +3,6 @@
 #include "ParserTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace {
@@ -35,8 +34,7 @@ std::vector<Statement> Split(TSQLDialect Dialect, const std::string& Script, boo
     std::vector<Statement> Seen;
     Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Text) {
         Seen.push_back({Text, Positions ? Parser.StatementLine() : 0,
-                        Positions ? Parser.StatementOffset() : 0,
-                        std::string(Parser.CopyData())});
+                        Positions ? Parser.StatementOffset() : 0, std::string(Parser.CopyData())});
     });
     ScanAll(Parser);
     return Seen;
@@ -55,7 +53,8 @@ void PrintTo(const SplitRow& Row, std::ostream* Out) {
 
 const SplitRow SplitRows[] = {
     // sqlite3
-    {"SQLiteTriggerBodyIsOneStatement", sdSQLite,
+    {"SQLiteTriggerBodyIsOneStatement",
+     sdSQLite,
      "CREATE TABLE a(x, y);\n"
      "CREATE TEMP TRIGGER tr AFTER INSERT ON a BEGIN\n"
      "  UPDATE a SET x = CASE WHEN new.x > 1 THEN 1 ELSE 2 END;\n"
@@ -68,12 +67,14 @@ const SplitRow SplitRows[] = {
        "  DELETE FROM a WHERE y = 'END;';\n"
        "END"},
       {"SELECT 1"}}},
-    {"SQLiteQuotesOfEveryKind", sdSQLite,
+    {"SQLiteQuotesOfEveryKind",
+     sdSQLite,
      "INSERT INTO \"t;1\" VALUES('a;b', 'it''s;', `c;`, [d;e]);\n"
      "INSERT INTO t VALUES('two\nlines;');",
      {{"INSERT INTO \"t;1\" VALUES('a;b', 'it''s;', `c;`, [d;e])"},
       {"INSERT INTO t VALUES('two\nlines;')"}}},
-    {"SQLiteDotCommandsAndEmptyStatements", sdSQLite,
+    {"SQLiteDotCommandsAndEmptyStatements",
+     sdSQLite,
      ".mode csv\n"
      ".import data.csv t\n"
      "# a shell comment; not SQL\n"
@@ -85,7 +86,8 @@ const SplitRow SplitRows[] = {
     {"SQLiteDotNotInFirstColumnIsSQL", sdSQLite, " .5 + 1;", {{".5 + 1"}}},
 
     // psql
-    {"PostgreSQLDollarQuotedFunction", sdPostgreSQL,
+    {"PostgreSQLDollarQuotedFunction",
+     sdPostgreSQL,
      "CREATE FUNCTION f() RETURNS trigger AS $$\n"
      "BEGIN\n"
      "  NEW.b := 'x;y';\n"
@@ -96,7 +98,8 @@ const SplitRow SplitRows[] = {
      {{"CREATE FUNCTION f() RETURNS trigger AS $$\nBEGIN\n  NEW.b := 'x;y';\n  RETURN NEW;\n"
        "END;\n$$ LANGUAGE plpgsql"},
       {"SELECT $tag$ a $$ b; $tag$, $1"}}},
-    {"PostgreSQLBeginAtomicBody", sdPostgreSQL,
+    {"PostgreSQLBeginAtomicBody",
+     sdPostgreSQL,
      "CREATE OR REPLACE FUNCTION g(a int) RETURNS int LANGUAGE sql\n"
      "BEGIN ATOMIC\n"
      "  SELECT CASE WHEN a > 0 THEN 1 ELSE 0 END;\n"
@@ -108,21 +111,25 @@ const SplitRow SplitRows[] = {
        "  SELECT CASE WHEN a > 0 THEN 1 ELSE 0 END;\n  SELECT a + 1;\nEND"},
       {"BEGIN"},
       {"END"}}},
-    {"PostgreSQLSemicolonInsideParentheses", sdPostgreSQL,
+    {"PostgreSQLSemicolonInsideParentheses",
+     sdPostgreSQL,
      "CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO u VALUES (1); NOTIFY t);\nSELECT 1;",
      {{"CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO u VALUES (1); NOTIFY t)"},
       {"SELECT 1"}}},
-    {"PostgreSQLNestedCommentAndEscapes", sdPostgreSQL,
+    {"PostgreSQLNestedCommentAndEscapes",
+     sdPostgreSQL,
      "/* outer /* inner; */ still; */ SELECT E'it\\'s;', 'a\\';\nSELECT 'two\nlines;';",
      {{"/* outer /* inner; */ still; */ SELECT E'it\\'s;', 'a\\'"}, {"SELECT 'two\nlines;'"}}},
-    {"PostgreSQLBackslashCommandsAreNoStatements", sdPostgreSQL,
+    {"PostgreSQLBackslashCommandsAreNoStatements",
+     sdPostgreSQL,
      "\\set ON_ERROR_STOP on\n"
      "\\connect shop\n"
      "CREATE TABLE t (a int);\n"
      "SELECT count(*) AS n FROM t \\gset\n"
      "SELECT :n;\n",
      {{"CREATE TABLE t (a int)"}, {"SELECT count(*) AS n FROM t"}, {"SELECT :n"}}},
-    {"PostgreSQLCopyDataIsNoStatement", sdPostgreSQL,
+    {"PostgreSQLCopyDataIsNoStatement",
+     sdPostgreSQL,
      "COPY t (a, b) FROM stdin;\n"
      "1\tx;y\n"
      "2\t\\N\n"
@@ -130,12 +137,14 @@ const SplitRow SplitRows[] = {
      "SELECT 1;\n"
      "COPY t TO stdout;\n",
      {{"COPY t (a, b) FROM stdin", 0, 0, "1\tx;y\n2\t\\N\n"}, {"SELECT 1"}, {"COPY t TO stdout"}}},
-    {"PostgreSQLCopyDataToTheEndWithoutTerminator", sdPostgreSQL,
+    {"PostgreSQLCopyDataToTheEndWithoutTerminator",
+     sdPostgreSQL,
      "copy t from STDIN with (format csv);\r\n1,2\r\n3,4\r\n",
      {{"copy t from STDIN with (format csv)", 0, 0, "1,2\r\n3,4\r\n"}}},
 
     // mysql
-    {"MySQLDelimiterBlocks", sdMySQL,
+    {"MySQLDelimiterBlocks",
+     sdMySQL,
      "DELIMITER //\n"
      "CREATE PROCEDURE p()\n"
      "BEGIN\n"
@@ -149,7 +158,8 @@ const SplitRow SplitRows[] = {
      {{"CREATE PROCEDURE p()\nBEGIN\n  SELECT 1; SELECT 'a//b';\nEND"},
       {"CREATE FUNCTION f() RETURNS INT BEGIN RETURN 1; END"},
       {"SELECT 2"}}},
-    {"MySQLCommentsAndEscapes", sdMySQL,
+    {"MySQLCommentsAndEscapes",
+     sdMySQL,
      "/*!40101 SET NAMES utf8 */;\n"
      "# a hash comment; here\n"
      "-- a comment; here\n"
@@ -161,7 +171,8 @@ const SplitRow SplitRows[] = {
       {"SELECT 1 --1"}}},
 
     // sqlcmd
-    {"TransactSQLBatchesEndAtGoLines", sdTransactSQL,
+    {"TransactSQLBatchesEndAtGoLines",
+     sdTransactSQL,
      ":setvar db shop\n"
      "USE [$(db)];\n"
      "GO\n"
@@ -184,7 +195,8 @@ const SplitRow SplitRows[] = {
       {"SELECT [a]]b] AS [GO]"}}},
 
     // SQL*Plus
-    {"OraclePLSQLUnitsEndAtSlashLines", sdOracle,
+    {"OraclePLSQLUnitsEndAtSlashLines",
+     sdOracle,
      "CREATE TABLE t (a NUMBER);\n"
      "CREATE OR REPLACE PROCEDURE p AS\n"
      "BEGIN\n"
@@ -210,7 +222,8 @@ const SplitRow SplitRows[] = {
       {"CREATE OR REPLACE EDITIONABLE PACKAGE pk AS\n  PROCEDURE q;\nEND pk;"},
       {"DECLARE\n  n NUMBER;\nBEGIN\n  NULL;\nEND;"},
       {"SELECT * FROM t"}}},
-    {"OracleSqlPlusCommandsAndQuotes", sdOracle,
+    {"OracleSqlPlusCommandsAndQuotes",
+     sdOracle,
      "SET DEFINE OFF\n"
      "SET SERVEROUTPUT ON SIZE 1000000\n"
      "PROMPT Creating tables; please wait\n"
@@ -237,13 +250,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, DialectSplits, testing::ValuesIn(SplitRows),
 
 // Where each statement stands: its first byte, after leading blanks, and that byte's line.
 const SplitRow PositionRows[] = {
-    {"AfterClientCommands", sdPostgreSQL, "\\set a 1\r\n\\c db\r\n  SELECT 1;\r\nSELECT\n2;",
+    {"AfterClientCommands",
+     sdPostgreSQL,
+     "\\set a 1\r\n\\c db\r\n  SELECT 1;\r\nSELECT\n2;",
      {{"SELECT 1", 3, 19}, {"SELECT\n2", 4, 30}}},
-    {"AfterMultiLineString", sdMySQL, "SELECT 'a\rb\nc';\n\n  SELECT 2;",
+    {"AfterMultiLineString",
+     sdMySQL,
+     "SELECT 'a\rb\nc';\n\n  SELECT 2;",
      {{"SELECT 'a\rb\nc'", 1, 0}, {"SELECT 2", 5, 19}}},
-    {"AfterGoBatchWithCount", sdTransactSQL, "SELECT 1\nGO 2\nSELECT 2\n",
+    {"AfterGoBatchWithCount",
+     sdTransactSQL,
+     "SELECT 1\nGO 2\nSELECT 2\n",
      {{"SELECT 1", 1, 0}, {"SELECT 2", 3, 14}}},
-    {"AfterCopyData", sdPostgreSQL, "COPY t FROM STDIN;\n1\n\\.\nSELECT 1;",
+    {"AfterCopyData",
+     sdPostgreSQL,
+     "COPY t FROM STDIN;\n1\n\\.\nSELECT 1;",
      {{"COPY t FROM STDIN", 1, 0, "1\n"}, {"SELECT 1", 4, 24}}},
 };
 
@@ -271,49 +292,76 @@ void PrintTo(const TokenRow& Row, std::ostream* Out) {
 }
 
 const TokenRow TokenRows[] = {
-    {"DollarQuotedBodyIsOneString", sdPostgreSQL, "$f$ a;$$ $f$x",
+    {"DollarQuotedBodyIsOneString",
+     sdPostgreSQL,
+     "$f$ a;$$ $f$x",
      {Tok("$f$ a;$$ $f$", tkString), Tok("x", tkWord)}},
-    {"DollarParameterIsAWord", sdPostgreSQL, "a$b $1",
+    {"DollarParameterIsAWord",
+     sdPostgreSQL,
+     "a$b $1",
      {Tok("a$b", tkWord), Tok(" ", tkSeparator), Tok("$1", tkWord)}},
-    {"NestedCommentIsOneComment", sdPostgreSQL, "/* a /* b */ c */x",
-     {Tok("/*", tkCommentDelimiter), Tok(" a /* b */ c ", tkComment),
-      Tok("*/", tkCommentDelimiter), Tok("x", tkWord)}},
-    {"CommentsDoNotNestInSQLite", sdSQLite, "/* a /* b */c",
+    {"NestedCommentIsOneComment",
+     sdPostgreSQL,
+     "/* a /* b */ c */x",
+     {Tok("/*", tkCommentDelimiter), Tok(" a /* b */ c ", tkComment), Tok("*/", tkCommentDelimiter),
+      Tok("x", tkWord)}},
+    {"CommentsDoNotNestInSQLite",
+     sdSQLite,
+     "/* a /* b */c",
      {Tok("/*", tkCommentDelimiter), Tok(" a /* b ", tkComment), Tok("*/", tkCommentDelimiter),
       Tok("c", tkWord)}},
-    {"EscapeStringWithPrefix", sdPostgreSQL, "E'a\\'b'(",
+    {"EscapeStringWithPrefix",
+     sdPostgreSQL,
+     "E'a\\'b'(",
      {Tok("E'a\\'b'", tkString), Tok("(", tkSpecialChar)}},
-    {"OperatorsAreTokensNamesKeepTheirDots", sdSQLite, "s.t>=1.5",
-     {Tok("s.t", tkWord), Tok(">", tkSpecialChar), Tok("=", tkSpecialChar),
-      Tok("1.5", tkWord)}},
-    {"BracketedIdentifier", sdTransactSQL, "dbo.[a]]b c]",
+    {"OperatorsAreTokensNamesKeepTheirDots",
+     sdSQLite,
+     "s.t>=1.5",
+     {Tok("s.t", tkWord), Tok(">", tkSpecialChar), Tok("=", tkSpecialChar), Tok("1.5", tkWord)}},
+    {"BracketedIdentifier",
+     sdTransactSQL,
+     "dbo.[a]]b c]",
      {Tok("dbo.", tkWord), Tok("[a]]b c]", tkString)}},
-    {"OracleQuoteWithBrackets", sdOracle, "q'{it's}'",
-     {Tok("q'{it's}'", tkString)}},
-    {"HashCommentAndDashDashWithoutBlank", sdMySQL, "a#b\n--c",
-     {Tok("a", tkWord), Tok("#", tkCommentDelimiter), Tok("b", tkComment),
-      Tok("\n", tkSeparator), Tok("-", tkSpecialChar), Tok("-", tkSpecialChar),
-      Tok("c", tkWord)}},
-    {"DoubleSlashIsNoComment", sdOracle, "a//b",
+    {"OracleQuoteWithBrackets", sdOracle, "q'{it's}'", {Tok("q'{it's}'", tkString)}},
+    {"HashCommentAndDashDashWithoutBlank",
+     sdMySQL,
+     "a#b\n--c",
+     {Tok("a", tkWord), Tok("#", tkCommentDelimiter), Tok("b", tkComment), Tok("\n", tkSeparator),
+      Tok("-", tkSpecialChar), Tok("-", tkSpecialChar), Tok("c", tkWord)}},
+    {"DoubleSlashIsNoComment",
+     sdOracle,
+     "a//b",
      {Tok("a", tkWord), Tok("/", tkSpecialChar), Tok("/", tkSpecialChar), Tok("b", tkWord)}},
-    {"ClientCommandIsOneToken", sdPostgreSQL, "\\c db\nx",
+    {"ClientCommandIsOneToken",
+     sdPostgreSQL,
+     "\\c db\nx",
      {Tok("\\c db", tkClientCommand), Tok("\n", tkSeparator), Tok("x", tkWord)}},
-    {"CopyDataIsOneToken", sdPostgreSQL, "copy t from stdin;\na\n\\.\nx",
+    {"CopyDataIsOneToken",
+     sdPostgreSQL,
+     "copy t from stdin;\na\n\\.\nx",
      {Tok("copy", tkWord), Tok(" ", tkSeparator), Tok("t", tkWord), Tok(" ", tkSeparator),
       Tok("from", tkWord), Tok(" ", tkSeparator), Tok("stdin", tkWord),
       Tok(";", tkStatementDelimiter), Tok("\na\n\\.\n", tkCopyData), Tok("x", tkWord)}},
-    {"GoTakesItsCount", sdTransactSQL, "x\nGO 2\ny",
+    {"GoTakesItsCount",
+     sdTransactSQL,
+     "x\nGO 2\ny",
      {Tok("x", tkWord), Tok("\n", tkSeparator), Tok("GO 2", tkStatementDelimiter),
       Tok("\n", tkSeparator), Tok("y", tkWord)}},
-    {"GoInsideALineIsAWord", sdTransactSQL, "x GO\n",
+    {"GoInsideALineIsAWord",
+     sdTransactSQL,
+     "x GO\n",
      {Tok("x", tkWord), Tok(" ", tkSeparator), Tok("GO", tkWord), Tok("\n", tkSeparator)}},
-    {"StrippedQuotesLeaveTheText", sdMySQL, "'it''s' `a``b` 'x\\'y' \"unfinished",
-     {Tok("it's", tkString), Tok(" ", tkSeparator), Tok("a`b", tkString),
-      Tok(" ", tkSeparator), Tok("x\\'y", tkString), Tok(" ", tkSeparator),
-      Tok("unfinished", tkString)},
+    {"StrippedQuotesLeaveTheText",
+     sdMySQL,
+     "'it''s' `a``b` 'x\\'y' \"unfinished",
+     {Tok("it's", tkString), Tok(" ", tkSeparator), Tok("a`b", tkString), Tok(" ", tkSeparator),
+      Tok("x\\'y", tkString), Tok(" ", tkSeparator), Tok("unfinished", tkString)},
      true},
-    {"StrippedDollarBracketAndQQuotes", sdOracle, "q'<a>'x N'b'",
-     {Tok("a", tkString), Tok("x", tkWord), Tok(" ", tkSeparator), Tok("b", tkString)}, true},
+    {"StrippedDollarBracketAndQQuotes",
+     sdOracle,
+     "q'<a>'x N'b'",
+     {Tok("a", tkString), Tok("x", tkWord), Tok(" ", tkSeparator), Tok("b", tkString)},
+     true},
     {"StrippedDollarBody", sdPostgreSQL, "$x$a$$b$x$", {Tok("a$$b", tkString)}, true},
 };
 
@@ -375,7 +423,7 @@ TEST(Dialect, ResetForgetsTheClientsDelimiter) {
 // time, in every dialect: on the fixtures above and on texts made of the characters that the
 // dialects treat specially.
 std::vector<std::string> TraceOf(TSQLDialect Dialect, const std::string& Text, bool StepByStep,
-                                  bool Remove) {
+                                 bool Remove) {
     TQueryParserComp Parser(nullptr);
     Parser.SetDialect(Dialect);
     Parser.SetRemoveStrDelimiter(Remove);

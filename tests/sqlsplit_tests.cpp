@@ -2,10 +2,9 @@
 // exact bytes it writes to standard output and standard error.
 #include "TempFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,8 +86,7 @@ TEST(Sqlsplit, ReadsStandardInputWithoutFilesOrForDash) {
     TempFolder Folder;
     WriteFile("c.sql", "x;");
     EXPECT_EQ(Sqlsplit({}, "a; b").Out, "-- (standard input):1\na\n-- (standard input):1\nb\n");
-    EXPECT_EQ(Sqlsplit({"c.sql", "-"}, "y").Out,
-              "-- c.sql:1\nx\n-- (standard input):1\ny\n");
+    EXPECT_EQ(Sqlsplit({"c.sql", "-"}, "y").Out, "-- c.sql:1\nx\n-- (standard input):1\ny\n");
 }
 
 TEST(Sqlsplit, NamesAFileItCannotReadAndSplitsTheOthers) {

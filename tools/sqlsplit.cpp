@@ -12,9 +12,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -35,8 +34,8 @@ struct TDialectName {
     TSQLDialect Dialect;
 };
 constexpr TDialectName DialectNames[] = {
-    {"generic", sdGeneric},   {"sqlite", sdSQLite}, {"postgresql", sdPostgreSQL},
-    {"mysql", sdMySQL},       {"tsql", sdTransactSQL}, {"oracle", sdOracle},
+    {"generic", sdGeneric}, {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL},
+    {"mysql", sdMySQL},     {"tsql", sdTransactSQL}, {"oracle", sdOracle},
 };
 
 void Write(std::string_view Bytes) {
@@ -67,9 +66,10 @@ void WriteJsonString(std::string_view Text) {
             Out += static_cast<char>(C);
         } else {
             // Length of a valid sequence starting here, or 0.
-            std::size_t N = C >= 0xc2 && C <= 0xdf ? 2 : C >= 0xe0 && C <= 0xef ? 3
-                          : C >= 0xf0 && C <= 0xf4                 ? 4
-                                                                   : 0;
+            std::size_t N = C >= 0xc2 && C <= 0xdf   ? 2
+                            : C >= 0xe0 && C <= 0xef ? 3
+                            : C >= 0xf0 && C <= 0xf4 ? 4
+                                                     : 0;
             for (std::size_t K = 1; K < N; ++K) {
                 const auto D = I + K < Text.size() ? static_cast<unsigned char>(Text[I + K]) : 0;
                 const bool Fits = (D & 0xc0) == 0x80 &&
