@@ -388,12 +388,24 @@ int32_t TQueryParserComp::StatementLine() const {
 }
 
 void TQueryParserComp::NextToken() {
-    if (FCommonPath == cpGeneric) [[likely]] {
-        if (TakeCommonToken<false>()) return;
-    } else if (FCommonPath == cpDialect) {
-        if (TakeCommonToken<true>()) return;
-    }
+    if (FCommonPath == cpGeneric) return NextGenericToken();
+    if (FCommonPath == cpDialect) return NextDialectToken();
     ScanAnyToken();
+}
+
+// One function per copy of the common-token path, each with the registers of its own.
+#if defined(__GNUC__)
+#define KS51_NOINLINE [[gnu::noinline]]
+#else
+#define KS51_NOINLINE
+#endif
+
+KS51_NOINLINE void TQueryParserComp::NextGenericToken() {
+    if (!TakeCommonToken<false>()) ScanAnyToken();
+}
+
+KS51_NOINLINE void TQueryParserComp::NextDialectToken() {
+    if (!TakeCommonToken<true>()) ScanAnyToken();
 }
 
 // The common tokens
@@ -413,6 +425,7 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     const char* Text = FScanText.data();
     std::size_t End = Start;
     TTokenKind Kind = tkSeparator;
+    char QuoteChar = ' ';
     const unsigned char First = ClassOf(Text[Start]);
     // (Only a dialect marks characters ccDialect.)
     if (Dialect ? (First & (ccSeparator | ccDialect)) == ccSeparator : (First & ccSeparator) != 0) {
@@ -439,6 +452,7 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
             break;
         }
         Kind = tkString;
+        QuoteChar = Quote;
     } else {
         const std::size_t Last = Size - 1;
         while (End < Last && ClassOf(Text[End]) == 0)
@@ -449,7 +463,7 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
         Kind = tkWord;
     }
     const bool Delimiter = Dialect
-                               ? EndsStatement(Kind, Start, End)
+                               ? Kind != tkString && EndsStatement(Kind, Start, End)
                                : IsStatementDelimiter(std::string_view(Text + Start, End - Start));
     if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
     // What Store does, written out: building a TScan for it here costs 3 % of a split.
@@ -459,7 +473,7 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     FTokenLength = End - Start;
     FTokenCached = false;
     FTokenStripped = false;
-    FQuoteChar = Dialect && Kind == tkString ? Text[Start] : ' ';
+    FQuoteChar = QuoteChar;
     if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
     if (Dialect) Track(Kind, Start, End, Delimiter);
     if (Delimiter) {

@@ -175,6 +175,8 @@ private:
     void ResetState();
     void RebuildClasses();
     template <bool Dialect> bool TakeCommonToken();
+    void NextGenericToken();
+    void NextDialectToken();
     void ScanAnyToken();
     void ScanToken(TScan& S) const;
     void Store(const TScan& S, std::size_t Start, bool Delimiter);
