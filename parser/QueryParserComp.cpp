@@ -198,6 +198,7 @@ constexpr std::array<std::size_t, 27> SqlPlusByLetter = [] {
 bool IsSqlPlusCommand(std::string_view Word) {
     if (Word.empty()) return false;
     const std::size_t Letter = UpperAZ[static_cast<unsigned char>(Word[0])] - std::size_t{'A'};
+    if (Letter >= 26) return false;
     for (std::size_t I = SqlPlusByLetter[Letter]; I < SqlPlusByLetter[Letter + 1]; ++I)
         if (IsKeyword(Word, SqlPlusCommands[I])) return true;
     return false;
@@ -280,7 +281,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
         if (D != nullptr) Delimiters.push_back(D);
     // Nothing below can fail.
     FDialect = Value;
-    FCommonPath = Value == sdGeneric ? cpGeneric : cpDialect;
+    FCommonPath = FStepByStep ? cpNone : Value == sdGeneric ? cpGeneric : cpDialect;
     FStringDelimiters.swap(Quotes);
     FSpecialCharacters.swap(Specials);
     FStatementDelimiters.swap(Delimiters);
@@ -623,9 +624,10 @@ KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
         // statement would start.
         std::size_t Line = 0;
         if (S.State == ssCopyData) {
-            Line = FCopyEnd - S.Pos;
-            S.Kind = tkCopyData;
             S.State = ssCode;
+            // (A handler that scanned on from inside has taken the data already.)
+            Line = FCopyEnd > S.Pos ? FCopyEnd - S.Pos : 0;
+            if (Line > 0) S.Kind = tkCopyData;
         } else if (S.State == ssCode && !FShape.HasCode) {
             Line = ClientCommandLength(S.Pos);
             if (Line > 0) S.Kind = tkClientCommand;
@@ -895,30 +897,38 @@ void TQueryParserComp::DoStatementDelimiter() {
 // ========
 //
 // A dialect keeps the scanner's states and adds what the database's own command-line client
-// does with a script (sqlite3, psql, mysql, sqlcmd, SQL*Plus):
+// does with a script. In every dialect a string runs over line breaks and a doubled quote is
+// text of it; "//" opens no comment; a statement of nothing but blanks and comments is not
+// reported. Then, per client:
 //
-//                        SQLite   PostgreSQL  MySQL    T-SQL    Oracle
-//   strings              ' " `    ' "         ' " `    ' "      ' "
-//     over line breaks   yes      yes         yes      yes      yes
-//     doubled quote      text     text        text     text     text
-//     backslash escapes  -        E'...'      ' "      -        -
-//     other forms        [ident]  $tag$...$tag$  -     [ident]  q'[...]'
-//   comments             -- /*    -- /* nest  "-- " # /*  -- /* nest  -- /*
-//   statement ends at    ;        ;           ; or DELIMITER's  GO line  ; or "/" line
-//   ; not an end inside  trigger  ( ), BEGIN ATOMIC  -    (no ;)   PL/SQL unit
-//                        BEGIN..;END          ...END
-//   client commands      .cmd #   \cmd        DELIMITER  :cmd !!  SQL*Plus commands, @
-//   data                 -        COPY FROM STDIN to "\."
+//   sqlite3    strings ' " ` [name]. A trigger (CREATE [TEMP] TRIGGER) ends only at the ";"
+//              after "; END". Commands: a "." or "#" line from the first column.
+//   psql       strings ' ", E'...' with backslash escapes, $$...$$ and $tag$...$tag$.
+//              Comments nest. No ";" inside parentheses ends a statement, nor one inside
+//              BEGIN ... END of CREATE [OR REPLACE] FUNCTION/PROCEDURE (CASE ... END
+//              counted). Commands: a backslash and the rest of its line, anywhere; after
+//              statement text it ends the statement, as "\g" does. COPY ... FROM STDIN
+//              is followed by data lines up to "\." (ssCopyData, one token).
+//   mysql      strings ' " with backslash escapes, `name`. Comments "#", and "--" only
+//              before a blank or control character. Command: DELIMITER x, after which x
+//              (matched anywhere in code) ends statements instead of StatementDelimiters.
+//   sqlcmd     strings ' " [name]. Comments nest. A batch ends at a line holding GO (and a
+//              repeat count, which the delimiter token takes); ";" ends nothing. Commands:
+//              ":name ..." and "!!" lines.
+//   SQL*Plus   strings ' ", q'[...]' (any bracket or character). A PL/SQL unit (DECLARE,
+//              BEGIN, CREATE [OR REPLACE] [NON]EDITIONABLE FUNCTION/PROCEDURE/PACKAGE/
+//              TRIGGER/TYPE/LIBRARY/JAVA) ends only at a line holding "/", which also ends
+//              a plain statement. Commands: its own (SET, PROMPT, REM, @file, ...), with "-"
+//              at a line's end continuing them.
 //
-// - A string in a dialect (ssQuoted) runs over line breaks and always ends in the call that
-//   opened it; a word right before its quote is its prefix (E'', N'', q'[]').
+// - A string in a dialect (ssQuoted) always ends in the call that opened it; a word right
+//   before its quote is its prefix (E'', N'', q'[]').
 // - A client command is a token of its own (tkClientCommand) and part of no statement. It is
-//   looked for where a statement's first token starts: from the line's first column (sqlite3),
-//   after blanks at a line's start (the others); a psql backslash command anywhere. A psql
-//   command after statement text ends that statement, as "\g" does.
+//   looked for where a statement's first token starts, at the start of its line.
 // - Which ";" end a statement is learnt from the code tokens (TShape): the statement's first
-//   words (CREATE [OR REPLACE] FUNCTION ...), parentheses, BEGIN / CASE / END.
-// - A statement of nothing but blanks and comments is not reported.
+//   words, parentheses, BEGIN / CASE / END, the tokens before a trigger's ";".
+// - Characters a dialect looks at where a token starts carry ccDialect ("$", "\", "[",
+//   "#", and the first character of MySQL's delimiter): runs stop at them.
 
 KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
@@ -934,7 +944,7 @@ KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
             S.Kind = tkSpecialChar;
             return true;
         }
-        const bool Opens = std::strchr(DialectRules(FDialect).Openers, C) != nullptr;
+        const bool Opens = C != 0 && std::strchr(DialectRules(FDialect).Openers, C) != nullptr;
         if (Opens && C != '$' && S.Length > 0) {
             --S.Pos; // "[", "#" and "\" end a word
             return true;

@@ -123,7 +123,7 @@ private:
         ccDash = 16,
         ccSlash = 32,
         ccStar = 64,
-        ccDialect = 128, // a dialect looks at it where a token starts: "$", "[", "#", "\\"
+        ccDialect = 128, // a dialect looks at it where a token starts: "$", "[", "#", "\"
     };
     static constexpr int NoChar = -1;
     // How a dialect's string ends: at its quote (doubled: one quote of text), at the opening
