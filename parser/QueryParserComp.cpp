@@ -168,6 +168,8 @@ bool IsOneOf(std::string_view Word, const std::array<std::string_view, N>& Keywo
 // The units SQL*Plus reads as PL/SQL, which only a "/" line ends.
 constexpr std::array<std::string_view, 7> OracleUnits{"FUNCTION", "PROCEDURE", "PACKAGE", "TRIGGER",
                                                       "TYPE",     "LIBRARY",   "JAVA"};
+constexpr std::array<std::string_view, 7> UnitOptions{
+    "EDITIONABLE", "NONEDITIONABLE", "EDITIONING", "AND", "RESOLVE", "COMPILE", "NOFORCE"};
 // SQL*Plus's own commands (with the short forms scripts use), one line each; sorted, as
 // every statement's first word is looked up here.
 constexpr std::array<std::string_view, 62> SqlPlusCommands{
@@ -1318,10 +1320,10 @@ void TQueryParserComp::TrackWord(std::string_view Word) {
         default: return false;
         }
     };
+    // Words between CREATE [OR REPLACE] and the unit: [NON]EDITIONABLE, and AND RESOLVE /
+    // AND COMPILE / NOFORCE before JAVA.
     auto IsEditionable = [this, Word] {
-        return FDialect == sdOracle &&
-               (IsKeyword(Word, "EDITIONABLE") || IsKeyword(Word, "NONEDITIONABLE") ||
-                IsKeyword(Word, "EDITIONING"));
+        return FDialect == sdOracle && IsOneOf(Word, UnitOptions);
     };
     THead& Head = FShape.Head;
     switch (Head) {

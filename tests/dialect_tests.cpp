@@ -222,6 +222,15 @@ const SplitRow SplitRows[] = {
       {"CREATE OR REPLACE EDITIONABLE PACKAGE pk AS\n  PROCEDURE q;\nEND pk;"},
       {"DECLARE\n  n NUMBER;\nBEGIN\n  NULL;\nEND;"},
       {"SELECT * FROM t"}}},
+    {"OracleJavaSourceIsAUnit",
+     sdOracle,
+     "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hi\" AS\n"
+     "public class Hi { public static String hi() { return \"hi;\"; } };\n"
+     "/\n"
+     "SELECT 1 FROM dual;\n",
+     {{"CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hi\" AS\n"
+       "public class Hi { public static String hi() { return \"hi;\"; } };"},
+      {"SELECT 1 FROM dual"}}},
     {"OracleSqlPlusCommandsAndQuotes",
      sdOracle,
      "SET DEFINE OFF\n"
