@@ -440,7 +440,7 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
         // A string without a prefix, closed before the text's last character (which is
         // TakeChar's to take): doubled quotes and escapes as QuotedChar takes them.
         const char Quote = Text[Start];
-        const char Escape = FDialect == sdMySQL && Quote != '`' ? '\\' : Quote;
+        const char Escape = EscapesWithBackslash(Quote, {}) ? '\\' : Quote;
         const std::size_t Last = Size - 1;
         End = Start + 1;
         for (;;) {
@@ -1042,8 +1042,7 @@ bool TQueryParserComp::OpenQuote(TScan& S, int C) const {
     const std::string_view Prefix(S.Text + S.Pos - 1 - S.Length, S.Length);
     S.Form = qfQuote;
     S.Close = C;
-    S.Escapes = (FDialect == sdMySQL && C != '`') ||
-                (FDialect == sdPostgreSQL && C == '\'' && IsKeyword(Prefix, "E"));
+    S.Escapes = EscapesWithBackslash(static_cast<char>(C), Prefix);
     ++S.Length;
     S.State = ssQuoted;
     S.Kind = tkString;
@@ -1104,6 +1103,14 @@ KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
     S.Length += End - S.Pos;
     S.Pos = End;
     return false;
+}
+
+// MySQL's strings (not its `names`) and PostgreSQL's E'' strings take a backslash as an
+// escape, unless the backslash is itself the quote.
+bool TQueryParserComp::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
+    if (Quote == '\\') return false;
+    return (FDialect == sdMySQL && Quote != '`') ||
+           (FDialect == sdPostgreSQL && Quote == '\'' && IsKeyword(Prefix, "E"));
 }
 
 // Whether C ("-" or "/", just taken) and what follows open a comment. "//" opens none, and

@@ -187,6 +187,7 @@ private:
     bool CodeChar(TScan& S, int C) const;
     bool DialectCodeChar(TScan& S, int C) const;
     bool OpenQuote(TScan& S, int C) const;
+    bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;
     bool QuotedChar(TScan& S, int C) const;
     bool OpensDialectComment(const TScan& S, int C) const;
     std::size_t ClientCommandLength(std::size_t Pos) const;

@@ -464,4 +464,21 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     }
 }
 
+// Regression: with the backslash itself a MySQL quote, the short path took "\\" as an escape
+// and the full rules as a doubled quote.
+TEST(Dialect, BackslashAsTheQuoteIsNoEscapeOnEitherPath) {
+    for (const std::string Text : {"\\\\\\x\\ y", "a \\b\\\\c\\ d"}) {
+        std::vector<std::string> Paths[2];
+        for (const bool StepByStep : {false, true}) {
+            TQueryParserComp Parser(nullptr);
+            Parser.SetDialect(sdMySQL);
+            Parser.SetStringDelimiters("\\");
+            Parser.SetTextToParse(Text);
+            TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
+            Paths[StepByStep] = ScanAll(Parser);
+        }
+        EXPECT_EQ(Paths[0], Paths[1]) << Quoted(Text);
+    }
+}
+
 } // namespace
