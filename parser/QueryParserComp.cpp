@@ -390,12 +390,6 @@ int32_t TQueryParserComp::StatementLine() const {
         std::min<std::size_t>(FLineEndsBefore, std::numeric_limits<int32_t>::max() - 1) + 1);
 }
 
-void TQueryParserComp::NextToken() {
-    if (FCommonPath == cpGeneric) return NextGenericToken();
-    if (FCommonPath == cpDialect) return NextDialectToken();
-    ScanAnyToken();
-}
-
 // One function per copy of the common-token path, each with the registers of its own.
 #if defined(__GNUC__)
 #define KS51_NOINLINE [[gnu::noinline]]
@@ -609,7 +603,11 @@ void TQueryParserComp::EndText() {
 std::string TQueryParserComp::NextWord() {
     while (!FEndOfText) {
         const bool OnlyReport = FEndReportDue; // a call that takes no token
-        NextToken();
+        // The generic common path in line here, as most tokens are no words.
+        if (FCommonPath != cpGeneric)
+            NextToken();
+        else if (!TakeCommonToken<false>())
+            ScanAnyToken();
         if (!OnlyReport && FTokenKind == tkWord) return std::string(TokenText());
     }
     return std::string();

@@ -96,7 +96,12 @@ public:
     // with the text after the token. If the text ended in that call, the end-of-text report
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
-    void NextToken();
+    void NextToken() {
+        // One copy of the common-token path each for the generic rules and the dialects.
+        if (FCommonPath == cpGeneric) return NextGenericToken();
+        if (FCommonPath == cpDialect) return NextDialectToken();
+        ScanAnyToken();
+    }
     std::string NextWord();
 
 protected:
