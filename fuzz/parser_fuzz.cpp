@@ -73,6 +73,13 @@ void TrySetter(TQueryParserComp& Parser, const std::string& Value, Set SetIt, Ge
     }
 }
 
+// The three switches of one parser set on another, to scan the same text the same way.
+template <typename Parser> void CopySwitches(const TQueryParserComp& From, Parser& To) {
+    To.SetIsEOFStmtDelimiter(From.IsEOFStmtDelimiter());
+    To.SetRemoveStrDelimiter(From.RemoveStrDelimiter());
+    To.SetCountFromStatement(From.CountFromStatement());
+}
+
 bool IsTrimmed(const std::string& S) {
     return S.empty() || (static_cast<unsigned char>(S.front()) > 32 &&
                          static_cast<unsigned char>(S.back()) > 32);
@@ -177,9 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         OneByOne.SetStringDelimiters(Parser.StringDelimiters());
         OneByOne.SetSpecialCharacters(Parser.SpecialCharacters());
         OneByOne.SetStatementDelimiters(Parser.StatementDelimiters());
-        OneByOne.SetIsEOFStmtDelimiter(Parser.IsEOFStmtDelimiter());
-        OneByOne.SetRemoveStrDelimiter(Parser.RemoveStrDelimiter());
-        OneByOne.SetCountFromStatement(Parser.CountFromStatement());
+        CopySwitches(Parser, OneByOne);
         OneByOne.SetTextToParse(Text);
         TQueryParserCompTestAccess::SetStepByStep(OneByOne, true);
         Parser.SetTextToParse(Text);
@@ -192,9 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     Reference.SetStatementDelimiters(Parser.StatementDelimiters());
     Reference.SetStringDelimiters(Parser.StringDelimiters());
     Reference.SetSpecialCharacters(Parser.SpecialCharacters());
-    Reference.SetIsEOFStmtDelimiter(Parser.IsEOFStmtDelimiter());
-    Reference.SetRemoveStrDelimiter(Parser.RemoveStrDelimiter());
-    Reference.SetCountFromStatement(Parser.CountFromStatement());
+    CopySwitches(Parser, Reference);
     Reference.SetTextToParse(Text);
     Parser.SetTextToParse(Text);
     Check(Trace(Parser, Words) == Trace(Reference, Words),

@@ -697,9 +697,16 @@ KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
         S.Kind = tkCommentDelimiter;
         return true;
     }
+    return TakeWord(S);
+}
+
+// A word character (just taken), and the run of plain word characters after it, short of
+// the last character (TakeChar's to take). A word ended by a separator is done; the separator
+// is the next token. (The text's last character is left to TakeChar, which raises the end
+// flag.)
+KS51_INLINE bool TQueryParserComp::TakeWord(TScan& S) const {
     ++S.Length;
     S.Kind = tkWord;
-    // A run of plain word characters, short of the last character (TakeChar's to take).
     const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
     const unsigned char* Classes = FClass.data();
     const std::size_t Last = RunEnd(S);
@@ -708,8 +715,6 @@ KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
         ++End;
     S.Length += End - S.Pos;
     S.Pos = End;
-    // A word ended by a separator is done; the separator is the next token. (The text's
-    // last character is left to TakeChar, which raises the end flag.)
     return End < Last && (Classes[Text[End]] & ccSeparator) != 0;
 }
 
@@ -1022,17 +1027,7 @@ KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
         S.Kind = tkSpecialChar;
         return true;
     }
-    ++S.Length;
-    S.Kind = tkWord;
-    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
-    const unsigned char* Classes = FClass.data();
-    const std::size_t Last = RunEnd(S);
-    std::size_t End = S.Pos;
-    while (End < Last && Classes[Text[End]] == 0)
-        ++End;
-    S.Length += End - S.Pos;
-    S.Pos = End;
-    return End < Last && (Classes[Text[End]] & ccSeparator) != 0;
+    return TakeWord(S);
 }
 
 // A quote (just taken) opens a string; the word before it, if any, is its prefix.

@@ -190,6 +190,7 @@ private:
     void ReportDelimiter(std::size_t Start);
     void EndText();
     bool CodeChar(TScan& S, int C) const;
+    bool TakeWord(TScan& S) const;
     bool DialectCodeChar(TScan& S, int C) const;
     bool OpenQuote(TScan& S, int C) const;
     bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;
