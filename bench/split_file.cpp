@@ -1,8 +1,10 @@
 // Splits a script file the way a program holding it in memory would: read it whole, move it
 // into the parser (no second copy), report statements. For measuring peak memory with
-// /usr/bin/time -v, or instructions with callgrind. With --make-realistic SIZE_MB FILE it
-// writes a realistic script first, with --make DIALECT SIZE_MB FILE a script of that
-// dialect's shape; --dialect DIALECT splits by that dialect's rules.
+// /usr/bin/time -v, or instructions with callgrind.
+//
+//   split_file [--dialect DIALECT] [--words] SCRIPT   split (or read its words with NextWord)
+//   split_file --make SHAPE SIZE_MB FILE              write one of the benchmarks' inputs
+//   split_file --make-realistic SIZE_MB FILE          the same as --make A
 #include "QueryParserComp.h"
 #include "ScriptShapes.h"
 
@@ -23,41 +25,54 @@ int DialectOf(const std::string& Name) {
     return -1;
 }
 
+// The benchmarks' input of that shape (A, B, B2, C, or a dialect's name); empty for none.
+std::string Make(const std::string& Shape, std::size_t Size) {
+    if (Shape == "A") return Shapes::Realistic(Size);
+    if (Shape == "B") return Shapes::LongLiteral(Size);
+    if (Shape == "B2") return Shapes::LongLiteralLines(Size);
+    if (Shape == "C") return Shapes::SelectLines(Size);
+    const int D = DialectOf(Shape);
+    return D > 0 ? Shapes::DialectScript(static_cast<TSQLDialect>(D), Size) : std::string();
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: split_file [--dialect DIALECT] SCRIPT\n"
+    std::fprintf(stderr, "usage: split_file [--dialect DIALECT] [--words] SCRIPT\n"
+                         "       split_file --make SHAPE SIZE_MB FILE\n"
                          "       split_file --make-realistic SIZE_MB FILE\n"
-                         "       split_file --make DIALECT SIZE_MB FILE\n"
-                         "DIALECT: generic sqlite postgresql mysql tsql oracle\n");
+                         "DIALECT: generic sqlite postgresql mysql tsql oracle\n"
+                         "SHAPE: A B B2 C sqlite postgresql mysql tsql oracle\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--make-realistic") {
-        const std::string Text = Shapes::Realistic(std::stoul(argv[2]) * 1024 * 1024);
-        std::ofstream(argv[3], std::ios::binary) << Text;
-        return 0;
-    }
-    if (argc == 5 && std::string(argv[1]) == "--make") {
-        const int D = DialectOf(argv[2]);
-        if (D < 0) return Usage();
-        const std::string Text =
-            Shapes::DialectScript(static_cast<TSQLDialect>(D), std::stoul(argv[3]) * 1024 * 1024);
-        std::ofstream(argv[4], std::ios::binary) << Text;
+    const std::string First = argc > 1 ? argv[1] : "";
+    if ((argc == 4 && First == "--make-realistic") || (argc == 5 && First == "--make")) {
+        const std::string Shape = argc == 4 ? "A" : argv[2];
+        const std::string Text = Make(Shape, std::stoul(argv[argc - 2]) * 1024 * 1024);
+        if (Text.empty()) return Usage();
+        std::ofstream(argv[argc - 1], std::ios::binary) << Text;
         return 0;
     }
     int Dialect = sdGeneric;
-    if (argc == 4 && std::string(argv[1]) == "--dialect") {
-        Dialect = DialectOf(argv[2]);
-        if (Dialect < 0) return Usage();
-        argv += 2;
-        argc -= 2;
+    bool Words = false;
+    int Arg = 1;
+    for (; Arg < argc - 1; ++Arg) {
+        const std::string Option = argv[Arg];
+        if (Option == "--words") {
+            Words = true;
+        } else if (Option == "--dialect" && Arg + 2 < argc) {
+            Dialect = DialectOf(argv[++Arg]);
+            if (Dialect < 0) return Usage();
+        } else {
+            return Usage();
+        }
     }
-    if (argc != 2) return Usage();
-    std::ifstream In(argv[1], std::ios::binary | std::ios::ate);
+    if (Arg != argc - 1) return Usage();
+    std::ifstream In(argv[Arg], std::ios::binary | std::ios::ate);
     if (!In) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "cannot read %s\n", argv[Arg]);
         return 1;
     }
     std::string Text(static_cast<std::size_t>(In.tellg()), '\0');
@@ -69,6 +84,14 @@ int main(int argc, char** argv) {
         Parser.SetStringDelimiters("'");
     else
         Parser.SetDialect(static_cast<TSQLDialect>(Dialect));
+    if (Words) {
+        std::size_t Count = 0;
+        Parser.SetTextToParse(std::move(Text));
+        while (!Parser.EndOfText())
+            Count += !Parser.NextWord().empty();
+        std::printf("%zu words\n", Count);
+        return 0;
+    }
     Parser.SetIsEOFStmtDelimiter(true);
     std::size_t Statements = 0;
     std::size_t Bytes = 0;

@@ -221,6 +221,9 @@ bool IsAsciiLetter(char C) {
     return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
 }
 
+// The longest DELIMITER taken, in bytes.
+constexpr std::size_t MaxClientDelimiter = 16;
+
 // Characters of a dollar quote's tag: letters, "_", digits after the first, bytes >= 128.
 bool IsTagChar(char C, bool First) {
     return IsAsciiLetter(C) || C == '_' || static_cast<unsigned char>(C) >= 128 ||
@@ -1379,7 +1382,10 @@ void TQueryParserComp::ClientCommandRan(std::string_view Command) {
     std::size_t To = From;
     while (To < Command.size() && !IsBlank(Command[To]))
         ++To;
-    if (To == From) return; // the client refuses an empty delimiter and keeps the old one
+    // The client refuses an empty delimiter and keeps the old one; so do we for one longer
+    // than any real script uses, since each of its first characters in code is compared
+    // with all of it.
+    if (To == From || To - From > MaxClientDelimiter) return;
     // "DELIMITER ;" is the client's default again: StatementDelimiters hold once more.
     const bool Default = Command.substr(From, To - From) == ";";
     MarkClientDelimiter(false);

@@ -158,6 +158,11 @@ const SplitRow SplitRows[] = {
      {{"CREATE PROCEDURE p()\nBEGIN\n  SELECT 1; SELECT 'a//b';\nEND"},
       {"CREATE FUNCTION f() RETURNS INT BEGIN RETURN 1; END"},
       {"SELECT 2"}}},
+    {"MySQLDelimiterLongerThanSixteenBytesIsRefused",
+     sdMySQL,
+     "DELIMITER 12345678901234567\nSELECT 1;\nDELIMITER 1234567890123456\nSELECT 2;"
+     "1234567890123456",
+     {{"SELECT 1"}, {"SELECT 2;"}}},
     {"MySQLCommentsAndEscapes",
      sdMySQL,
      "/*!40101 SET NAMES utf8 */;\n"
