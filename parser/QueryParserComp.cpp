@@ -133,7 +133,8 @@ struct TDialectRules {
     const char* Quotes;
     const char* Specials;
     const char* Delimiters[2];
-    const char* Openers; // characters with a meaning of their own where a token starts
+    const char* Openers;       // characters with a meaning of their own where a token starts
+    const char* CommandStarts; // first characters of the client's commands (SQL*Plus: more)
     bool NestedComments;
     bool DashDashNeedsBlank;
 };
@@ -143,12 +144,12 @@ struct TDialectRules {
 constexpr const char* Operators = "()+-*/%=<>|&^~!";
 
 constexpr std::array<TDialectRules, 6> Rules{{
-    {"", "", {"GO", ";"}, "", false, false},                // sdGeneric
-    {"'\"`", Operators, {";", nullptr}, "[", false, false}, // sdSQLite
-    {"'\"", Operators, {";", nullptr}, "$\\", true, false}, // sdPostgreSQL
-    {"'\"`", Operators, {";", nullptr}, "#", false, true},  // sdMySQL
-    {"'\"", Operators, {"GO", nullptr}, "[", true, false},  // sdTransactSQL
-    {"'\"", Operators, {";", nullptr}, "", false, false},   // sdOracle
+    {"", "", {"GO", ";"}, "", "", false, false},                  // sdGeneric
+    {"'\"`", Operators, {";", nullptr}, "[", ".#", false, false}, // sdSQLite
+    {"'\"", Operators, {";", nullptr}, "$\\", "\\", true, false}, // sdPostgreSQL
+    {"'\"`", Operators, {";", nullptr}, "#", "Dd", false, true},  // sdMySQL
+    {"'\"", Operators, {"GO", nullptr}, "[", ":!", true, false},  // sdTransactSQL
+    {"'\"", Operators, {";", nullptr}, "", "@", false, false},    // sdOracle
 }};
 
 const TDialectRules& DialectRules(TSQLDialect Dialect) {
@@ -334,6 +335,15 @@ void TQueryParserComp::RebuildClasses() {
     for (const char* C = DialectRules(FDialect).Openers; *C != '\0'; ++C)
         FClass[static_cast<unsigned char>(*C)] |= ccDialect;
     MarkClientDelimiter(true);
+    FCommandStart.fill(false);
+    for (const char* C = DialectRules(FDialect).CommandStarts; *C != '\0'; ++C)
+        FCommandStart[static_cast<unsigned char>(*C)] = true;
+    if (FDialect == sdOracle) {
+        for (std::string_view Command : SqlPlusCommands) {
+            FCommandStart[static_cast<unsigned char>(Command[0])] = true;
+            FCommandStart[static_cast<unsigned char>(Command[0] - 'A' + 'a')] = true;
+        }
+    }
 }
 
 // The client's delimiter's first character stops words and separators for a look at it; off
@@ -420,8 +430,10 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     const std::size_t Start = FScanPos;
     const std::size_t Size = FScanText.size();
     if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size) return false;
-    // A dialect looks at a statement's first token for its client's commands.
-    if (Dialect && !FShape.HasCode) return false;
+    // A dialect looks at a statement's first token for its client's commands, where that
+    // token's first character may start one.
+    if (Dialect && !FShape.HasCode && FCommandStart[static_cast<unsigned char>(FScanText[Start])])
+        return false;
     const char* Text = FScanText.data();
     std::size_t End = Start;
     TTokenKind Kind = tkSeparator;

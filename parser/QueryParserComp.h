@@ -291,6 +291,8 @@ private:
     // listed twice counts twice, as the string rules depend on it.
     std::array<unsigned char, 256> FClass{};
     std::array<std::size_t, 256> FDelimiterCount{};
+    // A dialect's statement may start with a client's command at these characters.
+    std::array<bool, 256> FCommandStart{};
 
     TSQLDialect FDialect = sdGeneric;
     TShape FShape;
