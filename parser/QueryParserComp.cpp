@@ -477,7 +477,10 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     const bool Delimiter = Dialect
                                ? Kind != tkString && EndsStatement(Kind, Start, End)
                                : IsStatementDelimiter(std::string_view(Text + Start, End - Start));
-    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
+    // A GO that took its repeat count may have taken the text's last character: the end
+    // flag rises with it, as TakeMore raises it on the other path.
+    const bool EndOfText = Dialect && End >= Size;
+    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, EndOfText);
     // What Store does, written out: building a TScan for it here costs 3 % of a split.
     FScanPos = End;
     FTokenKind = Kind;
@@ -488,6 +491,7 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     FQuoteChar = QuoteChar;
     if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
     if (Dialect) Track(Kind, Start, End, Delimiter);
+    if (EndOfText) FEndOfText = true;
     if (Delimiter) {
         ReportDelimiter(Start);
         if (FEndOfText) EndText();

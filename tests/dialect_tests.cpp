@@ -361,6 +361,12 @@ const TokenRow TokenRows[] = {
      "x\nGO 2\ny",
      {Tok("x", tkWord), Tok("\n", tkSeparator), Tok("GO 2", tkStatementDelimiter),
       Tok("\n", tkSeparator), Tok("y", tkWord)}},
+    // Regression: on the common path the count took the text's last character without
+    // raising the end flag, so one more call was needed to end the text.
+    {"GoWithItsCountEndsTheText",
+     sdTransactSQL,
+     "x\ngo 2",
+     {Tok("x", tkWord), Tok("\n", tkSeparator), Tok("go 2", tkStatementDelimiter)}},
     {"GoInsideALineIsAWord",
      sdTransactSQL,
      "x GO\n",
