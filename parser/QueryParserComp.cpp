@@ -477,10 +477,7 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     const bool Delimiter = Dialect
                                ? Kind != tkString && EndsStatement(Kind, Start, End)
                                : IsStatementDelimiter(std::string_view(Text + Start, End - Start));
-    // A GO that took its repeat count may have taken the text's last character: the end
-    // flag rises with it, as TakeMore raises it on the other path.
-    const bool EndOfText = Dialect && End >= Size;
-    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, EndOfText);
+    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, Dialect && End >= Size);
     // What Store does, written out: building a TScan for it here costs 3 % of a split.
     FScanPos = End;
     FTokenKind = Kind;
@@ -491,8 +488,10 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     FQuoteChar = QuoteChar;
     if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
     if (Dialect) Track(Kind, Start, End, Delimiter);
-    if (EndOfText) FEndOfText = true;
     if (Delimiter) {
+        // A GO that took its repeat count may have taken the text's last character: the end
+        // flag rises with it, as TakeMore raises it on the other path.
+        if (Dialect && End >= Size) FEndOfText = true;
         ReportDelimiter(Start);
         if (FEndOfText) EndText();
     }
