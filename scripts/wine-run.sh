@@ -40,4 +40,15 @@ if [ ! -f "$ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-exec wine "$@"
+# A Wine server on its way out (its last program has just ended) can reset the connection of
+# a program that starts at that moment: "wine client error:0: recvmsg: Connection reset by
+# peer", and the program never ran. Such a start is made once more.
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+status=0
+for attempt in 1 2; do
+  wine "$@" 2>"$err" && status=0 || status=$?
+  cat "$err" >&2
+  grep -q 'recvmsg: Connection reset by peer' "$err" || break
+done
+exit "$status"
