@@ -1,5 +1,7 @@
 #include "QueryParserComp.h"
 
+#include "ParserText.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -71,60 +73,7 @@
 
 namespace {
 
-const char* const NoTextMessage = "You must set the TextToParse property first.";
-const char* const IllegalSpecialMessage = "Illegal special character.";
-const char* const IllegalDelimiterMessage = "Illegal string delimiter.";
-
-[[noreturn]] void Fail(const char* Message) {
-    throw Exception(Message);
-}
-
-constexpr std::array<bool, 256> SeparatorTable = [] {
-    std::array<bool, 256> T{};
-    for (int C : {'\t', '\n', '\r', ' ', ',', ';'})
-        T[static_cast<std::size_t>(C)] = true;
-    return T;
-}();
-
-bool IsSeparator(char C) {
-    return SeparatorTable[static_cast<unsigned char>(C)];
-}
-
-// The only case folding there is: a-z onto A-Z, whatever the locale.
-constexpr std::array<unsigned char, 256> UpperAZ = [] {
-    std::array<unsigned char, 256> T{};
-    for (std::size_t C = 0; C < 256; ++C)
-        T[C] = static_cast<unsigned char>(C >= 'a' && C <= 'z' ? C - ('a' - 'A') : C);
-    return T;
-}();
-
-bool SameIgnoringAZCase(std::string_view A, std::string_view B) {
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        if (UpperAZ[static_cast<unsigned char>(A[I])] != UpperAZ[static_cast<unsigned char>(B[I])])
-            return false;
-    }
-    return true;
-}
-
-bool Contains(const std::string& S, char C) {
-    return S.find(C) != std::string::npos;
-}
-
-// A character may not be special or a string delimiter when it is a separator, occurs in a
-// statement delimiter entry, or already belongs to the other of the two sets.
-void Validate(const std::string& Value, const TStringList& StatementDelimiters,
-              const std::string& OtherSet, const char* Message) {
-    for (char C : Value) {
-        for (const std::string& Entry : StatementDelimiters) {
-            if (Contains(Entry, C)) Fail(Message);
-        }
-        if (IsSeparator(C) || Contains(OtherSet, C)) Fail(Message);
-    }
-}
-
-bool IsBlank(char C) {
-    return static_cast<unsigned char>(C) <= 32;
-}
+using namespace ParserText;
 
 const TEndOfStatement NoHandler;
 
@@ -725,15 +674,21 @@ KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
 KS51_INLINE bool TQueryParserComp::TakeWord(TScan& S) const {
     ++S.Length;
     S.Kind = tkWord;
+    return TakeRun(S, 0xff) && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0;
+}
+
+// Takes the run of characters whose class has none of the Stop bits, short of the text's
+// last character (TakeChar's to take); whether it stopped before that character.
+KS51_INLINE bool TQueryParserComp::TakeRun(TScan& S, unsigned char Stop) const {
     const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
     const unsigned char* Classes = FClass.data();
     const std::size_t Last = RunEnd(S);
     std::size_t End = S.Pos;
-    while (End < Last && Classes[Text[End]] == 0)
+    while (End < Last && (Classes[Text[End]] & Stop) == 0)
         ++End;
     S.Length += End - S.Pos;
     S.Pos = End;
-    return End < Last && (Classes[Text[End]] & ccSeparator) != 0;
+    return End < Last;
 }
 
 KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
@@ -753,14 +708,7 @@ KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
     ++S.Length;
     S.Kind = tkString;
     // A run of what a string takes without a rule: anything but quotes and line breaks.
-    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
-    const unsigned char* Classes = FClass.data();
-    const std::size_t Last = RunEnd(S);
-    std::size_t End = S.Pos;
-    while (End < Last && (Classes[Text[End]] & (ccQuote | ccLineBreak)) == 0)
-        ++End;
-    S.Length += End - S.Pos;
-    S.Pos = End;
+    TakeRun(S, ccQuote | ccLineBreak);
     return false;
 }
 
@@ -1164,15 +1112,15 @@ std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
             ++End;
         return std::string_view(T + From, End - From);
     };
-    // Each test starts with the character, which turns most statements away at once.
+    // The first character turns most statements away at once (FCommandStart, built with the
+    // class table); what follows tells the rest.
+    if (!FCommandStart[static_cast<unsigned char>(C)]) return 0;
     switch (FDialect) {
     case sdGeneric: return 0;
-    case sdSQLite: // from the line's first column only
-        return (C == '.' || C == '#') && (Pos == 0 || IsLineBreak(T[Pos - 1])) ? LineEnd(Pos) - Pos
-                                                                               : 0;
-    case sdPostgreSQL: return C == '\\' ? LineEnd(Pos) - Pos : 0;
+    case sdSQLite: // "." or "#", from the line's first column only
+        return Pos == 0 || IsLineBreak(T[Pos - 1]) ? LineEnd(Pos) - Pos : 0;
+    case sdPostgreSQL: return LineEnd(Pos) - Pos; // "\", anywhere
     case sdMySQL: {
-        if (C != 'D' && C != 'd') return 0;
         const std::string_view Word = WordAt(Pos);
         const std::size_t After = Pos + Word.size();
         const bool Command =
@@ -1180,13 +1128,11 @@ std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
         return Command ? LineEnd(Pos) - Pos : 0;
     }
     case sdTransactSQL: {
-        const bool Command =
-            ((C == ':' && IsAsciiLetter(Next)) || (C == '!' && Next == '!')) && AtLineStart();
+        const bool Command = (C == ':' ? IsAsciiLetter(Next) : Next == '!') && AtLineStart();
         return Command ? LineEnd(Pos) - Pos : 0;
     }
     case sdOracle: {
         if (C != '@') {
-            if (!IsAsciiLetter(C)) return 0;
             const std::string_view Word = WordAt(Pos);
             const std::size_t After = Pos + Word.size();
             if (After < Size && !IsBlank(T[After]) && T[After] != ';') return 0;

@@ -191,6 +191,7 @@ private:
     void EndText();
     bool CodeChar(TScan& S, int C) const;
     bool TakeWord(TScan& S) const;
+    bool TakeRun(TScan& S, unsigned char Stop) const;
     bool DialectCodeChar(TScan& S, int C) const;
     bool OpenQuote(TScan& S, int C) const;
     bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;

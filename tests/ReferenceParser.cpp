@@ -1,70 +1,19 @@
 #include "ReferenceParser.h"
 
+#include "ParserText.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-const char* const NoTextMessage = "You must set the TextToParse property first.";
-const char* const IllegalSpecialMessage = "Illegal special character.";
-const char* const IllegalDelimiterMessage = "Illegal string delimiter.";
-
-[[noreturn]] void Fail(const char* Message) {
-    throw Exception(Message);
-}
+using namespace ParserText;
 
 constexpr int CR = 13;
 constexpr int LF = 10;
 
-constexpr std::array<bool, 256> SeparatorTable = [] {
-    std::array<bool, 256> T{};
-    for (int C : {'\t', '\n', '\r', ' ', ',', ';'})
-        T[static_cast<std::size_t>(C)] = true;
-    return T;
-}();
-
-bool IsSeparator(int C) {
-    return SeparatorTable[static_cast<unsigned char>(C)];
-}
-
 bool IsLineBreak(int C) {
     return C == CR || C == LF;
-}
-
-// The only case folding there is: a-z onto A-Z, whatever the locale.
-constexpr std::array<unsigned char, 256> UpperAZ = [] {
-    std::array<unsigned char, 256> T{};
-    for (std::size_t C = 0; C < 256; ++C)
-        T[C] = static_cast<unsigned char>(C >= 'a' && C <= 'z' ? C - ('a' - 'A') : C);
-    return T;
-}();
-
-bool SameIgnoringAZCase(const char* A, const char* B, std::size_t Length) {
-    for (std::size_t I = 0; I < Length; ++I) {
-        if (UpperAZ[static_cast<unsigned char>(A[I])] != UpperAZ[static_cast<unsigned char>(B[I])])
-            return false;
-    }
-    return true;
-}
-
-bool Contains(const std::string& S, char C) {
-    return S.find(C) != std::string::npos;
-}
-
-// A character may not be special or a string delimiter when it is a separator, occurs in a
-// statement delimiter entry, or already belongs to the other of the two sets.
-void Validate(const std::string& Value, const TStringList& StatementDelimiters,
-              const std::string& OtherSet, const char* Message) {
-    for (char C : Value) {
-        for (const std::string& Entry : StatementDelimiters) {
-            if (Contains(Entry, C)) Fail(Message);
-        }
-        if (IsSeparator(static_cast<unsigned char>(C)) || Contains(OtherSet, C)) Fail(Message);
-    }
-}
-
-bool IsBlank(char C) {
-    return static_cast<unsigned char>(C) <= 32;
 }
 
 } // namespace
@@ -360,7 +309,7 @@ bool TReferenceParser::CheckStatementDelimiter() {
     const std::string_view Candidate = TokenText();
     const std::size_t Length = Candidate.size();
     for (const std::string& Entry : FStatementDelimiters) {
-        if (Entry.size() == Length && SameIgnoringAZCase(Candidate.data(), Entry.data(), Length)) {
+        if (Entry.size() == Length && SameIgnoringAZCase(Candidate, Entry)) {
             if (FCountFromStatement) FWordCount = 0;
             FStatementEnd = FTokenStart;
             DoStatementDelimiter();

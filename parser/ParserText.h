@@ -1,0 +1,73 @@
+// What the parser and the tests' one-character reference share besides the scanning rules:
+// the fixed messages, the separators, the one case folding, and the check of the two
+// character properties. Internal to the parser; not part of its interface.
+#pragma once
+
+#include "Component.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ParserText {
+
+inline const char* const NoTextMessage = "You must set the TextToParse property first.";
+inline const char* const IllegalSpecialMessage = "Illegal special character.";
+inline const char* const IllegalDelimiterMessage = "Illegal string delimiter.";
+
+// Every failure goes through here.
+[[noreturn]] inline void Fail(const char* Message) {
+    throw Exception(Message);
+}
+
+inline constexpr std::array<bool, 256> SeparatorTable = [] {
+    std::array<bool, 256> T{};
+    for (int C : {'\t', '\n', '\r', ' ', ',', ';'})
+        T[static_cast<std::size_t>(C)] = true;
+    return T;
+}();
+
+inline bool IsSeparator(int C) {
+    return SeparatorTable[static_cast<unsigned char>(C)];
+}
+
+// The only case folding there is: a-z onto A-Z, whatever the locale.
+inline constexpr std::array<unsigned char, 256> UpperAZ = [] {
+    std::array<unsigned char, 256> T{};
+    for (std::size_t C = 0; C < 256; ++C)
+        T[C] = static_cast<unsigned char>(C >= 'a' && C <= 'z' ? C - ('a' - 'A') : C);
+    return T;
+}();
+
+// B is at least as long as A.
+inline bool SameIgnoringAZCase(std::string_view A, std::string_view B) {
+    for (std::size_t I = 0; I < A.size(); ++I) {
+        if (UpperAZ[static_cast<unsigned char>(A[I])] != UpperAZ[static_cast<unsigned char>(B[I])])
+            return false;
+    }
+    return true;
+}
+
+inline bool Contains(const std::string& S, char C) {
+    return S.find(C) != std::string::npos;
+}
+
+// A character may not be special or a string delimiter when it is a separator, occurs in a
+// statement delimiter entry, or already belongs to the other of the two sets.
+inline void Validate(const std::string& Value, const TStringList& StatementDelimiters,
+                     const std::string& OtherSet, const char* Message) {
+    for (char C : Value) {
+        for (const std::string& Entry : StatementDelimiters) {
+            if (Contains(Entry, C)) Fail(Message);
+        }
+        if (IsSeparator(C) || Contains(OtherSet, C)) Fail(Message);
+    }
+}
+
+// What a reported statement is trimmed of.
+inline bool IsBlank(char C) {
+    return static_cast<unsigned char>(C) <= 32;
+}
+
+} // namespace ParserText
