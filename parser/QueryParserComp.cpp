@@ -570,6 +570,7 @@ void TQueryParserComp::EndText() {
 std::string TQueryParserComp::NextWord() {
     while (!FEndOfText) {
         const bool OnlyReport = FEndReportDue; // a call that takes no token
+        RefreshDelimiters();
         // The generic common path in line here, as most tokens are no words.
         if (FCommonPath != cpGeneric)
             NextToken();
@@ -810,10 +811,7 @@ std::string TQueryParserComp::StrippedToken(std::string_view Text, int& Current)
 }
 
 KS51_INLINE bool TQueryParserComp::IsStatementDelimiter(std::string_view Candidate) const {
-    for (const std::string& Entry : FStatementDelimiters) {
-        if (Entry.size() == Candidate.size() && SameIgnoringAZCase(Candidate, Entry)) return true;
-    }
-    return false;
+    return FDelimiters.Matches(Candidate, FStatementDelimiters);
 }
 
 void TQueryParserComp::ReportEndOfText() {

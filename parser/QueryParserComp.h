@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Component.h"
+#include "DelimiterMatcher.h"
 
 #include <array>
 #include <cstddef>
@@ -97,6 +98,7 @@ public:
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
     void NextToken() {
+        RefreshDelimiters();
         // One copy of the common-token path each for the generic rules and the dialects.
         if (FCommonPath == cpGeneric) return NextGenericToken();
         if (FCommonPath == cpDialect) return NextDialectToken();
@@ -177,6 +179,11 @@ private:
         std::size_t Blocks = 0;
     };
 
+    // The list may have changed since the last call, through the reference the getter gives;
+    // the matcher is then rebuilt from it (which cannot fail).
+    void RefreshDelimiters() {
+        if (!FDelimiters.IsFor(FStatementDelimiters)) FDelimiters.Build(FStatementDelimiters);
+    }
     void ResetState();
     void RebuildClasses();
     template <bool Dialect> bool TakeCommonToken();
@@ -253,6 +260,7 @@ private:
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
     TStringList FStatementDelimiters;
+    TDelimiterMatcher FDelimiters;
     std::unique_ptr<const TEndOfStatement> FOnStatementDelimiter;
     // Handlers replaced while they ran, kept alive until the report ends.
     std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;

@@ -175,6 +175,64 @@ TEST(ParserComponent, StatementDelimitersAreCopiedAndNotValidated) {
     EXPECT_EQ(Parser.TokenKind(), tkStatementDelimiter);
 }
 
+// The delimiter list may change between any two calls, through the reference the getter
+// gives: kept by the caller, or used by a handler. The next token sees the change.
+struct ListEditRow {
+    const char* Name;
+    void (*Edit)(TStringList& List);
+    std::vector<std::string> Expected; // the tokens of "a STOP b; c" after the edit
+};
+
+const ListEditRow ListEditRows[] = {
+    {"Added", [](TStringList& L) { L.push_back("stop"); },
+     {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkStatementDelimiter),
+      Tok(" ", tkSeparator), Tok("b", tkWord), Tok(";", tkStatementDelimiter),
+      Tok(" ", tkSeparator), Tok("c", tkWord)}},
+    {"Replaced", [](TStringList& L) { L.Set(1, "b"); },
+     {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkWord), Tok(" ", tkSeparator),
+      Tok("b", tkStatementDelimiter), Tok(";", tkSeparator), Tok(" ", tkSeparator),
+      Tok("c", tkWord)}},
+    {"Removed", [](TStringList& L) { L.erase(L.begin() + 1); },
+     {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkWord), Tok(" ", tkSeparator),
+      Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator), Tok("c", tkWord)}},
+    {"Cleared", [](TStringList& L) { L.clear(); },
+     {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkWord), Tok(" ", tkSeparator),
+      Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator), Tok("c", tkWord)}},
+    {"Assigned", [](TStringList& L) { L = TStringList{"", "STOP"}; },
+     {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkStatementDelimiter),
+      Tok(" ", tkSeparator), Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator),
+      Tok("c", tkWord)}},
+};
+
+class ListEditTable : public ::testing::TestWithParam<ListEditRow> {};
+
+TEST_P(ListEditTable, KeptReferenceEditedAfterAToken) {
+    TQueryParserComp Parser(nullptr);
+    TStringList& Kept = Parser.StatementDelimiters();
+    Parser.SetTextToParse("a STOP b; c");
+    Parser.NextToken(); // the matcher is built from the list as it was
+    GetParam().Edit(Kept);
+    std::vector<std::string> Tokens{Tok(Parser.Token(), Parser.TokenKind())};
+    for (const std::string& T : ScanAll(Parser))
+        Tokens.push_back(T);
+    EXPECT_EQ(Tokens, GetParam().Expected);
+}
+
+TEST_P(ListEditTable, EditedByAHandlerForTheRestOfTheText) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetStatementDelimiters({"GO", ";", "a"});
+    Parser.SetOnStatementDelimiter(
+        [&](TComponent*, const std::string&) { GetParam().Edit(Parser.StatementDelimiters()); });
+    Parser.SetTextToParse("a STOP b; c");
+    std::vector<std::string> Tokens = ScanAll(Parser);
+    std::vector<std::string> Expected = GetParam().Expected;
+    Expected[0] = Tok("a", tkStatementDelimiter);
+    EXPECT_EQ(Tokens, Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListEditTable, ::testing::ValuesIn(ListEditRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 // Counts destructions through a flag the test owns, so nothing is read after it is freed.
 class Probe : public TComponent {
 public:
