@@ -25,9 +25,7 @@ public:
     TStringList(std::initializer_list<std::string> Items) : FItems(Items) {}
     template <typename It> TStringList(It First, It Last) : FItems(First, Last) {}
     TStringList(const TStringList& Other) : FItems(Other.FItems) {}
-    TStringList(TStringList&& Other) noexcept : FItems(std::move(Other.FItems)) {
-        Other.Changed();
-    }
+    TStringList(TStringList&& Other) noexcept : FItems(std::move(Other.FItems)) { Other.Changed(); }
     TStringList& operator=(const TStringList& Other) {
         FItems = Other.FItems;
         Changed();

@@ -35,7 +35,8 @@ public:
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
-    bool Matches(std::string_view Token, const TStringList& Entries) const {
+    bool
+    Matches(std::string_view Token, const TStringList& Entries) const {
         if (Token.empty()) return FEmpty;
         const std::uint64_t Lengths =
             FLengths[ParserText::UpperAZ[static_cast<unsigned char>(Token[0])]];

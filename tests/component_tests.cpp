@@ -184,21 +184,28 @@ struct ListEditRow {
 };
 
 const ListEditRow ListEditRows[] = {
-    {"Added", [](TStringList& L) { L.push_back("stop"); },
+    {"Added",
+     [](TStringList& L) { L.push_back("stop"); },
      {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkStatementDelimiter),
       Tok(" ", tkSeparator), Tok("b", tkWord), Tok(";", tkStatementDelimiter),
       Tok(" ", tkSeparator), Tok("c", tkWord)}},
-    {"Replaced", [](TStringList& L) { L.Set(1, "b"); },
+    {"Replaced",
+     [](TStringList& L) { L.Set(1, "b"); },
      {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkWord), Tok(" ", tkSeparator),
       Tok("b", tkStatementDelimiter), Tok(";", tkSeparator), Tok(" ", tkSeparator),
       Tok("c", tkWord)}},
-    {"Removed", [](TStringList& L) { L.erase(L.begin() + 1); },
+    {"Removed",
+     [](TStringList& L) { L.erase(L.begin() + 1); },
      {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkWord), Tok(" ", tkSeparator),
       Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator), Tok("c", tkWord)}},
-    {"Cleared", [](TStringList& L) { L.clear(); },
+    {"Cleared",
+     [](TStringList& L) { L.clear(); },
      {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkWord), Tok(" ", tkSeparator),
       Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator), Tok("c", tkWord)}},
-    {"Assigned", [](TStringList& L) { L = TStringList{"", "STOP"}; },
+    {"Assigned",
+     [](TStringList& L) {
+         L = TStringList{"", "STOP"};
+     },
      {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkStatementDelimiter),
       Tok(" ", tkSeparator), Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator),
       Tok("c", tkWord)}},
