@@ -1,6 +1,7 @@
-// What the parser and the tests' one-character reference share besides the scanning rules:
-// the fixed messages, the separators, the one case folding, and the check of the two
-// character properties. Internal to the parser; not part of its interface.
+// What the parser, its dialects and the tests' one-character reference share besides the
+// scanning rules: the fixed messages, the separators, the one case folding, the check of the
+// two character properties, and the small text tests the clients' rules are made of.
+// Internal to the parser; not part of its interface.
 #pragma once
 
 #include "Component.h"
@@ -68,6 +69,44 @@ inline void Validate(const std::string& Value, const TStringList& StatementDelim
 // What a reported statement is trimmed of.
 inline bool IsBlank(char C) {
     return static_cast<unsigned char>(C) <= 32;
+}
+
+inline bool IsKeyword(std::string_view Word, std::string_view Keyword) {
+    return Word.size() == Keyword.size() && SameIgnoringAZCase(Word, Keyword);
+}
+
+inline bool IsBlankOrTab(char C) {
+    return C == ' ' || C == '\t';
+}
+
+inline bool IsLineBreak(char C) {
+    return C == '\n' || C == '\r';
+}
+
+inline bool IsAsciiLetter(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
+// Where the line holding From ends: at its line break, or at the text's end.
+inline std::size_t LineEnd(std::string_view Text, std::size_t From) {
+    while (From < Text.size() && !IsLineBreak(Text[From]))
+        ++From;
+    return From;
+}
+
+// Whether only blanks and tabs stand before Pos on its line.
+inline bool AtLineStart(std::string_view Text, std::size_t Pos) {
+    while (Pos > 0 && IsBlankOrTab(Text[Pos - 1]))
+        --Pos;
+    return Pos == 0 || IsLineBreak(Text[Pos - 1]);
+}
+
+// The run of ASCII letters at From.
+inline std::string_view LettersAt(std::string_view Text, std::size_t From) {
+    std::size_t End = From;
+    while (End < Text.size() && IsAsciiLetter(Text[End]))
+        ++End;
+    return Text.substr(From, End - From);
 }
 
 } // namespace ParserText

@@ -1,5 +1,6 @@
 #include "QueryParserComp.h"
 
+#include "Dialect.h"
 #include "ParserText.h"
 
 #include <algorithm>
@@ -77,103 +78,6 @@ using namespace ParserText;
 
 const TEndOfStatement NoHandler;
 
-// What each dialect sets and switches on; the rules themselves are in the section "Dialects".
-struct TDialectRules {
-    const char* Quotes;
-    const char* Specials;
-    const char* Delimiters[2];
-    const char* Openers;       // characters with a meaning of their own where a token starts
-    const char* CommandStarts; // first characters of the client's commands (SQL*Plus: more)
-    bool NestedComments;
-    bool DashDashNeedsBlank;
-};
-
-// Operators and parentheses are tokens of their own; "." and ":" stay inside words, so that
-// "schema.table", "1.5" and "a::int" are one token each.
-constexpr const char* Operators = "()+-*/%=<>|&^~!";
-
-constexpr std::array<TDialectRules, 6> Rules{{
-    {"", "", {"GO", ";"}, "", "", false, false},                  // sdGeneric
-    {"'\"`", Operators, {";", nullptr}, "[", ".#", false, false}, // sdSQLite
-    {"'\"", Operators, {";", nullptr}, "$\\", "\\", true, false}, // sdPostgreSQL
-    {"'\"`", Operators, {";", nullptr}, "#", "Dd", false, true},  // sdMySQL
-    {"'\"", Operators, {"GO", nullptr}, "[", ":!", true, false},  // sdTransactSQL
-    {"'\"", Operators, {";", nullptr}, "", "@", false, false},    // sdOracle
-}};
-
-const TDialectRules& DialectRules(TSQLDialect Dialect) {
-    return Rules[static_cast<std::size_t>(Dialect)];
-}
-
-bool IsKeyword(std::string_view Word, std::string_view Keyword) {
-    return Word.size() == Keyword.size() && SameIgnoringAZCase(Word, Keyword);
-}
-
-template <std::size_t N>
-bool IsOneOf(std::string_view Word, const std::array<std::string_view, N>& Keywords) {
-    return std::any_of(Keywords.begin(), Keywords.end(),
-                       [Word](std::string_view K) { return IsKeyword(Word, K); });
-}
-
-// The units SQL*Plus reads as PL/SQL, which only a "/" line ends.
-constexpr std::array<std::string_view, 7> OracleUnits{"FUNCTION", "PROCEDURE", "PACKAGE", "TRIGGER",
-                                                      "TYPE",     "LIBRARY",   "JAVA"};
-constexpr std::array<std::string_view, 7> UnitOptions{
-    "EDITIONABLE", "NONEDITIONABLE", "EDITIONING", "AND", "RESOLVE", "COMPILE", "NOFORCE"};
-// SQL*Plus's own commands (with the short forms scripts use), one line each; sorted, as
-// every statement's first word is looked up here.
-constexpr std::array<std::string_view, 62> SqlPlusCommands{
-    "ACC",    "ACCEPT",   "APPEND",    "ARCHIVE",   "ATTRIBUTE", "BRE",     "BREAK",      "BTITLE",
-    "CL",     "CLEAR",    "COL",       "COLUMN",    "COMP",      "COMPUTE", "CONN",       "CONNECT",
-    "DEF",    "DEFINE",   "DEL",       "DESC",      "DESCRIBE",  "DISC",    "DISCONNECT", "ED",
-    "EDIT",   "EXEC",     "EXECUTE",   "EXIT",      "GET",       "HELP",    "HOST",       "INPUT",
-    "LIST",   "PASSWORD", "PAUSE",     "PRINT",     "PRO",       "PROMPT",  "QUIT",       "RECOVER",
-    "REM",    "REMARK",   "REPFOOTER", "REPHEADER", "RUN",       "SAVE",    "SET",        "SHO",
-    "SHOW",   "SHUTDOWN", "SPO",       "SPOOL",     "START",     "STARTUP", "STORE",      "TIMING",
-    "TTITLE", "UNDEFINE", "VAR",       "VARIABLE",  "WHENEVER",  "XQUERY"};
-static_assert(std::is_sorted(SqlPlusCommands.begin(), SqlPlusCommands.end()));
-
-// Where the commands of each first letter begin in the sorted list (26: the end).
-constexpr std::array<std::size_t, 27> SqlPlusByLetter = [] {
-    std::array<std::size_t, 27> First{};
-    std::size_t I = 0;
-    for (std::size_t Letter = 0; Letter <= 26; ++Letter) {
-        while (I < SqlPlusCommands.size() &&
-               static_cast<std::size_t>(SqlPlusCommands[I][0] - 'A') < Letter)
-            ++I;
-        First[Letter] = I;
-    }
-    return First;
-}();
-
-// Whether the word (letters only), in any case, is a SQL*Plus command.
-bool IsSqlPlusCommand(std::string_view Word) {
-    if (Word.empty()) return false;
-    const std::size_t Letter = UpperAZ[static_cast<unsigned char>(Word[0])] - std::size_t{'A'};
-    if (Letter >= 26) return false;
-    for (std::size_t I = SqlPlusByLetter[Letter]; I < SqlPlusByLetter[Letter + 1]; ++I)
-        if (IsKeyword(Word, SqlPlusCommands[I])) return true;
-    return false;
-}
-// SET followed by one of these is SQL, not SQL*Plus.
-constexpr std::array<std::string_view, 4> SqlSets{"TRANSACTION", "ROLE", "CONSTRAINT",
-                                                  "CONSTRAINTS"};
-
-bool IsBlankOrTab(char C) {
-    return C == ' ' || C == '\t';
-}
-
-bool IsLineBreak(char C) {
-    return C == '\n' || C == '\r';
-}
-
-bool IsAsciiLetter(char C) {
-    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
-}
-
-// The longest DELIMITER taken, in bytes.
-constexpr std::size_t MaxClientDelimiter = 16;
-
 // Characters of a dollar quote's tag: letters, "_", digits after the first, bytes >= 128.
 bool IsTagChar(char C, bool First) {
     return IsAsciiLetter(C) || C == '_' || static_cast<unsigned char>(C) >= 128 ||
@@ -193,7 +97,7 @@ char ClosingBracket(char C) {
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
-    : TComponent(AOwner), FStatementDelimiters{"GO", ";"} {
+    : TComponent(AOwner), FStatementDelimiters{"GO", ";"}, FRules(&GenericDialect) {
     RebuildClasses();
 }
 
@@ -227,8 +131,18 @@ void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
     FOnStatementDelimiter = std::move(New);
 }
 
+// Whether a client's rules apply, or the component's own.
+KS51_INLINE bool TQueryParserComp::InDialect() const {
+    return FRules->ClientRules;
+}
+
 void TQueryParserComp::SetDialect(TSQLDialect Value) {
-    const TDialectRules& R = DialectRules(Value);
+    // Every client's table, in the order of TSQLDialect.
+    static constexpr std::array<const TDialect*, 6> Dialects{&GenericDialect,     &SQLiteDialect,
+                                                             &PostgreSQLDialect,  &MySQLDialect,
+                                                             &TransactSQLDialect, &OracleDialect};
+    static_assert(sdOracle + 1 == Dialects.size());
+    const TDialect& R = *Dialects.at(static_cast<std::size_t>(Value));
     std::string Quotes = R.Quotes;
     std::string Specials = R.Specials;
     TStringList Delimiters;
@@ -236,7 +150,8 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
         if (D != nullptr) Delimiters.push_back(D);
     // Nothing below can fail.
     FDialect = Value;
-    FCommonPath = FStepByStep ? cpNone : Value == sdGeneric ? cpGeneric : cpDialect;
+    FRules = &R;
+    FCommonPath = FStepByStep ? cpNone : R.ClientRules ? cpDialect : cpGeneric;
     FStringDelimiters.swap(Quotes);
     FSpecialCharacters.swap(Specials);
     FStatementDelimiters.swap(Delimiters);
@@ -281,18 +196,9 @@ void TQueryParserComp::RebuildClasses() {
         if (C == '*') Class |= ccStar;
         FClass[C] = Class;
     }
-    for (const char* C = DialectRules(FDialect).Openers; *C != '\0'; ++C)
+    for (const char* C = FRules->Openers; *C != '\0'; ++C)
         FClass[static_cast<unsigned char>(*C)] |= ccDialect;
     MarkClientDelimiter(true);
-    FCommandStart.fill(false);
-    for (const char* C = DialectRules(FDialect).CommandStarts; *C != '\0'; ++C)
-        FCommandStart[static_cast<unsigned char>(*C)] = true;
-    if (FDialect == sdOracle) {
-        for (std::string_view Command : SqlPlusCommands) {
-            FCommandStart[static_cast<unsigned char>(Command[0])] = true;
-            FCommandStart[static_cast<unsigned char>(Command[0] - 'A' + 'a')] = true;
-        }
-    }
 }
 
 // The client's delimiter's first character stops words and separators for a look at it; off
@@ -301,7 +207,7 @@ void TQueryParserComp::MarkClientDelimiter(bool On) {
     if (FClientDelimiterLength == 0) return;
     const char C = FClientDelimiterFirst;
     unsigned char& Class = FClass[static_cast<unsigned char>(C)];
-    if (On || (C != '\0' && std::strchr(DialectRules(FDialect).Openers, C) != nullptr))
+    if (On || (C != '\0' && std::strchr(FRules->Openers, C) != nullptr))
         Class |= ccDialect;
     else
         Class &= static_cast<unsigned char>(~ccDialect);
@@ -381,7 +287,8 @@ template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
     if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size) return false;
     // A dialect looks at a statement's first token for its client's commands, where that
     // token's first character may start one.
-    if (Dialect && !FShape.HasCode && FCommandStart[static_cast<unsigned char>(FScanText[Start])])
+    if (Dialect && !FShape.HasCode &&
+        FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])])
         return false;
     const char* Text = FScanText.data();
     std::size_t End = Start;
@@ -469,7 +376,7 @@ void TQueryParserComp::ScanAnyToken() {
     const bool Strip = S.Kind == tkString && FRemoveStrDelimiter;
     // Most tokens are none of these: they are stored and done.
     bool Delimiter = false;
-    if (FDialect == sdGeneric) {
+    if (!InDialect()) {
         Delimiter = !Strip && S.State != ssString &&
                     IsStatementDelimiter(std::string_view(S.Text + Start, S.Length));
     } else {
@@ -499,7 +406,7 @@ KS51_INLINE void TQueryParserComp::Store(const TScan& S, std::size_t Start, bool
     FTokenStripped = false;
     FQuoteChar = S.Kind == tkString && S.Length > 0 ? S.Text[Start] : ' ';
     if (S.Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
-    if (FDialect != sdGeneric) Track(S.Kind, Start, S.Pos, Delimiter);
+    if (InDialect()) Track(S.Kind, Start, S.Pos, Delimiter);
 }
 
 // The rest of a call for a token that is stripped, is a statement delimiter, or ends the
@@ -510,7 +417,7 @@ void TQueryParserComp::FinishToken(TScan& S, std::size_t Start, bool Strip, bool
         S.EndOfText = true;
     }
     std::string Stripped;
-    if (Strip && FDialect != sdGeneric) {
+    if (Strip && InDialect()) {
         Stripped = DialectStrippedToken(std::string_view(S.Text + Start, S.Length));
     } else if (Strip) {
         int Current = S.CurrentDelimiter;
@@ -541,7 +448,7 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
     FTokenKind = tkStatementDelimiter;
     if (FCountFromStatement) FWordCount = 0;
     FStatementEnd = Start;
-    if (FDialect != sdGeneric && !EndDialectStatement()) {
+    if (InDialect() && !EndDialectStatement()) {
         FStatementStart = FScanPos; // nothing but blanks and comments: no report
         return;
     }
@@ -587,7 +494,7 @@ KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
         S.EndOfText = true; // nothing left: an empty token of the kind before
         return;
     }
-    if (FDialect != sdGeneric) {
+    if (InDialect()) {
         // Whole-line tokens of a dialect: COPY data, and a client's command where a
         // statement would start.
         std::size_t Line = 0;
@@ -615,7 +522,7 @@ KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
     bool Done = false;
     while (!Done && TakeChar(S, C)) {
         switch (S.State) {
-        case ssCode: Done = FDialect == sdGeneric ? CodeChar(S, C) : DialectCodeChar(S, C); break;
+        case ssCode: Done = InDialect() ? DialectCodeChar(S, C) : CodeChar(S, C); break;
         case ssString: Done = StringChar(S, C); break;
         case ssLineComment:
         case ssBlockComment: Done = CommentChar(S, C); break;
@@ -720,7 +627,7 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
         S.State = ssCode;
         return true;
     }
-    const bool Nests = S.State == ssBlockComment && DialectRules(FDialect).NestedComments;
+    const bool Nests = S.State == ssBlockComment && FRules->NestedComments;
     if (Nests &&
         ((Class & ccSlash) != 0 ? Peek(S) == '*'
                                 : (Class & ccStar) != 0 && Peek(S) == '/' && S.CommentDepth > 1)) {
@@ -818,7 +725,7 @@ void TQueryParserComp::ReportEndOfText() {
     if (!FEndReportDue) return;
     FEndReportDue = false;
     FStatementEnd = FScanText.size();
-    if (FDialect != sdGeneric && !EndDialectStatement()) return;
+    if (InDialect() && !EndDialectStatement()) return;
     DoStatementDelimiter();
 }
 
@@ -913,7 +820,7 @@ KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
             S.Kind = tkSpecialChar;
             return true;
         }
-        const bool Opens = C != 0 && std::strchr(DialectRules(FDialect).Openers, C) != nullptr;
+        const bool Opens = C != 0 && std::strchr(FRules->Openers, C) != nullptr;
         if (Opens && C != '$' && S.Length > 0) {
             --S.Pos; // "[", "#" and "\" end a word
             return true;
@@ -1003,8 +910,7 @@ bool TQueryParserComp::OpenQuote(TScan& S, int C) const {
     ++S.Length;
     S.State = ssQuoted;
     S.Kind = tkString;
-    if (FDialect == sdOracle && C == '\'' && (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ")) &&
-        S.Pos < S.Size && !IsBlank(S.Text[S.Pos])) {
+    if (C == '\'' && IsQQuotePrefix(Prefix) && S.Pos < S.Size && !IsBlank(S.Text[S.Pos])) {
         S.Form = qfBracketQuote;
         S.Close = ClosingBracket(S.Text[S.Pos]);
         TakeMore(S, 1);
@@ -1066,8 +972,17 @@ KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
 // escape, unless the backslash is itself the quote.
 bool TQueryParserComp::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
     if (Quote == '\\') return false;
-    return (FDialect == sdMySQL && Quote != '`') ||
-           (FDialect == sdPostgreSQL && Quote == '\'' && IsKeyword(Prefix, "E"));
+    switch (FRules->Backslash) {
+    case bsNever: return false;
+    case bsButInBackticks: return Quote != '`';
+    case bsAfterE: return Quote == '\'' && IsKeyword(Prefix, "E");
+    }
+    return false;
+}
+
+// q'[...]' and nq'[...]', where the client has them.
+bool TQueryParserComp::IsQQuotePrefix(std::string_view Prefix) const {
+    return FRules->QQuotes && (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ"));
 }
 
 // Whether C ("-" or "/", just taken) and what follows open a comment. "//" opens none, and
@@ -1076,7 +991,7 @@ bool TQueryParserComp::OpensDialectComment(const TScan& S, int C) const {
     const int Next = Peek(S);
     if (C == '/') return Next == '*';
     if (Next != '-') return false;
-    if (!DialectRules(FDialect).DashDashNeedsBlank) return true;
+    if (!FRules->DashDashNeedsBlank) return true;
     return S.Pos + 1 >= S.Size || IsBlank(S.Text[S.Pos + 1]);
 }
 
@@ -1086,77 +1001,10 @@ bool TQueryParserComp::MatchesClientDelimiter(std::size_t Pos) const {
 }
 
 // The length of a client's command starting at Pos, where a statement's first token starts;
-// 0 when there is none. The command runs to the end of its line (SQL*Plus: and the lines it
-// continues with a "-" at the end).
+// 0 when there is none. The first character turns most statements away at once.
 std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
-    const char* T = FScanText.data();
-    const std::size_t Size = FScanText.size();
-    const char C = T[Pos];
-    const char Next = Pos + 1 < Size ? T[Pos + 1] : '\0';
-    auto LineEnd = [T, Size](std::size_t From) {
-        while (From < Size && !IsLineBreak(T[From]))
-            ++From;
-        return From;
-    };
-    auto AtLineStart = [T, Pos] {
-        std::size_t Before = Pos;
-        while (Before > 0 && IsBlankOrTab(T[Before - 1]))
-            --Before;
-        return Before == 0 || IsLineBreak(T[Before - 1]);
-    };
-    auto WordAt = [T, Size](std::size_t From) {
-        std::size_t End = From;
-        while (End < Size && IsAsciiLetter(T[End]))
-            ++End;
-        return std::string_view(T + From, End - From);
-    };
-    // The first character turns most statements away at once (FCommandStart, built with the
-    // class table); what follows tells the rest.
-    if (!FCommandStart[static_cast<unsigned char>(C)]) return 0;
-    switch (FDialect) {
-    case sdGeneric: return 0;
-    case sdSQLite: // "." or "#", from the line's first column only
-        return Pos == 0 || IsLineBreak(T[Pos - 1]) ? LineEnd(Pos) - Pos : 0;
-    case sdPostgreSQL: return LineEnd(Pos) - Pos; // "\", anywhere
-    case sdMySQL: {
-        const std::string_view Word = WordAt(Pos);
-        const std::size_t After = Pos + Word.size();
-        const bool Command =
-            IsKeyword(Word, "DELIMITER") && After < Size && IsBlankOrTab(T[After]) && AtLineStart();
-        return Command ? LineEnd(Pos) - Pos : 0;
-    }
-    case sdTransactSQL: {
-        const bool Command = (C == ':' ? IsAsciiLetter(Next) : Next == '!') && AtLineStart();
-        return Command ? LineEnd(Pos) - Pos : 0;
-    }
-    case sdOracle: {
-        if (C != '@') {
-            const std::string_view Word = WordAt(Pos);
-            const std::size_t After = Pos + Word.size();
-            if (After < Size && !IsBlank(T[After]) && T[After] != ';') return 0;
-            if (!IsSqlPlusCommand(Word)) return 0;
-            if (IsKeyword(Word, "SET")) {
-                std::size_t Second = After;
-                while (Second < Size && IsBlankOrTab(T[Second]))
-                    ++Second;
-                if (IsOneOf(WordAt(Second), SqlSets)) return 0;
-            }
-        }
-        if (!AtLineStart()) return 0;
-        // A "-" at a line's end continues the command on the next line.
-        std::size_t End = LineEnd(Pos);
-        for (;;) {
-            std::size_t Back = End;
-            while (Back > Pos && IsBlankOrTab(T[Back - 1]))
-                --Back;
-            if (Back == Pos || T[Back - 1] != '-' || End == Size) break;
-            const bool CrLf = T[End] == '\r' && End + 1 < Size && T[End + 1] == '\n';
-            End = LineEnd(End + (CrLf ? 2 : 1));
-        }
-        return End - Pos;
-    }
-    }
-    return 0;
+    if (!FRules->CommandStarts[static_cast<unsigned char>(FScanText[Pos])]) return 0;
+    return FRules->CommandLength(FScanText, Pos);
 }
 
 // Whether the token from Start to End ends the statement. End may grow: a T-SQL GO takes its
@@ -1165,7 +1013,7 @@ KS51_INLINE bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t St
                                                  std::size_t& End) const {
     const bool ByListOnly =
         FClientDelimiterLength == 0 && Kind != tkClientCommand &&
-        (Kind != tkSpecialChar || FDialect != sdOracle || FScanText[Start] != '/');
+        (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
     if (ByListOnly &&
         !IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
         return false;
@@ -1186,16 +1034,17 @@ bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
     if (FClientDelimiterLength > 0)
         return Token ==
                std::string_view(FScanText).substr(FClientDelimiterStart, FClientDelimiterLength);
-    if (FDialect == sdOracle && Kind == tkSpecialChar && Token == "/")
+    if (FRules->SlashLineEnds && Kind == tkSpecialChar && Token == "/")
         return AloneOnLine(Start, End);
     if (!IsStatementDelimiter(Token)) return false;
-    switch (FDialect) {
-    case sdSQLite: return FShape.Head != hBlock || FShape.Trigger == tsEnd;
-    case sdPostgreSQL: return FShape.Parens == 0 && FShape.Blocks == 0;
-    case sdTransactSQL: return AloneOnLine(Start, End);
-    case sdOracle: return FShape.Head != hBlock;
-    default: return true;
+    switch (FRules->EndRule) {
+    case erAlways: return true;
+    case erAfterTriggerEnd: return FShape.Head != hBlock || FShape.Trigger == tsEnd;
+    case erOutsideBlocks: return FShape.Parens == 0 && FShape.Blocks == 0;
+    case erAloneOnLine: return AloneOnLine(Start, End);
+    case erOutsideUnit: return FShape.Head != hBlock;
     }
+    return true;
 }
 
 // Whether the token is alone on its line, blanks aside; sqlcmd also allows a repeat count,
@@ -1209,7 +1058,7 @@ bool TQueryParserComp::AloneOnLine(std::size_t Start, std::size_t& End) const {
     std::size_t After = End;
     while (After < Size && IsBlankOrTab(T[After]))
         ++After;
-    if (FDialect == sdTransactSQL) {
+    if (FRules->GoTakesCount) {
         std::size_t Digits = After;
         while (Digits < Size && T[Digits] >= '0' && T[Digits] <= '9')
             ++Digits;
@@ -1239,7 +1088,7 @@ KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std
         return;
     }
     const bool Plain =
-        Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && FDialect != sdPostgreSQL);
+        Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && !FRules->CountsParens);
     if (Plain && FShape.HasCode && FShape.Head == hOther) return;
     TrackToken(Kind, Start, End);
 }
@@ -1249,7 +1098,8 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     switch (Kind) {
     case tkCommentDelimiter:
         // MySQL runs the text of a "/*! ... */" comment: it is code.
-        if (FDialect == sdMySQL && Token == "/*" && End < FScanText.size() && FScanText[End] == '!')
+        if (FRules->BangCommentIsCode && Token == "/*" && End < FScanText.size() &&
+            FScanText[End] == '!')
             FShape.HasCode = true;
         return;
     case tkComment:
@@ -1264,93 +1114,75 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     FShape.HasCode = true;
     if (Kind == tkSpecialChar && Token == "(") ++FShape.Parens;
     if (Kind == tkSpecialChar && Token == ")" && FShape.Parens > 0) --FShape.Parens;
-    if (FShape.Head == hBlock && FDialect == sdSQLite) {
-        // sqlite3 ends a trigger at "; END ;" only, so a CASE ... END inside does not.
-        FShape.Trigger = FShape.Trigger == tsSemicolon && IsKeyword(Token, "END") ? tsEnd : tsBody;
+    if (FShape.Head == hBlock && FRules->EndRule == erAfterTriggerEnd) {
+        // A trigger ends at "; END ;" only, so a CASE ... END inside does not.
+        FShape.Trigger =
+            FShape.Trigger == tsSemicolon && ClassOfWord(Token) == wcEnd ? tsEnd : tsBody;
         return;
     }
     if (Kind == tkWord) TrackWord(Token);
 }
 
-// The statement's first words tell whether its ";" may end it.
+// The statement-head machine: the statement's first words tell whether its ";" may end it.
+// What a word is (TWordClass) comes from the client's word list; the machine is the same
+// for every client, so a client without COPY, say, never reaches hCopy.
+//
+//                      CREATE  OR     REPLACE TEMP   option unit   block  COPY  FROM   STDIN  other
+//   hStart             Create  Other  Other   Other  Other  Other  Block  Copy  Other  Other  Other
+//   hCreate            Other   Or     Other   Temp   OrRepl Block  Other  Other Other  Other  Other
+//   hCreateOr          Other   Other  OrRepl  Other  Other  Other  Other  Other Other  Other  Other
+//   hCreateOrReplace   Other   Other  Other   Other  OrRepl Block  Other  Other Other  Other  Other
+//   hCreateTemp        Other   Other  Other   Other  Other  Block  Other  Other Other  Other  Other
+//   hCopy              Copy    Copy   Copy    Copy   Copy   Copy   Copy   Copy  From*  Copy   Copy
+//   hCopyFrom          Copy    Copy   Copy    Copy   Copy   Copy   Copy   Copy  Copy   Stdin  Copy
+//   hCopyFromStdin, hBlock, hOther: stay
+//
+// (BEGIN, CASE and END are "other" here.) * FROM inside parentheses is "other". In hBlock a
+// client that holds ";" in a routine's BEGIN ... END (erOutsideBlocks) counts those words.
 void TQueryParserComp::TrackWord(std::string_view Word) {
-    auto IsUnit = [this, Word] {
-        switch (FDialect) {
-        case sdSQLite: return IsKeyword(Word, "TRIGGER");
-        case sdPostgreSQL: return IsKeyword(Word, "FUNCTION") || IsKeyword(Word, "PROCEDURE");
-        case sdOracle: return IsOneOf(Word, OracleUnits);
-        default: return false;
-        }
+    constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
+    static constexpr THead Grid[][wcCount] = {
+        //  other CREATE OR   REPLACE TEMP    option unit block COPY FROM  STDIN BEGIN CASE END
+        {O, C, O, O, O, O, O, B, P, O, O, O, O, O},                   // hStart
+        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O}, // hCreate
+        {O, O, O, R, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
+        {O, O, O, O, O, R, B, O, O, O, O, O, O, O},                   // hCreateOrReplace
+        {O, O, O, O, O, O, B, O, O, O, O, O, O, O},                   // hCreateTemp
+        {P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P},           // hCopy
+        {P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P},      // hCopyFrom
     };
-    // Words between CREATE [OR REPLACE] and the unit: [NON]EDITIONABLE, and AND RESOLVE /
-    // AND COMPILE / NOFORCE before JAVA.
-    auto IsEditionable = [this, Word] {
-        return FDialect == sdOracle && IsOneOf(Word, UnitOptions);
-    };
+    static_assert(std::size(Grid) == hCopyFromStdin);
+    const TWordClass Class = ClassOfWord(Word);
     THead& Head = FShape.Head;
-    switch (Head) {
-    case hOther:
-    case hCopyFromStdin: return;
-    case hBlock:
-        // psql: BEGIN ... END of a function body in SQL (BEGIN ATOMIC); CASE ends with END too.
-        if (FDialect != sdPostgreSQL || FShape.Parens > 0) return;
-        if (IsKeyword(Word, "BEGIN") || (FShape.Blocks > 0 && IsKeyword(Word, "CASE")))
+    if (Head == hBlock) {
+        if (FRules->EndRule != erOutsideBlocks || FShape.Parens > 0) return;
+        if (Class == wcBegin || (FShape.Blocks > 0 && Class == wcCase))
             ++FShape.Blocks;
-        else if (FShape.Blocks > 0 && IsKeyword(Word, "END"))
+        else if (FShape.Blocks > 0 && Class == wcEnd)
             --FShape.Blocks;
         return;
-    case hStart:
-        if (FDialect == sdOracle && (IsKeyword(Word, "DECLARE") || IsKeyword(Word, "BEGIN")))
-            Head = hBlock;
-        else if (FDialect == sdPostgreSQL && IsKeyword(Word, "COPY"))
-            Head = hCopy;
-        else if (FDialect != sdMySQL && FDialect != sdTransactSQL && IsKeyword(Word, "CREATE"))
-            Head = hCreate;
-        else
-            Head = hOther;
-        return;
-    case hCreate:
-        if (FDialect != sdSQLite && IsKeyword(Word, "OR"))
-            Head = hCreateOr;
-        else if (FDialect == sdSQLite && (IsKeyword(Word, "TEMP") || IsKeyword(Word, "TEMPORARY")))
-            Head = hCreateTemp;
-        else if (IsEditionable())
-            Head = hCreateOrReplace;
-        else
-            Head = IsUnit() ? hBlock : hOther;
-        return;
-    case hCreateOr: Head = IsKeyword(Word, "REPLACE") ? hCreateOrReplace : hOther; return;
-    case hCreateOrReplace:
-        if (!IsEditionable()) Head = IsUnit() ? hBlock : hOther;
-        return;
-    case hCreateTemp: Head = IsUnit() ? hBlock : hOther; return;
-    case hCopy:
-        if (FShape.Parens == 0 && IsKeyword(Word, "FROM")) Head = hCopyFrom;
-        return;
-    case hCopyFrom: Head = IsKeyword(Word, "STDIN") ? hCopyFromStdin : hCopy; return;
     }
+    if (Head >= hCopyFromStdin) return;
+    Head = Grid[Head][Class == wcFrom && FShape.Parens > 0 ? wcOther : Class];
 }
 
-// A client's command that changes how the rest is split: MySQL's DELIMITER.
+TWordClass TQueryParserComp::ClassOfWord(std::string_view Word) const {
+    for (const TDialectWord& W : FRules->Words)
+        if (IsKeyword(Word, W.Word)) return W.Class;
+    return wcOther;
+}
+
+// A client's command that changes how the rest is split: a DELIMITER command.
 void TQueryParserComp::ClientCommandRan(std::string_view Command) {
-    if (FDialect != sdMySQL || Command.size() < 9 || !IsKeyword(Command.substr(0, 9), "DELIMITER"))
-        return;
-    std::size_t From = 9;
-    while (From < Command.size() && IsBlankOrTab(Command[From]))
-        ++From;
-    std::size_t To = From;
-    while (To < Command.size() && !IsBlank(Command[To]))
-        ++To;
-    // The client refuses an empty delimiter and keeps the old one; so do we for one longer
-    // than any real script uses, since each of its first characters in code is compared
-    // with all of it.
-    if (To == From || To - From > MaxClientDelimiter) return;
-    // "DELIMITER ;" is the client's default again: StatementDelimiters hold once more.
-    const bool Default = Command.substr(From, To - From) == ";";
+    if (FRules->DelimiterCommand == nullptr) return;
+    const TDelimiterChange Change = FRules->DelimiterCommand(Command);
+    if (Change.What == TDelimiterChange::None) return;
     MarkClientDelimiter(false);
-    FClientDelimiterStart = static_cast<std::size_t>(Command.data() - FScanText.data()) + From;
-    FClientDelimiterLength = Default ? 0 : To - From;
-    FClientDelimiterFirst = Command[From];
+    FClientDelimiterStart =
+        static_cast<std::size_t>(Command.data() - FScanText.data()) + Change.From;
+    // The client's default again: StatementDelimiters hold once more.
+    FClientDelimiterLength = Change.What == TDelimiterChange::Set ? Change.Length : 0;
+    FClientDelimiterFirst = Command[Change.From];
     MarkClientDelimiter(true);
 }
 
@@ -1409,8 +1241,7 @@ std::string TQueryParserComp::DialectStrippedToken(std::string_view Text) const 
         return std::string(Body);
     }
     const std::string_view Prefix = Text.substr(0, Open);
-    if (FDialect == sdOracle && Quote == '\'' && !Body.empty() &&
-        (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ"))) {
+    if (Quote == '\'' && !Body.empty() && IsQQuotePrefix(Prefix)) {
         const char Close = ClosingBracket(Body[0]);
         Body.remove_prefix(1);
         if (Body.size() >= 2 && Body[Body.size() - 2] == Close && Body.back() == '\'')

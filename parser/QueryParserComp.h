@@ -39,6 +39,9 @@ enum TTokenKind {
 // script as that database's command-line client does when it runs the script.
 enum TSQLDialect { sdGeneric, sdSQLite, sdPostgreSQL, sdMySQL, sdTransactSQL, sdOracle };
 
+struct TDialect;
+enum TWordClass : unsigned char;
+
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
 
 class TQueryParserComp : public TComponent {
@@ -202,6 +205,8 @@ private:
     bool DialectCodeChar(TScan& S, int C) const;
     bool OpenQuote(TScan& S, int C) const;
     bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;
+    bool IsQQuotePrefix(std::string_view Prefix) const;
+    TWordClass ClassOfWord(std::string_view Word) const;
     bool QuotedChar(TScan& S, int C) const;
     bool OpensDialectComment(const TScan& S, int C) const;
     std::size_t ClientCommandLength(std::size_t Pos) const;
@@ -300,10 +305,9 @@ private:
     // listed twice counts twice, as the string rules depend on it.
     std::array<unsigned char, 256> FClass{};
     std::array<std::size_t, 256> FDelimiterCount{};
-    // A dialect's statement may start with a client's command at these characters.
-    std::array<bool, 256> FCommandStart{};
-
     TSQLDialect FDialect = sdGeneric;
+    const TDialect* FRules; // the dialect's table
+    bool InDialect() const;
     TShape FShape;
     std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
     // MySQL's DELIMITER command: the delimiter in force, a piece of the text (none: length 0).

@@ -1,0 +1,106 @@
+// What one database's command-line client does with a script, as data the scanner reads: a
+// table of named behaviours and two hooks. Each client's table is in its own file under
+// dialects/; nothing else names a client. Internal to the parser.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+// Which strings take a backslash as an escape of the character after it.
+enum TBackslash : unsigned char {
+    bsNever,
+    bsButInBackticks, // every quote but "`" (and never a backslash that is itself the quote)
+    bsAfterE,         // '...' with the prefix E
+};
+
+// When a statement delimiter of the list ends the statement under way.
+enum TEndRule : unsigned char {
+    erAlways,
+    erAfterTriggerEnd, // in a trigger, only the one after "; END"
+    erOutsideBlocks,   // not inside parentheses, nor inside a routine's BEGIN ... END
+    erAloneOnLine,     // only on a line of its own (blanks, a repeat count, "--" allowed)
+    erOutsideUnit,     // not inside a PL/SQL unit, which only a "/" line ends
+};
+
+// What a word means to the statement-head machine (Statements.cpp).
+enum TWordClass : unsigned char {
+    wcOther,
+    wcCreate,     // CREATE
+    wcOr,         // OR, after CREATE
+    wcReplace,    // REPLACE, after CREATE OR
+    wcTemp,       // TEMP, TEMPORARY, after CREATE
+    wcUnitOption, // words between CREATE [OR REPLACE] and a unit (EDITIONABLE, AND, ...)
+    wcUnit,       // a unit whose ";" do not end it (TRIGGER, FUNCTION, PACKAGE, ...)
+    wcBlockStart, // a statement's first word that opens such a unit (DECLARE, BEGIN)
+    wcCopy,       // COPY
+    wcFrom,       // FROM, after COPY
+    wcStdin,      // STDIN, after COPY ... FROM
+    wcBegin,      // BEGIN, CASE and END inside a routine whose blocks are counted
+    wcCase,
+    wcEnd,
+    wcCount
+};
+
+struct TDialectWord {
+    std::string_view Word; // upper case; matched a-z and A-Z alike
+    TWordClass Class;
+};
+
+// What a client's DELIMITER-like command did.
+struct TDelimiterChange {
+    enum { None, Set, Default } What = None;
+    std::size_t From = 0; // the new delimiter, as a piece of the command (Set)
+    std::size_t Length = 0;
+};
+
+struct TDialect {
+    // Whether the client's rules apply at all (false: the component's own rules).
+    bool ClientRules;
+    // What SetDialect sets StringDelimiters, SpecialCharacters and StatementDelimiters to.
+    const char* Quotes;
+    const char* Specials;
+    std::array<const char*, 2> Delimiters;
+
+    // Characters with a meaning of their own where a token starts: "$" a dollar quote,
+    // "[" a bracketed name, "#" a line comment, "\" a client's command to the line's end.
+    const char* Openers;
+    // First characters at which a statement may start with a client's command.
+    std::array<bool, 256> CommandStarts;
+    bool NestedComments;
+    bool DashDashNeedsBlank; // "--" opens a comment only before a blank, a control char, the end
+    TBackslash Backslash;
+    bool QQuotes;           // q'[...]' and nq'[...]' with any bracket or character
+    bool BangCommentIsCode; // "/*! ... */" is run as code
+    bool SlashLineEnds;     // a line holding "/" ends the statement (a unit too)
+    bool GoTakesCount;      // a delimiter alone on its line may take a repeat count
+    bool CountsParens;      // parentheses hold ";" (its specials teach the statement's shape)
+    TEndRule EndRule;
+    std::span<const TDialectWord> Words; // for the statement-head machine
+
+    // Hooks. The length of the client's command at Pos, where a statement's first token
+    // starts and CommandStarts admits its character; 0 for none.
+    std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos);
+    // Whether a command (a tkClientCommand token's text) changes the delimiter; null: never.
+    TDelimiterChange (*DelimiterCommand)(std::string_view Command);
+};
+
+// A CommandStarts table from the characters given.
+constexpr std::array<bool, 256> CharacterSet(std::string_view Characters) {
+    std::array<bool, 256> Set{};
+    for (char C : Characters)
+        Set[static_cast<unsigned char>(C)] = true;
+    return Set;
+}
+
+// Operators and parentheses are tokens of their own in every client; "." and ":" stay inside
+// words, so that "schema.table", "1.5" and "a::int" are one token each.
+inline constexpr const char* ClientOperators = "()+-*/%=<>|&^~!";
+
+extern const TDialect GenericDialect;
+extern const TDialect SQLiteDialect;
+extern const TDialect PostgreSQLDialect;
+extern const TDialect MySQLDialect;
+extern const TDialect TransactSQLDialect;
+extern const TDialect OracleDialect;

@@ -1,0 +1,23 @@
+// The component's own rules: no client's behaviour at all.
+#include "../Dialect.h"
+
+const TDialect GenericDialect = {
+    .ClientRules = false,
+    .Quotes = "",
+    .Specials = "",
+    .Delimiters = {"GO", ";"},
+    .Openers = "",
+    .CommandStarts = {},
+    .NestedComments = false,
+    .DashDashNeedsBlank = false,
+    .Backslash = bsNever,
+    .QQuotes = false,
+    .BangCommentIsCode = false,
+    .SlashLineEnds = false,
+    .GoTakesCount = false,
+    .CountsParens = false,
+    .EndRule = erAlways,
+    .Words = {},
+    .CommandLength = nullptr,
+    .DelimiterCommand = nullptr,
+};
