@@ -41,7 +41,8 @@ inline ParserSettings Settings() {
     return {};
 }
 
-inline void Apply(TQueryParserComp& Parser, const ParserSettings& S) {
+// Parser: the component or the one-character reference.
+template <typename TParser> void Apply(TParser& Parser, const ParserSettings& S) {
     if (S.StatementDelimiters) Parser.SetStatementDelimiters(*S.StatementDelimiters);
     Parser.SetStringDelimiters(S.StringDelimiters);
     Parser.SetSpecialCharacters(S.SpecialCharacters);

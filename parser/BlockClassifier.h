@@ -1,0 +1,63 @@
+// Stage one of a two-stage scanner: bit masks of the character classes over 64-byte blocks,
+// from which runs and token boundaries follow by counting trailing zeros instead of testing
+// every byte. Internal to the parser. The scanner does not read them yet: driven one token per
+// call, as the state machine is now, the masks cost more than the runs they save (see the
+// README's "How the scanner is built").
+//
+// Bit I of a block's mask stands for the block's byte I. Which bytes belong to which mask is
+// the parser's class table, handed over as a TClassifierProgram whenever it changes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+struct TBlockMasks {
+    std::uint64_t Any;       // a byte of any class: where a word run stops
+    std::uint64_t Separator; // where a comment's text stops being only separators
+    std::uint64_t LineBreak; // where a line comment, or an unfinished string, stops
+    std::uint64_t Quote;     // a string delimiter
+    std::uint64_t Star;      // "*", which may close a block comment
+    std::uint64_t Slash;     // "/", which may open a nested one
+};
+
+// The bytes to look for, each with its class byte: the masks it sets, one bit each as below,
+// and bit 5 (Any) for every one.
+struct TClassifierProgram {
+    enum : unsigned char {
+        mSeparator = 1,
+        mLineBreak = 2,
+        mQuote = 4,
+        mStar = 8,
+        mSlash = 16,
+        mAny = 32,
+    };
+    std::array<unsigned char, 256> Bytes{};
+    std::array<unsigned char, 256> Classes{};
+    std::size_t ByteCount = 0;
+
+    // MasksOf[B]: the masks byte B sets (mAny alone for a byte that only stops word runs); 0
+    // for a byte of no class.
+    static TClassifierProgram FromMasks(const std::array<unsigned char, 256>& MasksOf);
+};
+
+// Classifies the blocks starting at Text + 64 * FirstBlock, Blocks of them, into Out. Bytes past
+// Size are classified as whatever: callers never look past the text.
+using TClassifyBlocks = void (*)(const char* Text, std::size_t Size, std::size_t FirstBlock,
+                                 std::size_t Blocks, const TClassifierProgram& Program,
+                                 TBlockMasks* Out);
+
+namespace BlockClassifier {
+// Eight bytes at a time in a 64-bit register: runs anywhere.
+void Swar(const char* Text, std::size_t Size, std::size_t FirstBlock, std::size_t Blocks,
+          const TClassifierProgram& Program, TBlockMasks* Out);
+// 16-byte compares, which every x86-64 processor has; null on other processors.
+extern const TClassifyBlocks Sse2;
+// 32-byte compares; null where the build has none, and not to be called unless HasAvx2().
+extern const TClassifyBlocks Avx2;
+bool HasAvx2();
+// What runs on any processor of the build's kind: SSE2 on x86-64, else SWAR.
+TClassifyBlocks Portable();
+// The fastest one this processor runs.
+TClassifyBlocks Best();
+} // namespace BlockClassifier

@@ -1,0 +1,164 @@
+// The block classifier's masks bit for bit, with each classifier this processor runs; and the
+// scanner on texts long enough for tokens to cross 64-byte blocks (and 16 of them) at every
+// offset, against the rules taken one character at a time.
+#include "BlockClassifier.h"
+#include "ParserTestSupport.h"
+#include "ReferenceParser.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+struct ClassifierRow {
+    const char* Name;
+    TClassifyBlocks Classify;
+};
+
+// Every classifier the build has and this processor runs.
+std::vector<ClassifierRow> Classifiers() {
+    std::vector<ClassifierRow> Rows{{"Swar", BlockClassifier::Swar}};
+    if (BlockClassifier::Sse2 != nullptr) Rows.push_back({"Sse2", BlockClassifier::Sse2});
+    if (BlockClassifier::HasAvx2()) Rows.push_back({"Avx2", BlockClassifier::Avx2});
+    return Rows;
+}
+
+class ClassifierTable : public ::testing::TestWithParam<ClassifierRow> {};
+
+// Masks of texts of every length up to a few blocks, against a byte loop over the same table.
+TEST_P(ClassifierTable, MasksAreTheClassesOfEveryByte) {
+    using TP = TClassifierProgram;
+    std::mt19937 Random(64);
+    for (int Round = 0; Round < 40; ++Round) {
+        std::array<unsigned char, 256> MasksOf{};
+        for (int I = 0; I < 1 + Round; ++I) {
+            const unsigned char M = static_cast<unsigned char>(Random() % 33);
+            MasksOf[Random() % 256] = M == 32 ? static_cast<unsigned char>(TP::mAny) : M;
+        }
+        const TP Program = TP::FromMasks(MasksOf);
+        for (std::size_t Size = 1; Size <= 200; Size += 1 + static_cast<std::size_t>(Round % 7)) {
+            std::string Text(Size, '\0');
+            for (char& C : Text)
+                C = static_cast<char>(Random() % 4 == 0 ? Random() % 256 : 'a' + Random() % 8);
+            const std::size_t Blocks = (Size + 63) / 64;
+            std::vector<TBlockMasks> Out(Blocks);
+            GetParam().Classify(Text.data(), Size, 0, Blocks, Program, Out.data());
+            for (std::size_t I = 0; I < Size; ++I) {
+                const unsigned char M = MasksOf[static_cast<unsigned char>(Text[I])];
+                const TBlockMasks& B = Out[I / 64];
+                const auto Bit = [&](std::uint64_t Mask) { return (Mask >> (I % 64)) & 1; };
+                ASSERT_EQ(Bit(B.Any), M != 0 ? 1U : 0U) << "byte " << I;
+                ASSERT_EQ(Bit(B.Separator), (M & TP::mSeparator) != 0 ? 1U : 0U) << "byte " << I;
+                ASSERT_EQ(Bit(B.LineBreak), (M & TP::mLineBreak) != 0 ? 1U : 0U) << "byte " << I;
+                ASSERT_EQ(Bit(B.Quote), (M & TP::mQuote) != 0 ? 1U : 0U) << "byte " << I;
+                ASSERT_EQ(Bit(B.Star), (M & TP::mStar) != 0 ? 1U : 0U) << "byte " << I;
+                ASSERT_EQ(Bit(B.Slash), (M & TP::mSlash) != 0 ? 1U : 0U) << "byte " << I;
+            }
+        }
+    }
+}
+
+// A text of two-byte tokens with long tokens of each kind starting at Offset, long enough to
+// cross a block: a word, a string with doubled quotes and a ";", block and line comments, a
+// string that a line break ends, and runs of separators.
+std::string LongTokensAt(std::size_t Offset) {
+    std::string Text;
+    while (Text.size() < Offset)
+        Text += Text.size() + 1 == Offset ? " " : "x ";
+    Text += std::string(70, 'w') + " 'it''s a string; " + std::string(60, 's') + "' /* " +
+            std::string(90, 'c') + " */ -- " + std::string(80, 'l') + "\r\n'open " +
+            std::string(66, 'o') + "\n" + std::string(65, ' ') + "GO;" + std::string(70, ',') +
+            " end";
+    return Text;
+}
+
+template <typename Parser>
+std::vector<std::string> GenericTrace(const std::string& Text, const ParserSettings& Settings,
+                                      bool Words) {
+    Parser P(nullptr);
+    try {
+        Apply(P, Settings);
+    } catch (const Exception&) {
+        // Settings the component refuses are part of the test too: it goes on with the rest.
+    }
+    P.SetTextToParse(Text);
+    return Trace(P, Words);
+}
+
+// Tokens that cross blocks at every offset into a block, and the masks' refill (16 blocks).
+TEST(LongTexts, GenericRulesOnLongTokensAtEveryOffset) {
+    const ParserSettings Rows[] = {Settings().Quotes("'").EndEnds(),
+                                   Settings().Quotes("'").Specials("+").Remove(),
+                                   Settings().Quotes("*").Specials("/")};
+    std::vector<std::size_t> Offsets;
+    for (std::size_t Offset = 0; Offset < 130; ++Offset)
+        Offsets.push_back(Offset);
+    for (std::size_t Offset = 16 * 64 - 200; Offset < 16 * 64 + 70; ++Offset)
+        Offsets.push_back(Offset);
+    for (const std::size_t Offset : Offsets) {
+        const std::string Text = LongTokensAt(Offset);
+        const ParserSettings& S = Rows[Offset % 3];
+        const bool Words = Offset % 5 == 0;
+        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words),
+                  GenericTrace<TReferenceParser>(Text, S, Words))
+            << "offset " << Offset;
+    }
+}
+
+// Long random texts of the characters every rule turns on, against the reference.
+TEST(LongTexts, GenericRulesOnLongRandomTexts) {
+    const std::string Alphabet = "ab'\"*-/ ;,\r\n\tGOx+";
+    std::mt19937 Random(1216);
+    for (int I = 0; I < 300; ++I) {
+        std::string Text;
+        while (Text.size() < 200 + Random() % 1200) {
+            const char C = Alphabet[Random() % Alphabet.size()];
+            Text.append(Random() % 6 == 0 ? 1 + Random() % 90 : 1, C);
+        }
+        static const char* const Strings[] = {"", "'", "'\"", "''", "*", "-"};
+        static const char* const Specials[] = {"", "+", "/", "x"};
+        ParserSettings S =
+            Settings().Quotes(Strings[Random() % 6]).Specials(Specials[Random() % 4]);
+        if (Random() % 2 == 0) S.Remove();
+        if (Random() % 2 == 0) S.EndEnds();
+        if (Random() % 4 == 0) S.Delimiters({"x", "", "--"});
+        const bool Words = Random() % 3 == 0;
+        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words),
+                  GenericTrace<TReferenceParser>(Text, S, Words))
+            << "text " << Quoted(Text);
+    }
+}
+
+std::vector<std::string> DialectTrace(TSQLDialect Dialect, const std::string& Text,
+                                      bool StepByStep) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Dialect);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse(Text);
+    TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
+    std::vector<std::string> Seen = Trace(Parser, false);
+    Seen.push_back("end of text " + std::to_string(Parser.EndOfText()));
+    return Seen;
+}
+
+// Each client's rules, taken in runs, give what they give one character at a time on long
+// texts of the characters the clients treat specially.
+TEST(LongTexts, DialectsAsOneCharacterAtATime) {
+    const std::string Alphabet = "ab GO\n\r;'\"`[]$E#-/*\\.()qN{}!:@2";
+    std::mt19937 Random(2026);
+    for (int I = 0; I < 250; ++I) {
+        std::string Text;
+        while (Text.size() < 100 + Random() % 1300) {
+            const char C = Alphabet[Random() % Alphabet.size()];
+            Text.append(Random() % 5 == 0 ? 1 + Random() % 80 : 1, C);
+        }
+        const auto Dialect = static_cast<TSQLDialect>(1 + I % 5);
+        ASSERT_EQ(DialectTrace(Dialect, Text, false), DialectTrace(Dialect, Text, true))
+            << "dialect " << Dialect << " text " << Quoted(Text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classifiers, ClassifierTable, ::testing::ValuesIn(Classifiers()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
