@@ -109,4 +109,15 @@ inline std::string_view LettersAt(std::string_view Text, std::size_t From) {
     return Text.substr(From, End - From);
 }
 
+// What closes a string or name that opens with C: the matching bracket, or C itself.
+inline char ClosingBracket(char C) {
+    switch (C) {
+    case '[': return ']';
+    case '{': return '}';
+    case '(': return ')';
+    case '<': return '>';
+    default: return C;
+    }
+}
+
 } // namespace ParserText

@@ -44,6 +44,13 @@ enum TWordClass : unsigned char;
 
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
 
+// The per-token entry points are a few instructions each: inlined wherever they are called.
+#if defined(__GNUC__)
+#define KS51_PER_TOKEN [[gnu::always_inline]]
+#else
+#define KS51_PER_TOKEN
+#endif
+
 class TQueryParserComp : public TComponent {
 public:
     explicit TQueryParserComp(TComponent* AOwner);
@@ -100,7 +107,7 @@ public:
     // with the text after the token. If the text ended in that call, the end-of-text report
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
-    void NextToken() {
+    KS51_PER_TOKEN void NextToken() {
         RefreshDelimiters();
         // One copy of the common-token path each for the generic rules and the dialects.
         if (FCommonPath == cpGeneric) return NextGenericToken();
@@ -184,7 +191,7 @@ private:
 
     // The list may have changed since the last call, through the reference the getter gives;
     // the matcher is then rebuilt from it (which cannot fail).
-    void RefreshDelimiters() {
+    KS51_PER_TOKEN void RefreshDelimiters() {
         if (!FDelimiters.IsFor(FStatementDelimiters)) FDelimiters.Build(FStatementDelimiters);
     }
     void ResetState();
@@ -225,7 +232,9 @@ private:
     bool StringChar(TScan& S, int C) const;
     bool CommentChar(TScan& S, int C) const;
     std::string StrippedToken(std::string_view Text, int& Current) const;
-    bool IsStatementDelimiter(std::string_view Candidate) const;
+    KS51_PER_TOKEN bool IsStatementDelimiter(std::string_view Candidate) const {
+        return FDelimiters.Matches(Candidate, FStatementDelimiters);
+    }
     void ReportEndOfText();
 
     // Scanning verbs. TakeChar consumes and raises the end flag as it takes the text's last

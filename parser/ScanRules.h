@@ -1,0 +1,668 @@
+// The scanner's per-character rules: the state machine, with the table that states it, and
+// the characters a client's rules give a meaning. Each is small and runs for nearly every
+// character, so they are inline and this file is included by QueryParserComp.cpp alone.
+// Internal to the parser.
+#pragma once
+
+#include "Dialect.h"
+#include "ParserText.h"
+#include "QueryParserComp.h"
+
+#include <cstring>
+#include <limits>
+
+// The scanner
+// ===========
+//
+// Each NextToken call scans one token: the state machine below, from the state the last
+// token left, until the token is complete. The token is then tested against the statement
+// delimiters, and statements are reported.
+//
+// States (FState) and what a character of each class does in them. "take" adds the character
+// to the token, "give back" leaves it for the next token, "done" completes the token. The
+// first line that fits a character applies (a quote may also be "-", for one).
+//
+//   Code, nothing taken yet:
+//     separator, line break       a token of its own (taken by NextToken)
+//     quote D that matches        take; -> String
+//     special                     take; done
+//     "--", "//", "/*"            take both; done; -> LineComment or BlockComment
+//     other                       take (a word)
+//   Code, a word taken:
+//     separator, line break       give back; done
+//     quote D that matches        take; -> String
+//     special, comment opener     give back; done
+//     other                       take
+//   String:
+//     line break                  drop; done; -> Code
+//     quote D that matches        take; done; -> Code
+//     anything else               take
+//   LineComment:
+//     line break                  give back; done; -> Code
+//     anything else               take
+//   BlockComment:
+//     "*/", nothing taken yet     take both; done; -> Code
+//     "*/", text taken            give back; done
+//     anything else               take
+//
+// Kinds: a token is tkWord when it takes an "other" character in Code, tkString from the
+// quote that opens it, tkComment when a comment takes a character that is no separator, and
+// tkCommentDelimiter or tkSpecialChar for the tokens so marked. A token that takes only
+// separators, or nothing, keeps the kind of the token before it (so a comment text of blanks
+// keeps tkCommentDelimiter, and the empty token after a line comment too).
+//
+// What the table cannot show:
+// - A quote matches (MatchStringDelimiter) unless it is followed by itself: a doubled quote
+//   is taken, both characters, as text, and does not open or close a string. A character
+//   listed n times in StringDelimiters makes n such tests, so it takes up to n doubles.
+// - The first quote the rules meet becomes the current delimiter (FCurrentDelimiter) even
+//   when it only doubles; it stays after a string that ends at a line break. While it is
+//   set, other quote characters are plain characters.
+// - "-" and "/" that open no comment, and "*" that closes none, are "other" characters; they
+//   leave nothing behind, since a comment's kind is settled by its own opener.
+// - A statement ends where its delimiter token began (also a quoted delimiter stripped by
+//   RemoveStrDelimiter), and with IsEOFStmtDelimiter the last statement is reported whole.
+// - The end of the text: TakeChar raises the end flag as it takes the text's last character,
+//   and the token then ends with it. When that character is given back, the flag is held
+//   down so that the next call delivers it (FLastCharPending). A call that finds nothing
+//   left returns an empty token and raises the flag.
+
+// The per-token steps are small; calls between them would cost as much as the steps.
+#if defined(__GNUC__)
+#define KS51_INLINE [[gnu::always_inline]] inline
+#else
+#define KS51_INLINE inline
+#endif
+
+namespace ScanRules {
+
+using namespace ParserText;
+
+// Characters of a dollar quote's tag: letters, "_", digits after the first, bytes >= 128.
+inline bool IsTagChar(char C, bool First) {
+    return IsAsciiLetter(C) || C == '_' || static_cast<unsigned char>(C) >= 128 ||
+           (!First && C >= '0' && C <= '9');
+}
+
+} // namespace ScanRules
+
+using namespace ScanRules;
+
+// Whether a client's rules apply, or the component's own.
+KS51_INLINE bool TQueryParserComp::InDialect() const {
+    return FRules->ClientRules;
+}
+
+// One function per copy of the common-token path, each with the registers of its own.
+#if defined(__GNUC__)
+#define KS51_NOINLINE [[gnu::noinline]]
+#else
+#define KS51_NOINLINE
+#endif
+
+KS51_NOINLINE void TQueryParserComp::NextGenericToken() {
+    if (!TakeCommonToken<false>()) ScanAnyToken();
+}
+
+KS51_NOINLINE void TQueryParserComp::NextDialectToken() {
+    if (!TakeCommonToken<true>()) ScanAnyToken();
+}
+
+// The common tokens
+// -----------------
+// Most tokens of a script are a separator or a word that a separator ends, in Code, away
+// from the end of the text, and are not statement delimiters. They take this short path,
+// which the rules above reduce to for them; anything else goes to ScanAnyToken. The
+// differential test and the fuzz target hold both paths to the one-character rules.
+// In a dialect, operators are common too, and words they end; the generic rules have none
+// unless asked, and their copy of this path does not look for them.
+template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
+    const std::size_t Start = FScanPos;
+    const std::size_t Size = FScanText.size();
+    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size) return false;
+    // A dialect looks at a statement's first token for its client's commands, where that
+    // token's first character may start one.
+    if (Dialect && !FShape.HasCode &&
+        FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])])
+        return false;
+    const char* Text = FScanText.data();
+    std::size_t End = Start;
+    TTokenKind Kind = tkSeparator;
+    char QuoteChar = ' ';
+    const unsigned char First = ClassOf(Text[Start]);
+    // (Only a dialect marks characters ccDialect.)
+    if (Dialect ? (First & (ccSeparator | ccDialect)) == ccSeparator : (First & ccSeparator) != 0) {
+        End = Start + 1;
+    } else if (Dialect && First == ccSpecial) { // no comment opener, no dialect's character
+        End = Start + 1;
+        Kind = tkSpecialChar;
+    } else if (Dialect && First == ccQuote && !FRemoveStrDelimiter) {
+        // A string without a prefix, closed before the text's last character (which is
+        // TakeChar's to take): doubled quotes and escapes as QuotedChar takes them.
+        const char Quote = Text[Start];
+        const char Escape = EscapesWithBackslash(Quote, {}) ? '\\' : Quote;
+        const std::size_t Last = Size - 1;
+        End = Start + 1;
+        for (;;) {
+            while (End < Last && Text[End] != Quote && Text[End] != Escape)
+                ++End;
+            if (End >= Last) return false;
+            if (Text[End] != Quote || Text[End + 1] == Quote) {
+                End += 2; // an escape and its character, or a doubled quote
+                continue;
+            }
+            ++End;
+            break;
+        }
+        Kind = tkString;
+        QuoteChar = Quote;
+    } else {
+        const std::size_t Last = Size - 1;
+        while (End < Last && ClassOf(Text[End]) == 0)
+            ++End;
+        if (End == Start || End >= Last) return false;
+        const unsigned char Next = ClassOf(Text[End]);
+        if ((Next & ccSeparator) == 0 && (!Dialect || Next != ccSpecial)) return false;
+        Kind = tkWord;
+    }
+    const bool Delimiter = Dialect
+                               ? Kind != tkString && EndsStatement(Kind, Start, End)
+                               : IsStatementDelimiter(std::string_view(Text + Start, End - Start));
+    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, Dialect && End >= Size);
+    // What Store does, written out: building a TScan for it here costs 3 % of a split.
+    FScanPos = End;
+    FTokenKind = Kind;
+    FTokenStart = Start;
+    FTokenLength = End - Start;
+    FTokenCached = false;
+    FTokenStripped = false;
+    FQuoteChar = QuoteChar;
+    if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
+    if (Dialect) Track(Kind, Start, End, Delimiter);
+    if (Delimiter) {
+        // A GO that took its repeat count may have taken the text's last character: the end
+        // flag rises with it, as TakeMore raises it on the other path.
+        if (Dialect && End >= Size) FEndOfText = true;
+        ReportDelimiter(Start);
+        if (FEndOfText) EndText();
+    }
+    return true;
+}
+
+// One token from the state the last one left; see the table at the top.
+KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
+    if (S.Pos >= S.Size) {
+        S.EndOfText = true; // nothing left: an empty token of the kind before
+        return;
+    }
+    if (InDialect()) {
+        // Whole-line tokens of a dialect: COPY data, and a client's command where a
+        // statement would start.
+        std::size_t Line = 0;
+        if (S.State == ssCopyData) {
+            S.State = ssCode;
+            // (A handler that scanned on from inside has taken the data already.)
+            Line = FCopyEnd > S.Pos ? FCopyEnd - S.Pos : 0;
+            if (Line > 0) S.Kind = tkCopyData;
+        } else if (S.State == ssCode && !FShape.HasCode) {
+            Line = ClientCommandLength(S.Pos);
+            if (Line > 0) S.Kind = tkClientCommand;
+        }
+        if (Line > 0) {
+            TakeMore(S, Line);
+            return;
+        }
+    }
+    if (S.State == ssCode && (ClassOf(S.Text[S.Pos]) & (ccSeparator | ccDialect)) == ccSeparator) {
+        ++S.Pos; // a separator is a token of its own, even the last character
+        S.Length = 1;
+        S.Kind = tkSeparator;
+        return;
+    }
+    int C = NoChar;
+    bool Done = false;
+    while (!Done && TakeChar(S, C)) {
+        switch (S.State) {
+        case ssCode: Done = InDialect() ? DialectCodeChar(S, C) : CodeChar(S, C); break;
+        case ssString: Done = StringChar(S, C); break;
+        case ssLineComment:
+        case ssBlockComment: Done = CommentChar(S, C); break;
+        case ssQuoted: Done = QuotedChar(S, C); break;
+        case ssCopyData: break; // taken whole above
+        }
+        if (S.EndOfText) break;
+    }
+    // The last character was given back after the end was reached: hold the end off so
+    // that the next call delivers it.
+    if (S.EndOfText && S.Pos < S.Size) {
+        S.EndOfText = false;
+        S.LastCharPending = true;
+    }
+}
+
+// Code: outside strings and comments. The token holds word characters, or nothing yet.
+KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
+    const unsigned char Class = ClassOf(C);
+    if ((Class & ccSeparator) != 0) {
+        --S.Pos; // given back
+        return true;
+    }
+    // Looked at before the quote test, which may take a doubled quote after C.
+    const bool OpensComment = (Class & (ccDash | ccSlash)) != 0 && PeekOpensComment(S, C);
+    if ((Class & ccQuote) != 0 && MatchStringDelimiter(S, C)) {
+        ++S.Length;
+        S.State = ssString;
+        S.Kind = tkString;
+        return false;
+    }
+    if ((Class & ccSpecial) != 0 || OpensComment) {
+        if (S.Length > 0) {
+            --S.Pos;
+            S.Kind = tkWord;
+            return true;
+        }
+        if ((Class & ccSpecial) != 0) {
+            S.Length = 1;
+            S.Kind = tkSpecialChar;
+            return true;
+        }
+        const int Second = Peek(S);
+        ++S.Pos;
+        S.Length = 2;
+        S.State = (C == '/' && Second == '*') ? ssBlockComment : ssLineComment;
+        S.Kind = tkCommentDelimiter;
+        return true;
+    }
+    return TakeWord(S);
+}
+
+// A word character (just taken), and the run of plain word characters after it, short of
+// the last character (TakeChar's to take). A word ended by a separator is done; the separator
+// is the next token. (The text's last character is left to TakeChar, which raises the end
+// flag.)
+KS51_INLINE bool TQueryParserComp::TakeWord(TScan& S) const {
+    ++S.Length;
+    S.Kind = tkWord;
+    return TakeRun(S, 0xff) && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0;
+}
+
+// Takes the run of characters whose class has none of the Stop bits, short of the text's
+// last character (TakeChar's to take); whether it stopped before that character.
+KS51_INLINE bool TQueryParserComp::TakeRun(TScan& S, unsigned char Stop) const {
+    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
+    const unsigned char* Classes = FClass.data();
+    const std::size_t Last = RunEnd(S);
+    std::size_t End = S.Pos;
+    while (End < Last && (Classes[Text[End]] & Stop) == 0)
+        ++End;
+    S.Length += End - S.Pos;
+    S.Pos = End;
+    return End < Last;
+}
+
+KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
+    const unsigned char Class = ClassOf(C);
+    if ((Class & ccLineBreak) != 0) {
+        // An unfinished string ends at the line break, which belongs to no token.
+        S.State = ssCode;
+        return true;
+    }
+    if ((Class & ccQuote) != 0 && MatchStringDelimiter(S, C)) {
+        ++S.Length;
+        S.CurrentDelimiter = NoChar;
+        S.State = ssCode;
+        S.Kind = tkString;
+        return true;
+    }
+    ++S.Length;
+    S.Kind = tkString;
+    // A run of what a string takes without a rule: anything but quotes and line breaks.
+    TakeRun(S, ccQuote | ccLineBreak);
+    return false;
+}
+
+KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
+    const unsigned char Class = ClassOf(C);
+    if (S.State == ssLineComment && (Class & ccLineBreak) != 0) {
+        --S.Pos;
+        S.State = ssCode;
+        return true;
+    }
+    const bool Nests = S.State == ssBlockComment && FRules->NestedComments;
+    if (Nests &&
+        ((Class & ccSlash) != 0 ? Peek(S) == '*'
+                                : (Class & ccStar) != 0 && Peek(S) == '/' && S.CommentDepth > 1)) {
+        // "/*" opens and "*/" closes a comment inside the comment: text of it.
+        if (C == '/')
+            ++S.CommentDepth;
+        else
+            --S.CommentDepth;
+        ++S.Length;
+        TakeMore(S, 1);
+        S.Kind = tkComment;
+        return false;
+    }
+    if (S.State == ssBlockComment && (Class & ccStar) != 0 && Peek(S) == '/') {
+        if (S.Length > 0) {
+            --S.Pos;
+            S.Kind = tkComment;
+            return true;
+        }
+        ++S.Pos;
+        S.Length = 2;
+        S.State = ssCode;
+        S.Kind = tkCommentDelimiter;
+        return true;
+    }
+    ++S.Length;
+    bool SawText = (Class & ccSeparator) == 0; // separators keep the kind
+    // A run of comment text up to what may end it: a line break, or the "*" of "*/".
+    const unsigned char Stop = S.State == ssLineComment ? ccLineBreak
+                               : Nests                  ? ccStar | ccSlash
+                                                        : ccStar;
+    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
+    const unsigned char* Classes = FClass.data();
+    const std::size_t Last = RunEnd(S);
+    std::size_t End = S.Pos;
+    while (End < Last) {
+        const unsigned char K = Classes[Text[End]];
+        if ((K & Stop) != 0) break;
+        SawText = SawText || (K & ccSeparator) == 0;
+        ++End;
+    }
+    if (SawText) S.Kind = tkComment;
+    S.Length += End - S.Pos;
+    S.Pos = End;
+    return false;
+}
+
+// Whether C ("-" or "/", just taken) and the character after it open a comment.
+KS51_INLINE bool TQueryParserComp::PeekOpensComment(const TScan& S, int C) {
+    const int Next = Peek(S);
+    return C == '-' ? Next == '-' : Next == '*' || Next == '/';
+}
+
+// Each listing of C in StringDelimiters is one test: C matches unless the character after
+// it is C again, which is then taken (a doubled quote) for the next test. A quote other than
+// the current delimiter never matches.
+KS51_INLINE bool TQueryParserComp::MatchStringDelimiter(TScan& S, int C) const {
+    if (S.CurrentDelimiter == NoChar) S.CurrentDelimiter = C;
+    if (S.CurrentDelimiter != C) return false;
+    for (std::size_t Tests = FDelimiterCount[static_cast<unsigned char>(C)]; Tests > 0; --Tests) {
+        if (Peek(S) != C) return true;
+        ++S.Pos;
+        ++S.Length;
+    }
+    return false;
+}
+
+// Every listed delimiter leaves the token in one pass. The current delimiter ends where
+// deleting them one at a time, in list order, would leave it: at the last listed character
+// that still had occurrences when its turn came (a character listed twice has none the
+// second time).
+std::string TQueryParserComp::StrippedToken(std::string_view Text, int& Current) const {
+    std::string Stripped;
+    Stripped.reserve(Text.size());
+    std::array<bool, 256> Left{};
+    for (char C : Text) {
+        Left[static_cast<unsigned char>(C)] = true;
+        if (FDelimiterCount[static_cast<unsigned char>(C)] == 0) Stripped += C;
+    }
+    for (char C : FStringDelimiters) {
+        const auto D = static_cast<unsigned char>(C);
+        if (Left[D]) {
+            Current = D;
+            Left[D] = false;
+        }
+    }
+    return Stripped;
+}
+
+// Dialects
+// ========
+//
+// A dialect keeps the scanner's states and adds what the database's own command-line client
+// does with a script. In every dialect a string runs over line breaks and a doubled quote is
+// text of it; "//" opens no comment; a statement of nothing but blanks and comments is not
+// reported. What each client adds is its table (Dialect.h) in its own file under dialects/;
+// the rules below read only the table's behaviours.
+//
+// - A string in a dialect (ssQuoted) always ends in the call that opened it; a word right
+//   before its quote is its prefix (E'', N'', q'[]').
+// - A client command is a token of its own (tkClientCommand) and part of no statement. It is
+//   looked for where a statement's first token starts (the table's CommandLength hook).
+// - Which delimiters end a statement is learnt from the code tokens (TShape, Statements.cpp):
+//   the statement's first words, parentheses, BEGIN / CASE / END, the tokens before a
+//   trigger's ";".
+// - Characters a dialect looks at where a token starts carry ccDialect (the table's Openers,
+//   and the first character of a delimiter a client's command set): runs stop at them.
+
+KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
+    const unsigned char Class = ClassOf(C);
+    if ((Class & ccDialect) != 0) {
+        const std::size_t At = S.Pos - 1;
+        if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
+            if (S.Length > 0) {
+                --S.Pos;
+                return true;
+            }
+            S.Length = 1;
+            TakeMore(S, FClientDelimiterLength - 1);
+            S.Kind = tkSpecialChar;
+            return true;
+        }
+        const bool Opens = C != 0 && std::strchr(FRules->Openers, C) != nullptr;
+        if (Opens && C != '$' && S.Length > 0) {
+            --S.Pos; // "[", "#" and "\" end a word
+            return true;
+        }
+        if (Opens && C == '$' && S.Length == 0) {
+            std::size_t Tag = 1;
+            while (At + Tag < S.Size && IsTagChar(S.Text[At + Tag], Tag == 1))
+                ++Tag;
+            if (At + Tag < S.Size && S.Text[At + Tag] == '$') {
+                S.Form = qfDollar;
+                S.Close = '$';
+                S.TagStart = At;
+                S.TagLength = Tag + 1;
+                S.Length = 1;
+                TakeMore(S, Tag);
+                S.State = ssQuoted;
+                S.Kind = tkString;
+                return false;
+            }
+        }
+        if (Opens && C == '[') {
+            S.Form = qfQuote;
+            S.Close = ']';
+            S.Escapes = false;
+            S.Length = 1;
+            S.State = ssQuoted;
+            S.Kind = tkString;
+            return false;
+        }
+        if (Opens && C == '#') {
+            S.Length = 1;
+            S.State = ssLineComment;
+            S.Kind = tkCommentDelimiter;
+            return true;
+        }
+        if (Opens && C == '\\') {
+            std::size_t End = At;
+            while (End < S.Size && !IsLineBreak(S.Text[End]))
+                ++End;
+            S.Length = 1;
+            TakeMore(S, End - S.Pos);
+            S.Kind = tkClientCommand;
+            return true;
+        }
+    }
+    if ((Class & ccSeparator) != 0) {
+        if (S.Length > 0) {
+            --S.Pos;
+            return true;
+        }
+        S.Length = 1; // one that might have begun the client's delimiter
+        S.Kind = tkSeparator;
+        return true;
+    }
+    if ((Class & (ccDash | ccSlash)) != 0 && OpensDialectComment(S, C)) {
+        if (S.Length > 0) {
+            --S.Pos;
+            return true;
+        }
+        const bool Block = Peek(S) == '*';
+        S.Length = 1;
+        TakeMore(S, 1);
+        S.State = Block ? ssBlockComment : ssLineComment;
+        S.CommentDepth = Block ? 1 : 0;
+        S.Kind = tkCommentDelimiter;
+        return true;
+    }
+    if ((Class & ccQuote) != 0) return OpenQuote(S, C);
+    if ((Class & ccSpecial) != 0) {
+        if (S.Length > 0) {
+            --S.Pos;
+            return true;
+        }
+        S.Length = 1;
+        S.Kind = tkSpecialChar;
+        return true;
+    }
+    return TakeWord(S);
+}
+
+// A quote (just taken) opens a string; the word before it, if any, is its prefix.
+bool TQueryParserComp::OpenQuote(TScan& S, int C) const {
+    const std::string_view Prefix(S.Text + S.Pos - 1 - S.Length, S.Length);
+    S.Form = qfQuote;
+    S.Close = C;
+    S.Escapes = EscapesWithBackslash(static_cast<char>(C), Prefix);
+    ++S.Length;
+    S.State = ssQuoted;
+    S.Kind = tkString;
+    if (C == '\'' && IsQQuotePrefix(Prefix) && S.Pos < S.Size && !IsBlank(S.Text[S.Pos])) {
+        S.Form = qfBracketQuote;
+        S.Close = ClosingBracket(S.Text[S.Pos]);
+        TakeMore(S, 1);
+    }
+    return false;
+}
+
+KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
+    const char* Text = S.Text;
+    switch (S.Form) {
+    case qfQuote:
+        if (S.Escapes && C == '\\') {
+            ++S.Length;
+            if (S.Pos < S.Size) TakeMore(S, 1);
+            return false;
+        }
+        if (C == S.Close) {
+            ++S.Length;
+            if (Peek(S) != C) {
+                S.State = ssCode;
+                return true;
+            }
+            TakeMore(S, 1); // doubled: one quote of text
+            return false;
+        }
+        break;
+    case qfDollar:
+        if (C == '$' && S.Pos - 1 + S.TagLength <= S.Size &&
+            std::memcmp(Text + S.Pos - 1, Text + S.TagStart, S.TagLength) == 0) {
+            ++S.Length;
+            TakeMore(S, S.TagLength - 1);
+            S.State = ssCode;
+            return true;
+        }
+        break;
+    case qfBracketQuote:
+        if (C == S.Close && Peek(S) == '\'') {
+            ++S.Length;
+            TakeMore(S, 1);
+            S.State = ssCode;
+            return true;
+        }
+        break;
+    }
+    ++S.Length;
+    // A run of text up to what may end the string or escape a character.
+    const char Close = static_cast<char>(S.Close);
+    const char Escape = S.Escapes ? '\\' : Close;
+    const std::size_t Last = RunEnd(S);
+    std::size_t End = S.Pos;
+    while (End < Last && Text[End] != Close && Text[End] != Escape)
+        ++End;
+    S.Length += End - S.Pos;
+    S.Pos = End;
+    return false;
+}
+
+// Whether a string opened by Quote after Prefix takes a backslash as an escape (the table's
+// Backslash); never when the backslash is itself the quote.
+bool TQueryParserComp::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
+    if (Quote == '\\') return false;
+    switch (FRules->Backslash) {
+    case bsNever: return false;
+    case bsButInBackticks: return Quote != '`';
+    case bsAfterE: return Quote == '\'' && IsKeyword(Prefix, "E");
+    }
+    return false;
+}
+
+// q'[...]' and nq'[...]', where the client has them.
+bool TQueryParserComp::IsQQuotePrefix(std::string_view Prefix) const {
+    return FRules->QQuotes && (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ"));
+}
+
+// Whether C ("-" or "/", just taken) and what follows open a comment. "//" opens none, and
+// where the table says so "--" only before a blank, a control character or the end.
+bool TQueryParserComp::OpensDialectComment(const TScan& S, int C) const {
+    const int Next = Peek(S);
+    if (C == '/') return Next == '*';
+    if (Next != '-') return false;
+    if (!FRules->DashDashNeedsBlank) return true;
+    return S.Pos + 1 >= S.Size || IsBlank(S.Text[S.Pos + 1]);
+}
+
+bool TQueryParserComp::MatchesClientDelimiter(std::size_t Pos) const {
+    return FScanText.compare(Pos, FClientDelimiterLength, FScanText, FClientDelimiterStart,
+                             FClientDelimiterLength) == 0;
+}
+
+// The length of a client's command starting at Pos, where a statement's first token starts;
+// 0 when there is none. The first character turns most statements away at once.
+std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
+    if (!FRules->CommandStarts[static_cast<unsigned char>(FScanText[Pos])]) return 0;
+    return FRules->CommandLength(FScanText, Pos);
+}
+
+// Whether the token from Start to End ends the statement. End may grow: a GO takes its
+// repeat count. Most tokens are no delimiter by any rule: they take the first return.
+KS51_INLINE bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t Start,
+                                                 std::size_t& End) const {
+    const bool ByListOnly =
+        FClientDelimiterLength == 0 && Kind != tkClientCommand &&
+        (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
+    if (ByListOnly &&
+        !IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
+        return false;
+    return DialectDelimiter(Kind, Start, End);
+}
+
+// Learns from a stored token what the statement under way is. Most tokens teach nothing:
+// separators outside a trigger, and, once a statement is known to be plain, its words,
+// strings and (but where parentheses count) operators.
+KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
+                                         bool Delimiter) {
+    if (Delimiter) return; // the report closes the statement
+    if (Kind == tkSeparator) {
+        if (FShape.Head == hBlock && FScanText[Start] == ';') FShape.Trigger = tsSemicolon;
+        return;
+    }
+    const bool Plain =
+        Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && !FRules->CountsParens);
+    if (Plain && FShape.HasCode && FShape.Head == hOther) return;
+    TrackToken(Kind, Start, End);
+}

@@ -1,0 +1,232 @@
+// What a client's rules learn of the statement under way, and decide at its end: which
+// delimiter ends it, the statement-head machine, what a client's command changes, COPY data.
+// Runs once per statement or per token of a statement's head, never per character.
+#include "Dialect.h"
+#include "ParserText.h"
+#include "QueryParserComp.h"
+
+using namespace ParserText;
+
+bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
+                                        std::size_t& End) const {
+    switch (Kind) {
+    case tkString:
+    case tkComment:
+    case tkCommentDelimiter:
+    case tkCopyData: return false;
+    case tkClientCommand: return FShape.HasCode; // a command after statement text sends it
+    default: break;
+    }
+    const std::string_view Token(FScanText.data() + Start, End - Start);
+    if (FClientDelimiterLength > 0)
+        return Token ==
+               std::string_view(FScanText).substr(FClientDelimiterStart, FClientDelimiterLength);
+    if (FRules->SlashLineEnds && Kind == tkSpecialChar && Token == "/")
+        return AloneOnLine(Start, End);
+    if (!IsStatementDelimiter(Token)) return false;
+    switch (FRules->EndRule) {
+    case erAlways: return true;
+    case erAfterTriggerEnd: return FShape.Head != hBlock || FShape.Trigger == tsEnd;
+    case erOutsideBlocks: return FShape.Parens == 0 && FShape.Blocks == 0;
+    case erAloneOnLine: return AloneOnLine(Start, End);
+    case erOutsideUnit: return FShape.Head != hBlock;
+    }
+    return true;
+}
+
+// Whether the token is alone on its line, blanks aside; GoTakesCount also allows a repeat count,
+// which End then takes, and a comment after GO.
+bool TQueryParserComp::AloneOnLine(std::size_t Start, std::size_t& End) const {
+    const char* T = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    while (Start > 0 && IsBlankOrTab(T[Start - 1]))
+        --Start;
+    if (Start > 0 && !IsLineBreak(T[Start - 1])) return false;
+    std::size_t After = End;
+    while (After < Size && IsBlankOrTab(T[After]))
+        ++After;
+    if (FRules->GoTakesCount) {
+        std::size_t Digits = After;
+        while (Digits < Size && T[Digits] >= '0' && T[Digits] <= '9')
+            ++Digits;
+        if (Digits > After && After > End) {
+            std::size_t Rest = Digits;
+            while (Rest < Size && IsBlankOrTab(T[Rest]))
+                ++Rest;
+            if (Rest == Size || IsLineBreak(T[Rest]) || FScanText.compare(Rest, 2, "--") == 0) {
+                End = Digits;
+                return true;
+            }
+            return false;
+        }
+        if (FScanText.compare(After, 2, "--") == 0) return true;
+    }
+    return After == Size || IsLineBreak(T[After]);
+}
+
+void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
+    const std::string_view Token(FScanText.data() + Start, End - Start);
+    switch (Kind) {
+    case tkCommentDelimiter:
+        // A client that runs the text of a "/*! ... */" comment: it is code.
+        if (FRules->BangCommentIsCode && Token == "/*" && End < FScanText.size() &&
+            FScanText[End] == '!')
+            FShape.HasCode = true;
+        return;
+    case tkComment:
+    case tkStatementDelimiter: return;
+    case tkClientCommand:
+        ClientCommandRan(Token);
+        FStatementStart = End; // the command is part of no statement, nor is COPY data
+        return;
+    case tkCopyData: FStatementStart = End; return;
+    default: break;
+    }
+    FShape.HasCode = true;
+    if (Kind == tkSpecialChar && Token == "(") ++FShape.Parens;
+    if (Kind == tkSpecialChar && Token == ")" && FShape.Parens > 0) --FShape.Parens;
+    if (FShape.Head == hBlock && FRules->EndRule == erAfterTriggerEnd) {
+        // A trigger ends at "; END ;" only, so a CASE ... END inside does not.
+        FShape.Trigger =
+            FShape.Trigger == tsSemicolon && ClassOfWord(Token) == wcEnd ? tsEnd : tsBody;
+        return;
+    }
+    if (Kind == tkWord) TrackWord(Token);
+}
+
+// The statement-head machine: the statement's first words tell whether its ";" may end it.
+// What a word is (TWordClass) comes from the client's word list; the machine is the same
+// for every client, so a client without COPY, say, never reaches hCopy.
+//
+//                      CREATE  OR     REPLACE TEMP   option unit   block  COPY  FROM   STDIN  other
+//   hStart             Create  Other  Other   Other  Other  Other  Block  Copy  Other  Other  Other
+//   hCreate            Other   Or     Other   Temp   OrRepl Block  Other  Other Other  Other  Other
+//   hCreateOr          Other   Other  OrRepl  Other  Other  Other  Other  Other Other  Other  Other
+//   hCreateOrReplace   Other   Other  Other   Other  OrRepl Block  Other  Other Other  Other  Other
+//   hCreateTemp        Other   Other  Other   Other  Other  Block  Other  Other Other  Other  Other
+//   hCopy              Copy    Copy   Copy    Copy   Copy   Copy   Copy   Copy  From*  Copy   Copy
+//   hCopyFrom          Copy    Copy   Copy    Copy   Copy   Copy   Copy   Copy  Copy   Stdin  Copy
+//   hCopyFromStdin, hBlock, hOther: stay
+//
+// (BEGIN, CASE and END are "other" here.) * FROM inside parentheses is "other". In hBlock a
+// client that holds ";" in a routine's BEGIN ... END (erOutsideBlocks) counts those words.
+void TQueryParserComp::TrackWord(std::string_view Word) {
+    constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
+    static constexpr THead Grid[][wcCount] = {
+        //  other CREATE OR   REPLACE TEMP    option unit block COPY FROM  STDIN BEGIN CASE END
+        {O, C, O, O, O, O, O, B, P, O, O, O, O, O},                   // hStart
+        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O}, // hCreate
+        {O, O, O, R, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
+        {O, O, O, O, O, R, B, O, O, O, O, O, O, O},                   // hCreateOrReplace
+        {O, O, O, O, O, O, B, O, O, O, O, O, O, O},                   // hCreateTemp
+        {P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P},           // hCopy
+        {P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P},      // hCopyFrom
+    };
+    static_assert(std::size(Grid) == hCopyFromStdin);
+    THead& Head = FShape.Head;
+    if (Head == hBlock) {
+        if (FRules->EndRule != erOutsideBlocks || FShape.Parens > 0) return;
+        const TWordClass Class = ClassOfWord(Word);
+        if (Class == wcBegin || (FShape.Blocks > 0 && Class == wcCase))
+            ++FShape.Blocks;
+        else if (FShape.Blocks > 0 && Class == wcEnd)
+            --FShape.Blocks;
+        return;
+    }
+    if (Head >= hCopyFromStdin) return;
+    const TWordClass Class = ClassOfWord(Word);
+    Head = Grid[Head][Class == wcFrom && FShape.Parens > 0 ? wcOther : Class];
+}
+
+TWordClass TQueryParserComp::ClassOfWord(std::string_view Word) const {
+    for (const TDialectWord& W : FRules->Words)
+        if (IsKeyword(Word, W.Word)) return W.Class;
+    return wcOther;
+}
+
+// A client's command that changes how the rest is split: a DELIMITER command.
+void TQueryParserComp::ClientCommandRan(std::string_view Command) {
+    if (FRules->DelimiterCommand == nullptr) return;
+    const TDelimiterChange Change = FRules->DelimiterCommand(Command);
+    if (Change.What == TDelimiterChange::None) return;
+    MarkClientDelimiter(false);
+    FClientDelimiterStart =
+        static_cast<std::size_t>(Command.data() - FScanText.data()) + Change.From;
+    // The client's default again: StatementDelimiters hold once more.
+    FClientDelimiterLength = Change.What == TDelimiterChange::Set ? Change.Length : 0;
+    FClientDelimiterFirst = Command[Change.From];
+    MarkClientDelimiter(true);
+}
+
+// The statement under way ends; whether it had more than blanks and comments.
+bool TQueryParserComp::EndDialectStatement() {
+    const bool HasCode = FShape.HasCode;
+    if (FShape.Head == hCopyFromStdin) StartCopyData();
+    FShape = {};
+    return HasCode;
+}
+
+// The client sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.
+// They start on the line after the statement's end.
+void TQueryParserComp::StartCopyData() {
+    const char* T = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    auto AfterLineBreak = [T, Size](std::size_t P) {
+        if (P < Size && T[P] == '\r') ++P;
+        if (P < Size && T[P] == '\n') ++P;
+        return P;
+    };
+    std::size_t Line = FScanPos;
+    while (Line < Size && !IsLineBreak(T[Line]))
+        ++Line;
+    Line = AfterLineBreak(Line);
+    if (Line >= Size) return;
+    FCopyFrom = Line;
+    FCopyTo = FCopyEnd = Size;
+    while (Line < Size) {
+        std::size_t End = Line;
+        while (End < Size && !IsLineBreak(T[End]))
+            ++End;
+        if (End - Line == 2 && T[Line] == '\\' && T[Line + 1] == '.') {
+            FCopyTo = Line;
+            FCopyEnd = AfterLineBreak(End);
+            break;
+        }
+        Line = AfterLineBreak(End);
+    }
+    FState = ssCopyData;
+}
+
+// A dialect's string without its quotes: the text between them, a doubled quote made single.
+std::string TQueryParserComp::DialectStrippedToken(std::string_view Text) const {
+    std::size_t Open = 0;
+    while (Open < Text.size() && (ClassOf(Text[Open]) & (ccQuote | ccDialect)) == 0)
+        ++Open;
+    if (Open == Text.size()) return std::string(Text);
+    const char Quote = Text[Open];
+    std::string_view Body = Text.substr(Open + 1);
+    if (Quote == '$') {
+        const std::size_t Tag = Text.find('$', Open + 1) + 1 - Open;
+        Body = Text.substr(Open + Tag);
+        if (Body.size() >= Tag && Body.substr(Body.size() - Tag) == Text.substr(Open, Tag))
+            Body.remove_suffix(Tag);
+        return std::string(Body);
+    }
+    const std::string_view Prefix = Text.substr(0, Open);
+    if (Quote == '\'' && !Body.empty() && IsQQuotePrefix(Prefix)) {
+        const char Close = ClosingBracket(Body[0]);
+        Body.remove_prefix(1);
+        if (Body.size() >= 2 && Body[Body.size() - 2] == Close && Body.back() == '\'')
+            Body.remove_suffix(2);
+        return std::string(Body);
+    }
+    const char Close = Quote == '[' ? ']' : Quote;
+    if (!Body.empty() && Body.back() == Close) Body.remove_suffix(1);
+    std::string Stripped;
+    Stripped.reserve(Body.size());
+    for (std::size_t I = 0; I < Body.size(); ++I) {
+        Stripped += Body[I];
+        if (Body[I] == Close && I + 1 < Body.size() && Body[I + 1] == Close) ++I;
+    }
+    return Stripped;
+}
