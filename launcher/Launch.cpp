@@ -87,6 +87,17 @@ std::string MessageBoxText(const std::string& Message) {
     return Message;
 }
 
+std::optional<std::string> FailureOf(const std::function<void()>& Action) {
+    try {
+        Action();
+        return std::nullopt;
+    } catch (const std::exception& E) {
+        return MessageBoxText(E.what());
+    } catch (...) {
+        return MessageBoxText("Unknown error");
+    }
+}
+
 void Confirm(TComponent* Owner, const TChoices& Choices, void* Window) {
     // Owned by Owner, as every confirm action's parser is; it lives until Owner is destroyed.
     // A new text rewinds the parser, so NextWord starts at the first word.

@@ -6,6 +6,7 @@
 #include "QueryParserComp.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ std::string MessageForWindowsError(unsigned long Code);
 // The text a message box shows for an error: a full stop is appended when the message's
 // last character sorts after ".".
 std::string MessageBoxText(const std::string& Message);
+
+// Runs one of the window's actions. An action's error ends the action, not the program: what
+// the window's message box shows for it, or nothing when the action succeeded.
+std::optional<std::string> FailureOf(const std::function<void()>& Action);
 
 // The entries chosen in the window, as bytes; nullopt where the list has no selection.
 struct TChoices {

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "FormTable.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -43,37 +45,51 @@ QStringList Entries(const std::vector<std::string>& Bytes) {
     return List;
 }
 
-QComboBox* DropDownList(QWidget* Parent, const char* Name, int Top, const QStringList& Entries,
-                        const QString& Text) {
+QRect Geometry(const FormTable::TRect& Place) {
+    return {Place.Left, Place.Top, Place.Width, Place.Height};
+}
+
+QComboBox* DropDownList(QWidget* Parent, const FormTable::TControl& C) {
     auto* Box = new QComboBox(Parent);
-    Box->setObjectName(Name);
-    Box->setGeometry(24, Top, 145, 21);
+    Box->setGeometry(Geometry(C.Place));
     Box->setEditable(true);
     // Typed text is never added to the list, and nothing is completed behind the user's back.
     Box->setInsertPolicy(QComboBox::NoInsert);
     Box->setCompleter(nullptr);
-    Box->addItems(Entries);
+    if (C.Entries != nullptr) Box->addItems(Entries(*C.Entries));
     Box->setCurrentIndex(-1);
-    Box->setEditText(Text);
+    Box->setEditText(QString::fromUtf8(C.Caption));
+    if (C.TypingLimit > 0) Box->setValidator(new TypedLengthLimit(Box->lineEdit(), C.TypingLimit));
     return Box;
 }
 
-QLabel* Label(QWidget* Parent, const char* Name, const QRect& Geometry, const QString& Caption) {
-    auto* L = new QLabel(Caption, Parent);
-    L->setObjectName(Name);
+QSlider* TrackBar(QWidget* Parent, const FormTable::TControl& C) {
+    auto* Slider = new QSlider(Qt::Horizontal, Parent);
+    Slider->setGeometry(Geometry(C.Place));
+    Slider->setRange(C.Minimum, C.Maximum);
+    Slider->setValue(C.Minimum);
+    Slider->setTickInterval(1);
+    Slider->setTickPosition(QSlider::TicksBelow);
+    Slider->setPageStep(1);
+    return Slider;
+}
+
+QLabel* Label(QWidget* Parent, const FormTable::TControl& C) {
+    auto* L = new QLabel(QString::fromUtf8(C.Caption), Parent);
     // Labels size themselves to their caption, so a wider fallback font never cuts it.
-    L->setGeometry(QRect(Geometry.topLeft(), Geometry.size().expandedTo(L->sizeHint())));
+    const QRect Place = Geometry(C.Place);
+    L->setGeometry(QRect(Place.topLeft(), Place.size().expandedTo(L->sizeHint())));
     return L;
 }
 
-QRadioButton* RadioButton(QWidget* Parent, const char* Name, int Top, const QString& Caption) {
-    auto* B = new QRadioButton(Caption, Parent);
-    B->setObjectName(Name);
-    B->setGeometry(32, Top, 113, 17);
+QRadioButton* RadioButton(QWidget* Parent, const FormTable::TControl& C) {
+    auto* B = new QRadioButton(QString::fromUtf8(C.Caption), Parent);
+    B->setGeometry(Geometry(C.Place));
+    B->setChecked(C.Checked);
     return B;
 }
 
-enum class TGlyph { Ok, Cancel };
+using FormTable::TGlyph;
 
 // The OK and Cancel glyphs are drawn here rather than taken from the style: asking the icon
 // theme for the standard ones cost as much start-up time as everything else in the window.
@@ -119,12 +135,29 @@ QIcon Glyph(TGlyph Kind) {
     return Icon;
 }
 
-QPushButton* GlyphButton(QWidget* Parent, const char* Name, int Left, const QString& Caption,
-                         TGlyph Kind) {
-    auto* B = new QPushButton(Glyph(Kind), Caption, Parent);
-    B->setObjectName(Name);
-    B->setGeometry(Left, 368, 65, 25);
+QPushButton* Button(QWidget* Parent, const FormTable::TControl& C) {
+    auto* B = C.Glyph == TGlyph::None
+                  ? new QPushButton(QString::fromUtf8(C.Caption), Parent)
+                  : new QPushButton(Glyph(C.Glyph), QString::fromUtf8(C.Caption), Parent);
+    B->setGeometry(Geometry(C.Place));
+    B->setDefault(C.Default);
     return B;
+}
+
+QWidget* Create(QWidget* Parent, const FormTable::TControl& C) {
+    switch (C.Kind) {
+    case FormTable::TKind::DropDownList: return DropDownList(Parent, C);
+    case FormTable::TKind::TrackBar: return TrackBar(Parent, C);
+    case FormTable::TKind::Button: return Button(Parent, C);
+    case FormTable::TKind::RadioButton: return RadioButton(Parent, C);
+    case FormTable::TKind::Label: return Label(Parent, C);
+    }
+    return nullptr;
+}
+
+// The outer size the form is given, which it may not go below.
+QSize FormSize() {
+    return {FormTable::Place.Width, FormTable::Place.Height};
 }
 
 // The entry's bytes when the list has a selection whose text is still what the edit field
@@ -142,49 +175,36 @@ std::optional<std::string> SelectedEntry(const QComboBox* Box) {
 
 TForm1::TForm1(QWidget* Parent) : QDialog(Parent), TComponent(nullptr) {
     setObjectName("Form1");
-    setWindowTitle("Form1");
-    QFont Font("MS Sans Serif");
-    Font.setPixelSize(11);
+    setWindowTitle(FormTable::Caption);
+    QFont Font(FormTable::FontName);
+    Font.setPixelSize((FormTable::FontPoints * 96 + 36) / 72); // the points at 96 DPI
     setFont(Font);
-    move(320, 114);
-    resize(198, 458);
+    move(FormTable::Place.Left, FormTable::Place.Top);
+    resize(FormSize());
     setSizeGripEnabled(false);
 
-    ComboBox1 = DropDownList(this, "ComboBox1", 32, Entries(Launch::ScreenModes),
-                             QString::fromUtf8("Rozdzielczość"));
-    ComboBox1->setValidator(new TypedLengthLimit(ComboBox1->lineEdit(), 6));
-    Lokotor = DropDownList(this, "Lokotor", 80, Entries(Launch::Vehicles), "Lokotor");
-    ComboBox2 = DropDownList(this, "ComboBox2", 128, {}, "Trasa");
-
-    RadioButton1 = RadioButton(this, "RadioButton1", 176, QString::fromUtf8("Pełny ekran"));
-    RadioButton1->setChecked(true);
-    RadioButton2 = RadioButton(this, "RadioButton2", 216, "Okno");
-
-    Label1 = Label(this, "Label1", {64, 256, 65, 13}, "Detale kabiny");
-    TrackBar1 = new QSlider(Qt::Horizontal, this);
-    TrackBar1->setObjectName("TrackBar1");
-    TrackBar1->setGeometry(24, 280, 145, 45);
-    TrackBar1->setRange(0, 2);
-    TrackBar1->setValue(0);
-    TrackBar1->setTickInterval(1);
-    TrackBar1->setTickPosition(QSlider::TicksBelow);
-    TrackBar1->setPageStep(1);
-    Label2 = Label(this, "Label2", {16, 320, 25, 13}, QString::fromUtf8("Małe"));
-    Label3 = Label(this, "Label3", {144, 320, 25, 13}, QString::fromUtf8("Duże"));
-
-    S2 = GlyphButton(this, "S2", 32, "OK", TGlyph::Ok);
-    S2->setDefault(true);
-    S1 = GlyphButton(this, "S1", 104, "Cancel", TGlyph::Cancel);
+    // Created in tab order; the labels take no focus.
+    QWidget* Previous = nullptr;
+    for (const FormTable::TControl& C : FormTable::Controls) {
+        QWidget* W = Create(this, C);
+        W->setObjectName(C.Name);
+        if (C.Kind == FormTable::TKind::Label) continue;
+        if (Previous != nullptr) setTabOrder(Previous, W);
+        Previous = W;
+    }
+    ComboBox1 = findChild<QComboBox*>("ComboBox1");
+    Lokotor = findChild<QComboBox*>("Lokotor");
+    ComboBox2 = findChild<QComboBox*>("ComboBox2");
+    RadioButton1 = findChild<QRadioButton*>("RadioButton1");
+    RadioButton2 = findChild<QRadioButton*>("RadioButton2");
+    Label1 = findChild<QLabel*>("Label1");
+    TrackBar1 = findChild<QSlider*>("TrackBar1");
+    Label2 = findChild<QLabel*>("Label2");
+    Label3 = findChild<QLabel*>("Label3");
+    S2 = findChild<QPushButton*>("S2");
+    S1 = findChild<QPushButton*>("S1");
     connect(S2, &QPushButton::clicked, this, &TForm1::S2Click);
     connect(S1, &QPushButton::clicked, this, &TForm1::S1Click);
-
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Lokotor);
-    setTabOrder(Lokotor, TrackBar1);
-    setTabOrder(TrackBar1, S2);
-    setTabOrder(S2, S1);
-    setTabOrder(S1, RadioButton1);
-    setTabOrder(RadioButton1, RadioButton2);
 
     FormCreate();
 }
@@ -195,7 +215,7 @@ void TForm1::FormCreate() {
         ComboBox2->addItem(QString::fromLocal8Bit(Bytes), Bytes);
     }
     ComboBox2->setCurrentIndex(-1);
-    ComboBox2->setEditText("Trasa");
+    ComboBox2->setEditText(QString::fromUtf8(FormTable::Find("ComboBox2")->Caption));
 }
 
 // The window's outer size includes the frame, which is known only once it is shown.
@@ -204,9 +224,9 @@ void TForm1::showEvent(QShowEvent* Event) {
     if (FOuterSizeSet) return;
     FOuterSizeSet = true;
     const QSize Frame = frameGeometry().size() - size();
-    if (Frame.width() > 0 || Frame.height() > 0) resize(QSize(198, 458) - Frame);
+    if (Frame.width() > 0 || Frame.height() > 0) resize(FormSize() - Frame);
     // Resizable, but never so small that OK and Cancel leave the window.
-    setMinimumSize(QSize(198, 458) - Frame);
+    setMinimumSize(FormSize() - Frame);
 }
 
 Launch::TChoices TForm1::Choices() const {
@@ -219,28 +239,19 @@ Launch::TChoices TForm1::Choices() const {
 }
 
 void TForm1::S2Click() {
-    RunAction([this] {
+    const auto Failure = Launch::FailureOf([this] {
         Launch::Confirm(this, Choices(), reinterpret_cast<void*>(winId()));
         close();
     });
+    if (Failure) ShowError(*Failure);
 }
 
 void TForm1::S1Click() {
     close();
 }
 
-// An action's error ends the action, not the program: it is shown and the window stays.
-void TForm1::RunAction(const std::function<void()>& Action) {
-    std::string Message;
-    try {
-        Action();
-        return;
-    } catch (const std::exception& E) {
-        Message = E.what();
-    } catch (...) {
-        Message = "Unknown error";
-    }
+void TForm1::ShowError(const std::string& Text) {
     QMessageBox Box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    QString::fromLocal8Bit(Launch::MessageBoxText(Message)), QMessageBox::Ok, this);
+                    QString::fromLocal8Bit(Text), QMessageBox::Ok, this);
     Box.exec();
 }

@@ -6,7 +6,7 @@
 #include "Launch.h"
 
 #include <QDialog>
-#include <functional>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -25,17 +25,18 @@ class TForm1 : public QDialog, public TComponent {
 public:
     explicit TForm1(QWidget* Parent = nullptr);
 
-    QComboBox* ComboBox1;
-    QComboBox* Lokotor;
-    QComboBox* ComboBox2;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QLabel* Label1;
-    QSlider* TrackBar1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QPushButton* S2;
-    QPushButton* S1;
+    // The controls, made from FormTable; the names are the form's.
+    QComboBox* ComboBox1;       // the screen mode
+    QComboBox* Lokotor;         // the vehicle
+    QComboBox* ComboBox2;       // the route (scenery/*.scn)
+    QRadioButton* RadioButton1; // full screen
+    QRadioButton* RadioButton2; // in a window
+    QLabel* Label1;             // "Detale kabiny", over the cab-detail level
+    QSlider* TrackBar1;         // the cab-detail level, 0 to 2
+    QLabel* Label2;             // "Małe", the track bar's small end
+    QLabel* Label3;             // "Duże", its large end
+    QPushButton* S2;            // OK: write the settings, start the simulator, close
+    QPushButton* S1;            // Cancel: close
 
 public slots:
     void S2Click();
@@ -47,7 +48,7 @@ protected:
 private:
     void FormCreate();
     Launch::TChoices Choices() const;
-    void RunAction(const std::function<void()>& Action);
+    void ShowError(const std::string& Text);
 
     bool FOuterSizeSet = false;
 };

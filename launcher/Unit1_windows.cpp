@@ -1,57 +1,81 @@
 #include "Unit1_windows.h"
 
+#include "FormTable.h"
 #include "Unit1_windows_res.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <exception>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace {
 
 const wchar_t* const WindowClass = L"TForm1";
 
-// Where everything stands at 96 dots per inch; LayOut scales it to the monitor.
-const RECT WindowPlace = {320, 114, 320 + 198, 114 + 458};
 const int ListRowHeight = 13;
 const int ListRowsShown = 8;
 
-struct TControlPlace {
-    const char* Name;
+// The Win32 side of each control of the form: its ID, window class and style.
+struct TNative {
     int Id;
     const wchar_t* Class;
     DWORD Style;
-    int Left, Top, Width, Height;
-    const wchar_t* Caption;
 };
+
+int IdOf(std::string_view Name) {
+    static const std::pair<std::string_view, int> Ids[] = {{"ComboBox1", idComboBox1},
+                                                           {"ComboBox2", idComboBox2},
+                                                           {"Lokotor", idLokotor},
+                                                           {"TrackBar1", idTrackBar1},
+                                                           {"S2", idS2},
+                                                           {"S1", idS1},
+                                                           {"RadioButton1", idRadioButton1},
+                                                           {"RadioButton2", idRadioButton2},
+                                                           {"Label1", idLabel1},
+                                                           {"Label2", idLabel2},
+                                                           {"Label3", idLabel3}};
+    for (const auto& [Known, Id] : Ids)
+        if (Name == Known) return Id;
+    return 0;
+}
 
 // Creation order is the dialog manager's tab order. WS_GROUP starts a group for the arrow
 // keys: the two radio buttons share one, the labels after them end it.
-const TControlPlace Controls[] = {
-    {"ComboBox1", idComboBox1, WC_COMBOBOXW,
-     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 32, 145, 21,
-     L"Rozdzielczo\u015b\u0107"},
-    {"ComboBox2", idComboBox2, WC_COMBOBOXW,
-     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 128, 145, 21,
-     L"Trasa"},
-    {"Lokotor", idLokotor, WC_COMBOBOXW,
-     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 80, 145, 21,
-     L"Lokotor"},
-    {"TrackBar1", idTrackBar1, TRACKBAR_CLASSW,
-     TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM | WS_TABSTOP | WS_GROUP, 24, 280, 145, 45, L""},
-    {"S2", idS2, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 32, 368, 65, 25, L"OK"},
-    {"S1", idS1, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 104, 368, 65, 25, L"Cancel"},
-    {"RadioButton1", idRadioButton1, WC_BUTTONW, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 32,
-     176, 113, 17, L"Pe\u0142ny ekran"},
-    {"RadioButton2", idRadioButton2, WC_BUTTONW, BS_AUTORADIOBUTTON, 32, 216, 113, 17, L"Okno"},
-    {"Label1", idLabel1, WC_STATICW, SS_LEFT | WS_GROUP, 64, 256, 65, 13, L"Detale kabiny"},
-    {"Label2", idLabel2, WC_STATICW, SS_LEFT | WS_GROUP, 16, 320, 25, 13, L"Ma\u0142e"},
-    {"Label3", idLabel3, WC_STATICW, SS_LEFT | WS_GROUP, 144, 320, 25, 13, L"Du\u017ce"},
-};
+TNative NativeOf(const FormTable::TControl& C) {
+    using FormTable::TKind;
+    DWORD Style = (C.GroupStart ? WS_GROUP : 0) | (C.TabStop ? WS_TABSTOP : 0);
+    const wchar_t* Class = WC_BUTTONW;
+    switch (C.Kind) {
+    case TKind::DropDownList:
+        Class = WC_COMBOBOXW;
+        Style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
+        break;
+    case TKind::TrackBar:
+        Class = TRACKBAR_CLASSW;
+        Style |= TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM;
+        break;
+    case TKind::Button: Style |= C.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON; break;
+    case TKind::RadioButton: Style |= BS_AUTORADIOBUTTON; break;
+    case TKind::Label:
+        Class = WC_STATICW;
+        Style |= SS_LEFT;
+        break;
+    }
+    return {IdOf(C.Name), Class, Style};
+}
 
-// Only the screen mode's typing is limited; a longer entry chosen from the list still shows.
-const int ScreenModeTypingLimit = 6;
+// The form's texts are UTF-8.
+std::wstring FromUtf8(const char* Text) {
+    const int Size = static_cast<int>(std::strlen(Text));
+    if (Size == 0) return {};
+    std::wstring Wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, Text, Size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, Text, Size, Wide.data(), static_cast<int>(Wide.size()));
+    return Wide;
+}
 
 int Scale(int Value, UINT Dpi) {
     return MulDiv(Value, static_cast<int>(Dpi), 96);
@@ -130,11 +154,11 @@ TForm1::TForm1() : TComponent(nullptr) {
     RegisterClassExW(&Class); // fails harmlessly when a second window registers it again
 
     const UINT Dpi = DpiOf(nullptr);
-    CreateWindowExW(WS_EX_CONTROLPARENT, WindowClass, L"Form1",
-                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Scale(WindowPlace.left, Dpi),
-                    Scale(WindowPlace.top, Dpi), Scale(WindowPlace.right - WindowPlace.left, Dpi),
-                    Scale(WindowPlace.bottom - WindowPlace.top, Dpi), nullptr, nullptr, Instance,
-                    this);
+    const FormTable::TRect& Place = FormTable::Place;
+    CreateWindowExW(WS_EX_CONTROLPARENT, WindowClass, FromUtf8(FormTable::Caption).c_str(),
+                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Scale(Place.Left, Dpi),
+                    Scale(Place.Top, Dpi), Scale(Place.Width, Dpi), Scale(Place.Height, Dpi),
+                    nullptr, nullptr, Instance, this);
     if (FHandle == nullptr) throw Exception("The launcher window could not be created");
     CreateControls();
     FormCreate();
@@ -156,9 +180,7 @@ TForm1::~TForm1() {
 }
 
 HWND TForm1::Control(std::string_view Name) const {
-    for (const TControlPlace& Place : Controls)
-        if (Name == Place.Name) return GetDlgItem(FHandle, Place.Id);
-    return nullptr;
+    return FormTable::Find(Name) != nullptr ? GetDlgItem(FHandle, IdOf(Name)) : nullptr;
 }
 
 bool TForm1::IsDialogMessage(MSG& Message) const {
@@ -167,23 +189,35 @@ bool TForm1::IsDialogMessage(MSG& Message) const {
 
 void TForm1::CreateControls() {
     const HINSTANCE Instance = GetModuleHandleW(nullptr);
-    for (const TControlPlace& Place : Controls) {
-        HWND Item = CreateWindowExW(
-            0, Place.Class, Place.Caption, WS_CHILD | WS_VISIBLE | Place.Style, 0, 0, 0, 0, FHandle,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(Place.Id)), Instance, nullptr);
+    for (const FormTable::TControl& C : FormTable::Controls) {
+        const TNative Native = NativeOf(C);
+        HWND Item = CreateWindowExW(0, Native.Class, FromUtf8(C.Caption).c_str(),
+                                    WS_CHILD | WS_VISIBLE | Native.Style, 0, 0, 0, 0, FHandle,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(Native.Id)),
+                                    Instance, nullptr);
         if (Item == nullptr) throw Exception("The launcher window could not be created");
+        switch (C.Kind) {
+        case FormTable::TKind::DropDownList:
+            if (C.Entries != nullptr) FillList(Item, *C.Entries);
+            // Only typing is limited; a longer entry chosen from the list still shows.
+            if (C.TypingLimit > 0)
+                SendMessageW(Item, CB_LIMITTEXT, static_cast<WPARAM>(C.TypingLimit), 0);
+            // Sizing a drop-down list empties its edit field: its text is set once it is
+            // placed (ShowListTexts).
+            break;
+        case FormTable::TKind::TrackBar:
+            SendMessageW(Item, TBM_SETRANGE, TRUE, MAKELPARAM(C.Minimum, C.Maximum));
+            SendMessageW(Item, TBM_SETTICFREQ, 1, 0);
+            SendMessageW(Item, TBM_SETPAGESIZE, 0, 1);
+            SendMessageW(Item, TBM_SETPOS, TRUE, C.Minimum);
+            break;
+        case FormTable::TKind::RadioButton:
+            if (C.Checked) SendMessageW(Item, BM_SETCHECK, BST_CHECKED, 0);
+            break;
+        case FormTable::TKind::Button:
+        case FormTable::TKind::Label: break;
+        }
     }
-    HWND Modes = Control("ComboBox1");
-    FillList(Modes, Launch::ScreenModes);
-    SendMessageW(Modes, CB_LIMITTEXT, ScreenModeTypingLimit, 0);
-    FillList(Control("Lokotor"), Launch::Vehicles);
-    // Sizing a drop-down list empties its edit field, so the texts are set once it is placed.
-    HWND Track = Control("TrackBar1");
-    SendMessageW(Track, TBM_SETRANGE, TRUE, MAKELPARAM(0, 2));
-    SendMessageW(Track, TBM_SETTICFREQ, 1, 0);
-    SendMessageW(Track, TBM_SETPAGESIZE, 0, 1);
-    SendMessageW(Track, TBM_SETPOS, TRUE, 0);
-    CheckRadioButton(FHandle, idRadioButton1, idRadioButton2, idRadioButton1);
 }
 
 void TForm1::FormCreate() {
@@ -192,41 +226,43 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ShowListTexts() {
-    for (const TControlPlace& Place : Controls)
-        if (wcscmp(Place.Class, WC_COMBOBOXW) == 0)
-            SetDlgItemTextW(FHandle, Place.Id, Place.Caption);
+    for (const FormTable::TControl& C : FormTable::Controls)
+        if (C.Kind == FormTable::TKind::DropDownList)
+            SetDlgItemTextW(FHandle, IdOf(C.Name), FromUtf8(C.Caption).c_str());
 }
 
 // Places every control by its 96-DPI spot, scaled, with a font and glyphs made for the DPI.
 void TForm1::LayOut(UINT Dpi) {
     FDpi = Dpi;
     if (FFont != nullptr) DeleteObject(FFont);
-    // "MS Sans Serif" 8 pt is 11 pixels high at 96 DPI. The captions are Polish: the Central
-    // European variant of the font has their letters whatever the system's code page.
-    FFont = CreateFontW(-MulDiv(8, static_cast<int>(Dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                        FALSE, EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    // The captions are Polish: the Central European variant of the font has their letters
+    // whatever the system's code page.
+    FFont = CreateFontW(-MulDiv(FormTable::FontPoints, static_cast<int>(Dpi), 72), 0, 0, 0,
+                        FW_NORMAL, FALSE, FALSE, FALSE, EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                        FromUtf8(FormTable::FontName).c_str());
     HDC Measure = GetDC(FHandle);
     const HGDIOBJ Old = SelectObject(Measure, FFont);
-    for (const TControlPlace& Place : Controls) {
-        HWND Item = GetDlgItem(FHandle, Place.Id);
+    for (const FormTable::TControl& C : FormTable::Controls) {
+        HWND Item = GetDlgItem(FHandle, IdOf(C.Name));
         SendMessageW(Item, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-        int Width = Scale(Place.Width, Dpi);
-        int Height = Scale(Place.Height, Dpi);
-        if (wcscmp(Place.Class, WC_STATICW) == 0) {
+        int Width = Scale(C.Place.Width, Dpi);
+        int Height = Scale(C.Place.Height, Dpi);
+        if (C.Kind == FormTable::TKind::Label) {
             // Labels grow to their caption, so a wider substitute font never cuts it.
+            const std::wstring Caption = FromUtf8(C.Caption);
             SIZE Text = {};
-            GetTextExtentPoint32W(Measure, Place.Caption, static_cast<int>(wcslen(Place.Caption)),
+            GetTextExtentPoint32W(Measure, Caption.c_str(), static_cast<int>(Caption.size()),
                                   &Text);
             Width = std::max(Width, static_cast<int>(Text.cx));
             Height = std::max(Height, static_cast<int>(Text.cy));
-        } else if (wcscmp(Place.Class, WC_COMBOBOXW) == 0) {
+        } else if (C.Kind == FormTable::TKind::DropDownList) {
             // A drop-down list's height includes its open list.
             Height += Scale(ListRowHeight * ListRowsShown + 2, Dpi);
             SendMessageW(Item, CB_SETITEMHEIGHT, 0, Scale(ListRowHeight, Dpi));
         }
-        SetWindowPos(Item, nullptr, Scale(Place.Left, Dpi), Scale(Place.Top, Dpi), Width, Height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Item, nullptr, Scale(C.Place.Left, Dpi), Scale(C.Place.Top, Dpi), Width,
+                     Height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SelectObject(Measure, Old);
     ReleaseDC(FHandle, Measure);
@@ -244,20 +280,25 @@ void TForm1::SetGlyphs() {
                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     ImageList_Add(Strip, Bitmap, nullptr);
     DeleteObject(Bitmap);
-    const char* const Buttons[] = {"S2", "S1"};
-    for (int B = 0; B < 2; ++B) {
+    // The strip holds each glyph and its greyed variant, in the order of TGlyph.
+    int B = 0;
+    for (const FormTable::TControl& C : FormTable::Controls) {
+        if (C.Glyph == FormTable::TGlyph::None) continue;
+        const int First = 2 * (static_cast<int>(C.Glyph) - 1);
         if (FGlyphs[B] != nullptr) ImageList_Destroy(FGlyphs[B]);
         // One picture per button state: normal, hot, pressed, disabled, default, stylus hot.
         FGlyphs[B] = ImageList_Create(Size, Size, ILC_COLOR32, 6, 0);
         const int States[] = {0, 0, 0, 1, 0, 0};
         for (int State : States) {
-            HICON Icon = ImageList_GetIcon(Strip, 2 * B + State, ILD_NORMAL);
+            HICON Icon = ImageList_GetIcon(Strip, First + State, ILD_NORMAL);
             ImageList_ReplaceIcon(FGlyphs[B], -1, Icon);
             DestroyIcon(Icon);
         }
         BUTTON_IMAGELIST List = {
             FGlyphs[B], {Scale(2, FDpi), 0, Scale(2, FDpi), 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
-        SendMessageW(Control(Buttons[B]), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&List));
+        SendMessageW(GetDlgItem(FHandle, IdOf(C.Name)), BCM_SETIMAGELIST, 0,
+                     reinterpret_cast<LPARAM>(&List));
+        ++B;
     }
     ImageList_Destroy(Strip);
 }
@@ -289,8 +330,8 @@ LRESULT TForm1::OnMessage(UINT Message, WPARAM W, LPARAM L) {
     case WM_GETMINMAXINFO: {
         // Resizable, but never so small that OK and Cancel leave the window.
         auto* Limits = reinterpret_cast<MINMAXINFO*>(L);
-        Limits->ptMinTrackSize.x = Scale(WindowPlace.right - WindowPlace.left, FDpi);
-        Limits->ptMinTrackSize.y = Scale(WindowPlace.bottom - WindowPlace.top, FDpi);
+        Limits->ptMinTrackSize.x = Scale(FormTable::Place.Width, FDpi);
+        Limits->ptMinTrackSize.y = Scale(FormTable::Place.Height, FDpi);
         return 0;
     }
     case WM_DPICHANGED: {
@@ -321,26 +362,18 @@ Launch::TChoices TForm1::Choices() const {
     return C;
 }
 
-// An action's error ends the action, not the program: it is shown and the window stays.
 void TForm1::S2Click() {
-    std::string Message;
-    try {
+    const auto Failure = Launch::FailureOf([this] {
         Launch::Confirm(this, Choices(), FHandle);
         PostMessageW(FHandle, WM_CLOSE, 0, 0);
-        return;
-    } catch (const std::exception& E) {
-        Message = E.what();
-    } catch (...) {
-        Message = "Unknown error";
-    }
-    ShowError(Message);
+    });
+    if (Failure) ShowError(*Failure);
 }
 
 void TForm1::S1Click() {
     PostMessageW(FHandle, WM_CLOSE, 0, 0);
 }
 
-void TForm1::ShowError(const std::string& Message) const {
-    MessageBoxW(FHandle, Wide(Launch::MessageBoxText(Message)).c_str(), ApplicationTitle,
-                MB_ICONSTOP | MB_OK);
+void TForm1::ShowError(const std::string& Text) const {
+    MessageBoxW(FHandle, Wide(Text).c_str(), ApplicationTitle, MB_ICONSTOP | MB_OK);
 }

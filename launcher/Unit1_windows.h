@@ -65,11 +65,11 @@ private:
     void LayOut(UINT Dpi);
     void SetGlyphs();
     Launch::TChoices Choices() const;
-    void ShowError(const std::string& Message) const;
+    void ShowError(const std::string& Text) const;
 
     HWND FHandle = nullptr;
     UINT FDpi = 96;
     HFONT FFont = nullptr;
-    HIMAGELIST FGlyphs[2] = {};       // OK, Cancel
+    HIMAGELIST FGlyphs[2] = {};       // of the buttons with a glyph, in the form's order
     std::vector<std::string> FRoutes; // the route list's entries as the file system's bytes
 };

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -122,13 +123,18 @@ int ExitStatus(int WaitStatus) {
     return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+struct TOptions {
     std::string Title = "Form1";
     double Timeout = 60;
     const char* Screenshot = nullptr;
-    bool Keep = false, Quiet = false;
+    bool Keep = false;
+    bool Quiet = false;
+    char** Program = nullptr; // the program and its arguments, null-terminated
+};
+
+// The options, or nothing when they are not understood.
+std::optional<TOptions> ParseOptions(int argc, char** argv) {
+    TOptions O;
     int I = 1;
     for (; I < argc; ++I) {
         const std::string A = argv[I];
@@ -137,34 +143,26 @@ int main(int argc, char** argv) {
             break;
         }
         if (A == "--keep") {
-            Keep = true;
+            O.Keep = true;
         } else if (A == "--quiet") {
-            Quiet = true;
+            O.Quiet = true;
         } else if ((A == "--title" || A == "--timeout" || A == "--screenshot") && I + 1 < argc) {
             const char* Value = argv[++I];
-            if (A == "--title") Title = Value;
-            if (A == "--screenshot") Screenshot = Value;
-            if (A == "--timeout") Timeout = std::atof(Value);
+            if (A == "--title") O.Title = Value;
+            if (A == "--screenshot") O.Screenshot = Value;
+            if (A == "--timeout") O.Timeout = std::atof(Value);
         } else {
-            std::fputs(Usage, stderr);
-            return 2;
+            return std::nullopt;
         }
     }
-    if (I >= argc || Timeout <= 0) {
-        std::fputs(Usage, stderr);
-        return 2;
-    }
+    if (I >= argc || O.Timeout <= 0) return std::nullopt;
+    O.Program = argv + I;
+    return O;
+}
 
-    Display* X = XOpenDisplay(nullptr);
-    if (X == nullptr) {
-        std::fprintf(stderr, "map_watch: cannot open display \"%s\"\n", XDisplayName(nullptr));
-        return 4;
-    }
-    const Window Root = DefaultRootWindow(X);
-    XSelectInput(X, Root, SubstructureNotifyMask);
-    XSync(X, False);
-
-    if (::pipe2(Wakeup, O_CLOEXEC | O_NONBLOCK) != 0) return 4;
+// The signals that wake the wait: the program's end, and Ctrl-C or SIGTERM.
+bool CatchSignals() {
+    if (::pipe2(Wakeup, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction Action {};
     Action.sa_handler = OnChild;
     Action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
@@ -173,94 +171,136 @@ int main(int argc, char** argv) {
     Action.sa_flags = 0; // a blocking wait returns, so the program can be ended
     sigaction(SIGINT, &Action, nullptr);
     sigaction(SIGTERM, &Action, nullptr);
+    return true;
+}
 
+// Starts the program in a process group of its own, so that ending it ends whatever it
+// started too; 0 when it cannot be started (said on standard error).
+pid_t StartProgram(const TOptions& O) {
     posix_spawnattr_t Attributes;
     posix_spawnattr_init(&Attributes);
-    // Its own process group, so that ending it ends whatever it started too.
     posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&Attributes, 0);
     posix_spawn_file_actions_t Files;
     posix_spawn_file_actions_init(&Files);
-    if (Quiet) {
+    if (O.Quiet) {
         posix_spawn_file_actions_addopen(&Files, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&Files, 2, "/dev/null", O_WRONLY, 0);
     }
-    const double Start = Now();
     pid_t Child = 0;
-    const int Error = posix_spawnp(&Child, argv[I], &Files, &Attributes, argv + I, environ);
+    const int Error = posix_spawnp(&Child, O.Program[0], &Files, &Attributes, O.Program, environ);
     posix_spawn_file_actions_destroy(&Files);
     posix_spawnattr_destroy(&Attributes);
-    if (Error != 0) {
-        std::fprintf(stderr, "map_watch: cannot start %s: %s\n", argv[I], std::strerror(Error));
-        return 1;
-    }
+    if (Error == 0) return Child;
+    std::fprintf(stderr, "map_watch: cannot start %s: %s\n", O.Program[0], std::strerror(Error));
+    return 0;
+}
 
-    // Windows are watched from their creation, since a title may come before or after the map.
-    std::set<Window> Mapped;
-    Window Shown = None;
-    int Result = 0;
+// How the wait for the window ended.
+struct TWaited {
+    Window Shown = None; // the window, when it was shown
+    int Result = 0;      // the exit status otherwise
+    bool Ended = false;  // the program ended (WaitStatus is its status)
     int WaitStatus = 0;
-    bool Ended = false;
-    while (Shown == None) {
-        while (XPending(X) > 0 && Shown == None) {
+};
+
+// Waits for a mapped window with the title; windows are watched from their creation, since a
+// title may come before or after the map.
+TWaited WaitForWindow(Display* X, const TOptions& O, pid_t Child, double Start) {
+    TWaited W;
+    std::set<Window> Mapped;
+    while (W.Shown == None) {
+        while (XPending(X) > 0 && W.Shown == None) {
             XEvent E;
             XNextEvent(X, &E);
-            Window W = None;
+            Window Candidate = None;
             if (E.type == CreateNotify) {
                 XSelectInput(X, E.xcreatewindow.window, PropertyChangeMask);
             } else if (E.type == MapNotify) {
-                W = E.xmap.window;
-                Mapped.insert(W);
+                Candidate = E.xmap.window;
+                Mapped.insert(Candidate);
             } else if (E.type == PropertyNotify && Mapped.count(E.xproperty.window) > 0) {
-                W = E.xproperty.window;
+                Candidate = E.xproperty.window;
             }
-            if (W != None && Mapped.count(W) > 0 && TitleOf(X, W) == Title) Shown = W;
+            if (Candidate != None && Mapped.count(Candidate) > 0 &&
+                TitleOf(X, Candidate) == O.Title)
+                W.Shown = Candidate;
         }
-        if (Shown != None) break;
-        const double Left = Start + Timeout - Now();
+        if (W.Shown != None) break;
+        const double Left = Start + O.Timeout - Now();
         if (Left <= 0) {
-            std::fprintf(stderr, "map_watch: no window \"%s\" within %g s\n", Title.c_str(),
-                         Timeout);
-            Result = 3;
+            std::fprintf(stderr, "map_watch: no window \"%s\" within %g s\n", O.Title.c_str(),
+                         O.Timeout);
+            W.Result = 3;
             break;
         }
         pollfd Waits[2] = {{ConnectionNumber(X), POLLIN, 0}, {Wakeup[0], POLLIN, 0}};
         ::poll(Waits, 2, static_cast<int>(Left * 1000) + 1);
         if (Interrupted) {
-            Result = 130;
+            W.Result = 130;
             break;
         }
-        if (::waitpid(Child, &WaitStatus, WNOHANG) == Child) {
-            Ended = true;
+        if (::waitpid(Child, &W.WaitStatus, WNOHANG) == Child) {
+            W.Ended = true;
             std::fprintf(stderr, "map_watch: %s ended (status %d) before its window appeared\n",
-                         argv[I], ExitStatus(WaitStatus));
-            Result = 1;
+                         O.Program[0], ExitStatus(W.WaitStatus));
+            W.Result = 1;
             break;
         }
     }
-    if (Shown != None) {
-        const double Seconds = Now() - Start;
-        if (Screenshot != nullptr) {
-            // Mapped is not yet drawn: give the program a moment to paint.
-            ::usleep(700000);
-            if (!SaveScreenshot(X, Shown, Screenshot)) {
-                std::fprintf(stderr, "map_watch: no screenshot written to %s\n", Screenshot);
-            }
-        }
-        std::printf("%.4f\n", Seconds);
-        std::fflush(stdout);
-    }
-    XCloseDisplay(X);
-    if (!Ended && Keep && Result == 0) {
-        while (::waitpid(Child, &WaitStatus, 0) < 0) {
+    return W;
+}
+
+// The program's end: waited for (--keep, once its window showed) or brought about.
+int Finish(const TOptions& O, pid_t Child, TWaited W) {
+    if (!W.Ended && O.Keep && W.Result == 0) {
+        while (::waitpid(Child, &W.WaitStatus, 0) < 0) {
             if (errno != EINTR) break;
             if (Interrupted) {
                 EndProgram(Child);
                 return 130;
             }
         }
-        return ExitStatus(WaitStatus);
+        return ExitStatus(W.WaitStatus);
     }
-    if (!Ended) EndProgram(Child);
-    return Result;
+    if (!W.Ended) EndProgram(Child);
+    return W.Result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<TOptions> Options = ParseOptions(argc, argv);
+    if (!Options) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    const TOptions& O = *Options;
+    Display* X = XOpenDisplay(nullptr);
+    if (X == nullptr) {
+        std::fprintf(stderr, "map_watch: cannot open display \"%s\"\n", XDisplayName(nullptr));
+        return 4;
+    }
+    XSelectInput(X, DefaultRootWindow(X), SubstructureNotifyMask);
+    XSync(X, False);
+    if (!CatchSignals()) return 4;
+
+    const double Start = Now();
+    const pid_t Child = StartProgram(O);
+    if (Child == 0) return 1;
+    const TWaited Waited = WaitForWindow(X, O, Child, Start);
+    if (Waited.Shown != None) {
+        const double Seconds = Now() - Start;
+        if (O.Screenshot != nullptr) {
+            // Mapped is not yet drawn: give the program a moment to paint.
+            ::usleep(700000);
+            if (!SaveScreenshot(X, Waited.Shown, O.Screenshot)) {
+                std::fprintf(stderr, "map_watch: no screenshot written to %s\n", O.Screenshot);
+            }
+        }
+        std::printf("%.4f\n", Seconds);
+        std::fflush(stdout);
+    }
+    XCloseDisplay(X);
+    return Finish(O, Child, Waited);
 }
