@@ -2,6 +2,19 @@
 // window closes.
 #include "Unit1_windows.h"
 
+#include <cstdlib>
+#include <exception>
+
+// The C++ runtime's own terminate handler writes the uncaught exception's type to standard
+// error, and takes the whole name demangler (45 KB, a sixth of the program) along for it; a
+// windowed program has no standard error to write to. This one ends the program as that one
+// does once it has written.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    std::abort();
+}
+} // namespace __gnu_cxx
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
         TForm1 Form1;

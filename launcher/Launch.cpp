@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 namespace Launch {
 
@@ -106,13 +105,6 @@ void Confirm(TComponent* Owner, const TChoices& Choices, void* Window) {
     WriteFileAtomically(SettingsFile, SettingsText(*Parser, Choices));
     DeleteVehicleFile();
     StartSimulator(Window);
-}
-
-void DeleteVehicleFile() {
-    std::error_code Ignored;
-    if (std::filesystem::is_regular_file(VehicleFile, Ignored)) {
-        std::filesystem::remove(VehicleFile, Ignored);
-    }
 }
 
 } // namespace Launch

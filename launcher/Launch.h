@@ -5,7 +5,6 @@
 
 #include "QueryParserComp.h"
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,7 +69,7 @@ struct TChoices {
 // disk and renamed over it. A read-only file is not replaced ("File access denied"), and a
 // symbolic link is written through: the file it points to is replaced. Throws EInOutError;
 // on failure the old file is untouched and the temporary file is gone.
-void WriteFileAtomically(const std::filesystem::path& Path, const std::string& Content);
+void WriteFileAtomically(const std::string& Path, const std::string& Content);
 
 // Deletes the vehicle file when it is a file (a folder of that name stays). A failure is
 // not reported: a stale vehicle file only means the simulator reads old vehicle settings.
@@ -90,7 +89,7 @@ void Confirm(TComponent* Owner, const TChoices& Choices, void* Window);
 // The names of the entries of Folder matching "*.scn" (folders too), as bytes. Names with a
 // control character are left out, since they would inject lines into the settings file. On
 // Windows the file system's order is kept; elsewhere they are sorted as NTFS lists them.
-std::vector<std::string> ListRoutes(const std::filesystem::path& Folder);
+std::vector<std::string> ListRoutes(const std::string& Folder);
 
 // A byte below 32 (a line break, say) in a route name would inject lines into the settings
 // file; both platforms leave such names out.

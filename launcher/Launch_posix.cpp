@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwctype>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +61,7 @@ int ReadOnlyError(const std::string& Target, const struct stat& Old) {
 
 } // namespace
 
-void WriteFileAtomically(const std::filesystem::path& Path, const std::string& Content) {
+void WriteFileAtomically(const std::string& Path, const std::string& Content) {
     const std::string Target = ResolvedTarget(Path);
     struct stat Old {};
     const bool Exists = ::stat(Target.c_str(), &Old) == 0 && S_ISREG(Old.st_mode);
@@ -195,7 +196,14 @@ bool NtfsLess(const std::string& A, const std::string& B) {
     return A < B; // names equal but for case: a fixed order all the same
 }
 
-std::vector<std::string> ListRoutes(const std::filesystem::path& Folder) {
+void DeleteVehicleFile() {
+    std::error_code Ignored;
+    if (std::filesystem::is_regular_file(VehicleFile, Ignored)) {
+        std::filesystem::remove(VehicleFile, Ignored);
+    }
+}
+
+std::vector<std::string> ListRoutes(const std::string& Folder) {
     std::vector<std::string> Names;
     std::error_code Error;
     for (std::filesystem::directory_iterator It(Folder, Error), End; !Error && It != End;

@@ -1,4 +1,5 @@
-// The Windows half of Launch: the Win32 file services and the shell.
+// The Windows half of Launch: the Win32 file services and the shell. Plain Win32 calls, no
+// std::filesystem: it alone would make the program five times larger.
 #include "Launch.h"
 
 // shellapi.h needs the declarations of windows.h before it.
@@ -32,8 +33,8 @@ std::string ShellErrorText(INT_PTR Code) {
 
 } // namespace
 
-void WriteFileAtomically(const std::filesystem::path& Path, const std::string& Content) {
-    const std::string Target = Path.string();
+void WriteFileAtomically(const std::string& Path, const std::string& Content) {
+    const std::string& Target = Path;
     const std::string Temporary = Target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
     // Windows refuses to replace a read-only file; asking first gives the same answer under
     // Wine, which would replace it, and leaves no temporary file to clean up.
@@ -65,10 +66,16 @@ void StartSimulator(void* Window) {
     if (Result <= 32) throw ESimulatorStart(CannotStart + ShellErrorText(Result));
 }
 
-std::vector<std::string> ListRoutes(const std::filesystem::path& Folder) {
+void DeleteVehicleFile() {
+    const DWORD Attributes = GetFileAttributesA(VehicleFile);
+    if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        DeleteFileA(VehicleFile);
+}
+
+std::vector<std::string> ListRoutes(const std::string& Folder) {
     std::vector<std::string> Names;
     WIN32_FIND_DATAA Found;
-    const std::string Pattern = Folder.string() + "\\*.scn";
+    const std::string Pattern = Folder + "\\*.scn";
     HANDLE Search = FindFirstFileA(Pattern.c_str(), &Found);
     if (Search == INVALID_HANDLE_VALUE) return Names;
     do {
