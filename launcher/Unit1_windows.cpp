@@ -270,37 +270,55 @@ void TForm1::LayOut(UINT Dpi) {
     InvalidateRect(FHandle, nullptr, TRUE);
 }
 
-// The glyph strips hold, at one size each: OK, OK greyed, Cancel, Cancel greyed.
+// The glyph strips hold, at one size each: OK, OK greyed, Cancel, Cancel greyed (the order
+// of TGlyph). Each button's list is drawn from its strip with one copy per state: taking the
+// pictures out as icons one at a time cost a quarter of the program's start-up under Wine.
 void TForm1::SetGlyphs() {
     const int Size = FDpi <= 120 ? 16 : FDpi <= 168 ? 24 : 32;
     const int Resource = Size == 16 ? IDB_GLYPHS16 : Size == 24 ? IDB_GLYPHS24 : IDB_GLYPHS32;
-    HIMAGELIST Strip = ImageList_Create(Size, Size, ILC_COLOR32, 4, 0);
-    auto* Bitmap =
+    auto* Strip =
         static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(Resource),
                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ImageList_Add(Strip, Bitmap, nullptr);
-    DeleteObject(Bitmap);
-    // The strip holds each glyph and its greyed variant, in the order of TGlyph.
+    // One picture per button state: normal, hot, pressed, disabled, default, stylus hot.
+    constexpr int States[] = {0, 0, 0, 1, 0, 0};
+    constexpr int StateCount = static_cast<int>(std::size(States));
+    BITMAPINFO Format = {};
+    Format.bmiHeader.biSize = sizeof Format.bmiHeader;
+    Format.bmiHeader.biWidth = Size * StateCount;
+    Format.bmiHeader.biHeight = Size;
+    Format.bmiHeader.biPlanes = 1;
+    Format.bmiHeader.biBitCount = 32;
+    Format.bmiHeader.biCompression = BI_RGB;
+    HDC Screen = GetDC(FHandle);
+    HDC From = CreateCompatibleDC(Screen);
+    HDC To = CreateCompatibleDC(Screen);
+    const HGDIOBJ OldFrom = SelectObject(From, Strip);
     int B = 0;
     for (const FormTable::TControl& C : FormTable::Controls) {
         if (C.Glyph == FormTable::TGlyph::None) continue;
         const int First = 2 * (static_cast<int>(C.Glyph) - 1);
+        void* Bits = nullptr;
+        HBITMAP Pictures = CreateDIBSection(Screen, &Format, DIB_RGB_COLORS, &Bits, nullptr, 0);
+        const HGDIOBJ OldTo = SelectObject(To, Pictures);
+        for (int State = 0; State < StateCount; ++State)
+            BitBlt(To, State * Size, 0, Size, Size, From, (First + States[State]) * Size, 0,
+                   SRCCOPY);
+        SelectObject(To, OldTo);
         if (FGlyphs[B] != nullptr) ImageList_Destroy(FGlyphs[B]);
-        // One picture per button state: normal, hot, pressed, disabled, default, stylus hot.
-        FGlyphs[B] = ImageList_Create(Size, Size, ILC_COLOR32, 6, 0);
-        const int States[] = {0, 0, 0, 1, 0, 0};
-        for (int State : States) {
-            HICON Icon = ImageList_GetIcon(Strip, First + State, ILD_NORMAL);
-            ImageList_ReplaceIcon(FGlyphs[B], -1, Icon);
-            DestroyIcon(Icon);
-        }
+        FGlyphs[B] = ImageList_Create(Size, Size, ILC_COLOR32, StateCount, 0);
+        ImageList_Add(FGlyphs[B], Pictures, nullptr);
+        DeleteObject(Pictures);
         BUTTON_IMAGELIST List = {
             FGlyphs[B], {Scale(2, FDpi), 0, Scale(2, FDpi), 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
         SendMessageW(GetDlgItem(FHandle, IdOf(C.Name)), BCM_SETIMAGELIST, 0,
                      reinterpret_cast<LPARAM>(&List));
         ++B;
     }
-    ImageList_Destroy(Strip);
+    SelectObject(From, OldFrom);
+    DeleteDC(To);
+    DeleteDC(From);
+    ReleaseDC(FHandle, Screen);
+    DeleteObject(Strip);
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
