@@ -50,11 +50,14 @@ startup: deps
 		build/release/bench/minimal_dialog 21
 
 # The same for the Windows launcher under Wine, against a bare Win32 dialog (20 each).
+# Then the bare dialog with the common controls (Wine's part of the difference) against it.
 startup-windows: windows-build
 	cmake --preset release
 	cmake --build --preset release --target map_watch
 	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
 		build/windows/app/Project1.exe build/windows/bench/bare_dialog.exe 20
+	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
+		build/windows/bench/controls_dialog.exe build/windows/bench/bare_dialog.exe 20
 
 fuzz: deps
 	cmake --preset fuzz

@@ -1,7 +1,12 @@
 // The yardstick for the Windows launcher's start-up: a bare Win32 window titled and sized
 // like the launcher's, with a label and a default button, and nothing else (no manifest, no
-// common controls).
+// common controls). Built as controls_dialog (KS51_COMMON_CONTROLS), it has the launcher's
+// manifest and two of its common controls as well.
+// windows.h first: commctrl.h needs its declarations.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 namespace {
 
@@ -16,6 +21,10 @@ LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int) {
+#if defined(KS51_COMMON_CONTROLS)
+    INITCOMMONCONTROLSEX Classes = {sizeof Classes, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&Classes);
+#endif
     WNDCLASSW Class = {};
     Class.lpfnWndProc = WindowProc;
     Class.hInstance = Instance;
@@ -28,6 +37,12 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int) {
                     nullptr, Instance, nullptr);
     CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 32, 368, 65, 25,
                     Window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), Instance, nullptr);
+#if defined(KS51_COMMON_CONTROLS)
+    CreateWindowExW(0, WC_COMBOBOXW, L"Trasa", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 24, 128, 145,
+                    128, Window, nullptr, Instance, nullptr);
+    CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, 24, 280, 145,
+                    45, Window, nullptr, Instance, nullptr);
+#endif
     ShowWindow(Window, SW_SHOWNORMAL);
     MSG Message;
     while (GetMessageW(&Message, nullptr, 0, 0) > 0) {
