@@ -1,7 +1,7 @@
 // The yardstick for the Windows launcher's start-up: a bare Win32 window titled and sized
 // like the launcher's, with a label and a default button, and nothing else (no manifest, no
 // common controls). Built as controls_dialog (KS51_COMMON_CONTROLS), it has the launcher's
-// manifest and two of its common controls as well.
+// manifest and controls of the same classes as its eleven, at their places, as well.
 // windows.h first: commctrl.h needs its declarations.
 // clang-format off
 #include <windows.h>
@@ -38,10 +38,26 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int) {
     CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 32, 368, 65, 25,
                     Window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), Instance, nullptr);
 #if defined(KS51_COMMON_CONTROLS)
-    CreateWindowExW(0, WC_COMBOBOXW, L"Trasa", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 24, 128, 145,
-                    128, Window, nullptr, Instance, nullptr);
-    CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, 24, 280, 145,
-                    45, Window, nullptr, Instance, nullptr);
+    struct TControl {
+        const wchar_t* Class;
+        DWORD Style;
+        int Left, Top, Width, Height;
+        const wchar_t* Caption;
+    };
+    const TControl Controls[] = {
+        {WC_COMBOBOXW, CBS_DROPDOWN, 24, 32, 145, 128, L"Rozdzielczość"},
+        {WC_COMBOBOXW, CBS_DROPDOWN, 24, 80, 145, 128, L"Lokotor"},
+        {WC_COMBOBOXW, CBS_DROPDOWN, 24, 128, 145, 128, L"Trasa"},
+        {TRACKBAR_CLASSW, TBS_AUTOTICKS, 24, 280, 145, 45, L""},
+        {WC_BUTTONW, BS_PUSHBUTTON, 104, 368, 65, 25, L"Cancel"},
+        {WC_BUTTONW, BS_AUTORADIOBUTTON, 32, 176, 113, 17, L"Pełny ekran"},
+        {WC_BUTTONW, BS_AUTORADIOBUTTON, 32, 216, 113, 17, L"Okno"},
+        {WC_STATICW, SS_LEFT, 16, 320, 25, 13, L"Małe"},
+        {WC_STATICW, SS_LEFT, 144, 320, 25, 13, L"Duże"},
+    };
+    for (const TControl& C : Controls)
+        CreateWindowExW(0, C.Class, C.Caption, WS_CHILD | WS_VISIBLE | C.Style, C.Left, C.Top,
+                        C.Width, C.Height, Window, nullptr, Instance, nullptr);
 #endif
     ShowWindow(Window, SW_SHOWNORMAL);
     MSG Message;
