@@ -210,6 +210,10 @@ private:
     bool TakeWord(TScan& S) const;
     bool TakeRun(TScan& S, unsigned char Stop) const;
     bool DialectCodeChar(TScan& S, int C) const;
+    bool TakeOpener(TScan& S, int C, bool& Done) const;
+    bool ReadDollarQuote(TScan& S, std::size_t At) const;
+    void ReadBracketName(TScan& S) const;
+    void ReadBackslashCommand(TScan& S, std::size_t At) const;
     bool OpenQuote(TScan& S, int C) const;
     bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;
     bool IsQQuotePrefix(std::string_view Prefix) const;

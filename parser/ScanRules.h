@@ -439,64 +439,8 @@ std::string TQueryParserComp::StrippedToken(std::string_view Text, int& Current)
 
 KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
-    if ((Class & ccDialect) != 0) {
-        const std::size_t At = S.Pos - 1;
-        if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
-            if (S.Length > 0) {
-                --S.Pos;
-                return true;
-            }
-            S.Length = 1;
-            TakeMore(S, FClientDelimiterLength - 1);
-            S.Kind = tkSpecialChar;
-            return true;
-        }
-        const bool Opens = C != 0 && std::strchr(FRules->Openers, C) != nullptr;
-        if (Opens && C != '$' && S.Length > 0) {
-            --S.Pos; // "[", "#" and "\" end a word
-            return true;
-        }
-        if (Opens && C == '$' && S.Length == 0) {
-            std::size_t Tag = 1;
-            while (At + Tag < S.Size && IsTagChar(S.Text[At + Tag], Tag == 1))
-                ++Tag;
-            if (At + Tag < S.Size && S.Text[At + Tag] == '$') {
-                S.Form = qfDollar;
-                S.Close = '$';
-                S.TagStart = At;
-                S.TagLength = Tag + 1;
-                S.Length = 1;
-                TakeMore(S, Tag);
-                S.State = ssQuoted;
-                S.Kind = tkString;
-                return false;
-            }
-        }
-        if (Opens && C == '[') {
-            S.Form = qfQuote;
-            S.Close = ']';
-            S.Escapes = false;
-            S.Length = 1;
-            S.State = ssQuoted;
-            S.Kind = tkString;
-            return false;
-        }
-        if (Opens && C == '#') {
-            S.Length = 1;
-            S.State = ssLineComment;
-            S.Kind = tkCommentDelimiter;
-            return true;
-        }
-        if (Opens && C == '\\') {
-            std::size_t End = At;
-            while (End < S.Size && !IsLineBreak(S.Text[End]))
-                ++End;
-            S.Length = 1;
-            TakeMore(S, End - S.Pos);
-            S.Kind = tkClientCommand;
-            return true;
-        }
-    }
+    bool Done = false;
+    if ((Class & ccDialect) != 0 && TakeOpener(S, C, Done)) return Done;
     if ((Class & ccSeparator) != 0) {
         if (S.Length > 0) {
             --S.Pos;
@@ -530,6 +474,84 @@ KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
         return true;
     }
     return TakeWord(S);
+}
+
+// A character a dialect gives a meaning where a token starts (ccDialect), just taken: the
+// client's delimiter, or one of the table's openers, each with a reader of its own. Whether
+// it took the character (else it is read as any other), and then whether the token is done.
+bool TQueryParserComp::TakeOpener(TScan& S, int C, bool& Done) const {
+    const std::size_t At = S.Pos - 1;
+    Done = true;
+    if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
+        if (S.Length > 0) {
+            --S.Pos;
+            return true;
+        }
+        S.Length = 1;
+        TakeMore(S, FClientDelimiterLength - 1);
+        S.Kind = tkSpecialChar;
+        return true;
+    }
+    if (C == 0 || std::strchr(FRules->Openers, C) == nullptr) return false;
+    switch (C) {
+    case '$': // a dollar quote opens no token inside a word, where "$1" is text
+        Done = false;
+        return S.Length == 0 && ReadDollarQuote(S, At);
+    case '[':
+    case '#':
+    case '\\':
+        if (S.Length > 0) {
+            --S.Pos; // they end a word
+            return true;
+        }
+        if (C == '[') {
+            ReadBracketName(S);
+            Done = false;
+        } else if (C == '#') {
+            S.Length = 1;
+            S.State = ssLineComment;
+            S.Kind = tkCommentDelimiter;
+        } else {
+            ReadBackslashCommand(S, At);
+        }
+        return true;
+    default: return false;
+    }
+}
+
+// "$tag$" (or "$$") opens a string that the same tag closes; without its closing "$" it is
+// no tag, and nothing is taken.
+bool TQueryParserComp::ReadDollarQuote(TScan& S, std::size_t At) const {
+    std::size_t Tag = 1;
+    while (At + Tag < S.Size && IsTagChar(S.Text[At + Tag], Tag == 1))
+        ++Tag;
+    if (At + Tag >= S.Size || S.Text[At + Tag] != '$') return false;
+    S.Form = qfDollar;
+    S.Close = '$';
+    S.TagStart = At;
+    S.TagLength = Tag + 1;
+    S.Length = 1;
+    TakeMore(S, Tag);
+    S.State = ssQuoted;
+    S.Kind = tkString;
+    return true;
+}
+
+// "[name]": a string that "]" closes (doubled, it is text).
+void TQueryParserComp::ReadBracketName(TScan& S) const {
+    S.Form = qfQuote;
+    S.Close = ']';
+    S.Escapes = false;
+    S.Length = 1;
+    S.State = ssQuoted;
+    S.Kind = tkString;
+}
+
+// A backslash and the rest of its line: a client's command, a token of its own.
+void TQueryParserComp::ReadBackslashCommand(TScan& S, std::size_t At) const {
+    S.Length = 1;
+    TakeMore(S, LineEnd(std::string_view(S.Text, S.Size), At) - S.Pos);
+    S.Kind = tkClientCommand;
 }
 
 // A quote (just taken) opens a string; the word before it, if any, is its prefix.
