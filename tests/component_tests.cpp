@@ -211,6 +211,10 @@ const ListEditRow ListEditRows[] = {
       Tok("c", tkWord)}},
 };
 
+void PrintTo(const ListEditRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 class ListEditTable : public ::testing::TestWithParam<ListEditRow> {};
 
 TEST_P(ListEditTable, KeptReferenceEditedAfterAToken) {
