@@ -36,6 +36,7 @@ struct TControl {
     const std::vector<std::string>* Entries = nullptr;
     int TypingLimit = 0;  // characters the user may type into a drop-down list; 0: any
     bool Default = false; // the button that Enter presses
+    bool Cancel = false;  // the button that Esc presses
     TGlyph Glyph = TGlyph::None;
     bool Checked = false; // a radio button chosen at the start
     // The arrow keys move within a group; Tab reaches a group's first control (labels: none).
@@ -84,6 +85,7 @@ inline const TControl Controls[] = {
      .Kind = TKind::Button,
      .Place = {104, 368, 65, 25},
      .Caption = "Cancel",
+     .Cancel = true,
      .Glyph = TGlyph::Cancel},
     {.Name = "RadioButton1",
      .Kind = TKind::RadioButton,

@@ -25,21 +25,16 @@ struct TNative {
     DWORD Style;
 };
 
-int IdOf(std::string_view Name) {
-    static const std::pair<std::string_view, int> Ids[] = {{"ComboBox1", idComboBox1},
-                                                           {"ComboBox2", idComboBox2},
-                                                           {"Lokotor", idLokotor},
-                                                           {"TrackBar1", idTrackBar1},
-                                                           {"S2", idS2},
-                                                           {"S1", idS1},
-                                                           {"RadioButton1", idRadioButton1},
-                                                           {"RadioButton2", idRadioButton2},
-                                                           {"Label1", idLabel1},
-                                                           {"Label2", idLabel2},
-                                                           {"Label3", idLabel3}};
-    for (const auto& [Known, Id] : Ids)
-        if (Name == Known) return Id;
-    return 0;
+// The dialog manager sends IDOK for Enter and IDCANCEL for Esc: the form's default and cancel
+// buttons carry those two; the others are numbered in the form's order.
+std::size_t IndexOf(const FormTable::TControl& C) {
+    return static_cast<std::size_t>(&C - FormTable::Controls);
+}
+
+int IdOf(const FormTable::TControl& C) {
+    if (C.Default) return IDOK;
+    if (C.Cancel) return IDCANCEL;
+    return 101 + static_cast<int>(IndexOf(C));
 }
 
 // Creation order is the dialog manager's tab order. WS_GROUP starts a group for the arrow
@@ -64,7 +59,7 @@ TNative NativeOf(const FormTable::TControl& C) {
         Style |= SS_LEFT;
         break;
     }
-    return {IdOf(C.Name), Class, Style};
+    return {IdOf(C), Class, Style};
 }
 
 // The form's texts are UTF-8.
@@ -160,6 +155,8 @@ TForm1::TForm1() : TComponent(nullptr) {
                     Scale(Place.Top, Dpi), Scale(Place.Width, Dpi), Scale(Place.Height, Dpi),
                     nullptr, nullptr, Instance, this);
     if (FHandle == nullptr) throw Exception("The launcher window could not be created");
+    for (const FormTable::TControl& C : FormTable::Controls)
+        FCaptions.push_back(FromUtf8(C.Caption));
     CreateControls();
     FormCreate();
     LayOut(DpiOf(FHandle));
@@ -180,7 +177,8 @@ TForm1::~TForm1() {
 }
 
 HWND TForm1::Control(std::string_view Name) const {
-    return FormTable::Find(Name) != nullptr ? GetDlgItem(FHandle, IdOf(Name)) : nullptr;
+    const FormTable::TControl* C = FormTable::Find(Name);
+    return C != nullptr ? GetDlgItem(FHandle, IdOf(*C)) : nullptr;
 }
 
 bool TForm1::IsDialogMessage(MSG& Message) const {
@@ -191,7 +189,7 @@ void TForm1::CreateControls() {
     const HINSTANCE Instance = GetModuleHandleW(nullptr);
     for (const FormTable::TControl& C : FormTable::Controls) {
         const TNative Native = NativeOf(C);
-        HWND Item = CreateWindowExW(0, Native.Class, FromUtf8(C.Caption).c_str(),
+        HWND Item = CreateWindowExW(0, Native.Class, FCaptions[IndexOf(C)].c_str(),
                                     WS_CHILD | WS_VISIBLE | Native.Style, 0, 0, 0, 0, FHandle,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(Native.Id)),
                                     Instance, nullptr);
@@ -228,7 +226,7 @@ void TForm1::FormCreate() {
 void TForm1::ShowListTexts() {
     for (const FormTable::TControl& C : FormTable::Controls)
         if (C.Kind == FormTable::TKind::DropDownList)
-            SetDlgItemTextW(FHandle, IdOf(C.Name), FromUtf8(C.Caption).c_str());
+            SetDlgItemTextW(FHandle, IdOf(C), FCaptions[IndexOf(C)].c_str());
 }
 
 // Places every control by its 96-DPI spot, scaled, with a font and glyphs made for the DPI.
@@ -244,13 +242,13 @@ void TForm1::LayOut(UINT Dpi) {
     HDC Measure = GetDC(FHandle);
     const HGDIOBJ Old = SelectObject(Measure, FFont);
     for (const FormTable::TControl& C : FormTable::Controls) {
-        HWND Item = GetDlgItem(FHandle, IdOf(C.Name));
+        HWND Item = GetDlgItem(FHandle, IdOf(C));
         SendMessageW(Item, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
         int Width = Scale(C.Place.Width, Dpi);
         int Height = Scale(C.Place.Height, Dpi);
         if (C.Kind == FormTable::TKind::Label) {
             // Labels grow to their caption, so a wider substitute font never cuts it.
-            const std::wstring Caption = FromUtf8(C.Caption);
+            const std::wstring& Caption = FCaptions[IndexOf(C)];
             SIZE Text = {};
             GetTextExtentPoint32W(Measure, Caption.c_str(), static_cast<int>(Caption.size()),
                                   &Text);
@@ -310,7 +308,7 @@ void TForm1::SetGlyphs() {
         DeleteObject(Pictures);
         BUTTON_IMAGELIST List = {
             FGlyphs[B], {Scale(2, FDpi), 0, Scale(2, FDpi), 0}, BUTTON_IMAGELIST_ALIGN_LEFT};
-        SendMessageW(GetDlgItem(FHandle, IdOf(C.Name)), BCM_SETIMAGELIST, 0,
+        SendMessageW(GetDlgItem(FHandle, IdOf(C)), BCM_SETIMAGELIST, 0,
                      reinterpret_cast<LPARAM>(&List));
         ++B;
     }
@@ -342,8 +340,8 @@ LRESULT TForm1::OnMessage(UINT Message, WPARAM W, LPARAM L) {
     switch (Message) {
     case WM_COMMAND:
         // Buttons clicked, and Enter or Esc turned into IDOK or IDCANCEL by the dialog manager.
-        if (HIWORD(W) == BN_CLICKED && LOWORD(W) == idS2) S2Click();
-        if (HIWORD(W) == BN_CLICKED && LOWORD(W) == idS1) S1Click();
+        if (HIWORD(W) == BN_CLICKED && LOWORD(W) == IDOK) S2Click();
+        if (HIWORD(W) == BN_CLICKED && LOWORD(W) == IDCANCEL) S1Click();
         return 0;
     case WM_GETMINMAXINFO: {
         // Resizable, but never so small that OK and Cancel leave the window.
@@ -376,7 +374,7 @@ Launch::TChoices TForm1::Choices() const {
     C.ScreenMode = SelectedEntry(Control("ComboBox1"), Launch::ScreenModes);
     C.Route = SelectedEntry(Control("ComboBox2"), FRoutes);
     C.Vehicle = SelectedEntry(Control("Lokotor"), Launch::Vehicles);
-    C.FullScreen = IsDlgButtonChecked(FHandle, idRadioButton1) == BST_CHECKED;
+    C.FullScreen = SendMessageW(Control("RadioButton1"), BM_GETCHECK, 0, 0) == BST_CHECKED;
     return C;
 }
 

@@ -19,22 +19,6 @@
 // The title of the application's message boxes.
 inline const wchar_t* const ApplicationTitle = L"Project1";
 
-// Control IDs. The dialog manager sends IDOK for Enter and IDCANCEL for Esc, so the OK and
-// Cancel buttons carry those two.
-enum TControlId : int {
-    idS2 = IDOK,
-    idS1 = IDCANCEL,
-    idComboBox1 = 101,
-    idComboBox2,
-    idLokotor,
-    idTrackBar1,
-    idRadioButton1,
-    idRadioButton2,
-    idLabel1,
-    idLabel2,
-    idLabel3,
-};
-
 // The window also owns, as a component, the parsers its confirm actions create.
 class TForm1 : public TComponent {
 public:
@@ -70,6 +54,7 @@ private:
     HWND FHandle = nullptr;
     UINT FDpi = 96;
     HFONT FFont = nullptr;
-    HIMAGELIST FGlyphs[2] = {};       // of the buttons with a glyph, in the form's order
-    std::vector<std::string> FRoutes; // the route list's entries as the file system's bytes
+    HIMAGELIST FGlyphs[2] = {};          // of the buttons with a glyph, in the form's order
+    std::vector<std::wstring> FCaptions; // the form's captions, in its order
+    std::vector<std::string> FRoutes;    // the route list's entries as the file system's bytes
 };

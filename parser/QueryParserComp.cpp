@@ -296,12 +296,13 @@ void TQueryParserComp::EndText() {
 std::string TQueryParserComp::NextWord() {
     while (!FEndOfText) {
         const bool OnlyReport = FEndReportDue; // a call that takes no token
-        RefreshDelimiters();
         // The generic common path in line here, as most tokens are no words.
-        if (FCommonPath != cpGeneric)
+        if (FCommonPath != cpGeneric) {
             NextToken();
-        else if (!TakeCommonToken<false>())
-            ScanAnyToken();
+        } else {
+            RefreshDelimiters();
+            if (!TakeCommonToken<false>()) ScanAnyToken();
+        }
         if (!OnlyReport && FTokenKind == tkWord) return std::string(TokenText());
     }
     return std::string();

@@ -119,3 +119,18 @@ template <typename Parser> std::vector<std::string> Trace(Parser& P, bool Words)
     }
     return Seen;
 }
+
+// A whole scan of Text in a dialect (statements reported, the last one at the end of the
+// text), taken in runs or held to one character at a time, and the end flag after it.
+inline std::vector<std::string> DialectTrace(TSQLDialect Dialect, const std::string& Text,
+                                             bool StepByStep, bool Remove = false) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Dialect);
+    Parser.SetRemoveStrDelimiter(Remove);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse(Text);
+    TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
+    std::vector<std::string> Seen = Trace(Parser, false);
+    Seen.push_back("end of text " + std::to_string(Parser.EndOfText()));
+    return Seen;
+}

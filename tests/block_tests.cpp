@@ -129,18 +129,6 @@ TEST(LongTexts, GenericRulesOnLongRandomTexts) {
     }
 }
 
-std::vector<std::string> DialectTrace(TSQLDialect Dialect, const std::string& Text,
-                                      bool StepByStep) {
-    TQueryParserComp Parser(nullptr);
-    Parser.SetDialect(Dialect);
-    Parser.SetIsEOFStmtDelimiter(true);
-    Parser.SetTextToParse(Text);
-    TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
-    std::vector<std::string> Seen = Trace(Parser, false);
-    Seen.push_back("end of text " + std::to_string(Parser.EndOfText()));
-    return Seen;
-}
-
 // Each client's rules, taken in runs, give what they give one character at a time on long
 // texts of the characters the clients treat specially.
 TEST(LongTexts, DialectsAsOneCharacterAtATime) {

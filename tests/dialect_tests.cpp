@@ -442,19 +442,6 @@ TEST(Dialect, ResetForgetsTheClientsDelimiter) {
 // The runs and the common-token path give exactly what the rules give one character at a
 // time, in every dialect: on the fixtures above and on texts made of the characters that the
 // dialects treat specially.
-std::vector<std::string> TraceOf(TSQLDialect Dialect, const std::string& Text, bool StepByStep,
-                                 bool Remove) {
-    TQueryParserComp Parser(nullptr);
-    Parser.SetDialect(Dialect);
-    Parser.SetRemoveStrDelimiter(Remove);
-    Parser.SetIsEOFStmtDelimiter(true);
-    Parser.SetTextToParse(Text);
-    TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
-    std::vector<std::string> Seen = Trace(Parser, false);
-    Seen.push_back("end of text " + std::to_string(Parser.EndOfText()));
-    return Seen;
-}
-
 TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     std::vector<std::pair<TSQLDialect, std::string>> Texts;
     for (const SplitRow& Row : SplitRows)
@@ -469,7 +456,8 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     }
     for (const auto& [Dialect, Text] : Texts) {
         for (const bool Remove : {false, true}) {
-            ASSERT_EQ(TraceOf(Dialect, Text, false, Remove), TraceOf(Dialect, Text, true, Remove))
+            ASSERT_EQ(DialectTrace(Dialect, Text, false, Remove),
+                      DialectTrace(Dialect, Text, true, Remove))
                 << "dialect " << Dialect << " text " << Quoted(Text);
         }
     }
