@@ -7,10 +7,15 @@
 #include <iterator>
 #include <string>
 
-int main() {
+// The settings file is closed before the marker appears: a test that sees the marker goes on
+// to delete or replace the settings file, which Windows refuses while it is still open here.
+static std::string ReadSettings() {
     std::ifstream In("ks51.ini", std::ios::binary);
-    const std::string Settings{std::istreambuf_iterator<char>(In),
-                               std::istreambuf_iterator<char>()};
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+int main() {
+    const std::string Settings = ReadSettings();
     std::cout << "ks51.exe started in " << std::filesystem::current_path().string()
               << " with ks51.ini:\n"
               << Settings << std::flush;
