@@ -2,7 +2,7 @@
 // that every run measures the same bytes.
 #pragma once
 
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <cstddef>
 #include <random>
@@ -101,6 +101,7 @@ inline std::string DialectScript(TSQLDialect Dialect, std::size_t Size) {
         switch (Dialect) {
         case sdGeneric:
         case sdSQLite:
+        case sdStandard:
             S += "CREATE TRIGGER tr_" + N +
                  " AFTER INSERT ON t_users BEGIN\n"
                  "  UPDATE t_stats SET n = n + 1 WHERE [key] = 'users';\n"

@@ -2,8 +2,8 @@
 // yardsticks measured on the same buffers in the same run: a memchr scan for ";" (what the
 // memory allows) and a shell-style splitter over sqlite3_complete(). After the usual table it
 // prints our throughput as a ratio to both, and the per-byte cost at 16 MB against 1 MB.
-#include "QueryParserComp.h"
 #include "ScriptShapes.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -147,7 +147,7 @@ struct DialectShape {
 
 const DialectShape DialectShapes[] = {
     {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL}, {"mysql", sdMySQL},
-    {"tsql", sdTransactSQL}, {"oracle", sdOracle},
+    {"tsql", sdTransactSQL}, {"oracle", sdOracle},         {"standard", sdStandard},
 };
 
 const std::size_t DialectSizes[] = {1 * MB, 16 * MB};

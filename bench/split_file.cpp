@@ -5,8 +5,8 @@
 //   split_file [--dialect DIALECT] [--words] SCRIPT   split (or read its words with NextWord)
 //   split_file --make SHAPE SIZE_MB FILE              write one of the benchmarks' inputs
 //   split_file --make-realistic SIZE_MB FILE          the same as --make A
-#include "QueryParserComp.h"
 #include "ScriptShapes.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <cstdio>
 #include <cstdlib>

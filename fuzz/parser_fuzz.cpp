@@ -11,7 +11,7 @@
 //   TReferenceParser for the generic rules, the component held to one character at a time
 //   in a dialect.
 #include "ParserTestSupport.h"
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 #include "ReferenceParser.h"
 
 #include <algorithm>
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     // dialect keeps its own characters unless the high bit asks for the settings' bytes.
     const uint8_t Choice = In.Byte();
     const auto Dialect =
-        static_cast<TSQLDialect>((Choice & 0x7f) % 12 < 6 ? (Choice & 0x7f) % 12 : sdGeneric);
+        static_cast<TSQLDialect>((Choice & 0x7f) % 14 < 7 ? (Choice & 0x7f) % 14 : sdGeneric);
     const bool OwnCharacters = Dialect == sdGeneric || (Choice & 0x80) != 0;
     const uint8_t Flags = In.Byte();
     TQueryParserComp Parser(nullptr);

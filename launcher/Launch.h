@@ -3,7 +3,7 @@
 // routes. The window only collects choices and shows what this reports.
 #pragma once
 
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 // confirm action reports; the work itself is done by Launch, which has no widgets.
 #pragma once
 
-#include "Component.h"
+#include "sqlscriptsplit/Component.h"
 #include "Launch.h"
 
 #include <QDialog>

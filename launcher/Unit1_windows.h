@@ -3,7 +3,7 @@
 // is done by Launch.
 #pragma once
 
-#include "Component.h"
+#include "sqlscriptsplit/Component.h"
 #include "Launch.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "Component.h"
+#include "sqlscriptsplit/Component.h"
 
 #include <algorithm>
 

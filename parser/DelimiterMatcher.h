@@ -3,8 +3,9 @@
 // only the candidates are compared with the entries. Internal to the parser.
 #pragma once
 
-#include "Component.h"
 #include "ParserText.h"
+#include "sqlscriptsplit/Component.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <algorithm>
 #include <array>
@@ -61,3 +62,20 @@ private:
     std::uint64_t FBuiltFrom = 0;
     bool FBuilt = false;
 };
+
+// The component's two uses, in line wherever a token is scanned.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void
+TQueryParserComp::RefreshDelimiters() {
+    if (!FDelimiters->IsFor(FStatementDelimiters)) FDelimiters->Build(FStatementDelimiters);
+}
+
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline bool
+TQueryParserComp::IsStatementDelimiter(std::string_view Candidate) const {
+    return FDelimiters->Matches(Candidate, FStatementDelimiters);
+}

@@ -104,3 +104,4 @@ extern const TDialect PostgreSQLDialect;
 extern const TDialect MySQLDialect;
 extern const TDialect TransactSQLDialect;
 extern const TDialect OracleDialect;
+extern const TDialect StandardDialect;

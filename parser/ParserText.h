@@ -4,7 +4,7 @@
 // Internal to the parser; not part of its interface.
 #pragma once
 
-#include "Component.h"
+#include "sqlscriptsplit/Component.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,6 @@
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
+#include "DelimiterMatcher.h"
 #include "Dialect.h"
 #include "ParserText.h"
 #include "ScanRules.h"
@@ -17,7 +18,8 @@ const TEndOfStatement NoHandler;
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
-    : TComponent(AOwner), FStatementDelimiters{"GO", ";"}, FRules(&GenericDialect) {
+    : TComponent(AOwner), FStatementDelimiters{"GO", ";"},
+      FDelimiters(std::make_unique<TDelimiterMatcher>()), FRules(&GenericDialect) {
     RebuildClasses();
 }
 
@@ -53,10 +55,10 @@ void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
 
 void TQueryParserComp::SetDialect(TSQLDialect Value) {
     // Every client's table, in the order of TSQLDialect.
-    static constexpr std::array<const TDialect*, 6> Dialects{&GenericDialect,     &SQLiteDialect,
-                                                             &PostgreSQLDialect,  &MySQLDialect,
-                                                             &TransactSQLDialect, &OracleDialect};
-    static_assert(sdOracle + 1 == Dialects.size());
+    static constexpr std::array<const TDialect*, 7> Dialects{
+        &GenericDialect,     &SQLiteDialect, &PostgreSQLDialect, &MySQLDialect,
+        &TransactSQLDialect, &OracleDialect, &StandardDialect};
+    static_assert(sdStandard + 1 == Dialects.size());
     const TDialect& R = *Dialects.at(static_cast<std::size_t>(Value));
     std::string Quotes = R.Quotes;
     std::string Specials = R.Specials;
@@ -175,6 +177,7 @@ int32_t TQueryParserComp::StatementLine() const {
 
 // Any token, by the state machine.
 void TQueryParserComp::ScanAnyToken() {
+    RefreshDelimiters(); // already done when a common-token path came first, and cheap
     if (FEndOfText || FEndReportDue) {
         if (FEndReportDue) {
             // A handler threw in the call that reached the end; its report comes now.

@@ -4,9 +4,10 @@
 // Internal to the parser.
 #pragma once
 
+#include "DelimiterMatcher.h"
 #include "Dialect.h"
 #include "ParserText.h"
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <cstring>
 #include <limits>
@@ -101,10 +102,12 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 #endif
 
 KS51_NOINLINE void TQueryParserComp::NextGenericToken() {
+    RefreshDelimiters();
     if (!TakeCommonToken<false>()) ScanAnyToken();
 }
 
 KS51_NOINLINE void TQueryParserComp::NextDialectToken() {
+    RefreshDelimiters();
     if (!TakeCommonToken<true>()) ScanAnyToken();
 }
 

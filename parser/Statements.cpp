@@ -1,9 +1,10 @@
 // What a client's rules learn of the statement under way, and decide at its end: which
 // delimiter ends it, the statement-head machine, what a client's command changes, COPY data.
 // Runs once per statement or per token of a statement's head, never per character.
+#include "DelimiterMatcher.h"
 #include "Dialect.h"
 #include "ParserText.h"
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 using namespace ParserText;
 

@@ -2,7 +2,7 @@
 // rendered as readable strings so that a failing row prints what it saw.
 #pragma once
 
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // It keeps every behaviour of those rules, and none of the component's speed.
 #pragma once
 
-#include "QueryParserComp.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <array>
 #include <cstddef>

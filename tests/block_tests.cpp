@@ -140,7 +140,7 @@ TEST(LongTexts, DialectsAsOneCharacterAtATime) {
             const char C = Alphabet[Random() % Alphabet.size()];
             Text.append(Random() % 5 == 0 ? 1 + Random() % 80 : 1, C);
         }
-        const auto Dialect = static_cast<TSQLDialect>(1 + I % 5);
+        const auto Dialect = static_cast<TSQLDialect>(1 + I % 6); // every dialect but the generic rules
         ASSERT_EQ(DialectTrace(Dialect, Text, false), DialectTrace(Dialect, Text, true))
             << "dialect " << Dialect << " text " << Quoted(Text);
     }

@@ -250,6 +250,30 @@ const SplitRow SplitRows[] = {
      "/\n"
      "EXIT\n",
      {{"SET TRANSACTION READ ONLY"}, {"INSERT INTO t VALUES (q'[it's; ok]', 'two\nlines;')"}}},
+
+    // Plain SQL, no client known
+    {"StandardStringsNamesAndComments",
+     sdStandard,
+     "select 1;\nselect 'a;b', 'it''s;' AS \"x;\"\"y\";\n-- c; d\n/* e; /* f; */ select 2;\n"
+     "-- only a comment\n",
+     {{"select 1"},
+      {"select 'a;b', 'it''s;' AS \"x;\"\"y\""},
+      {"-- c; d\n/* e; /* f; */ select 2"}}},
+    {"StandardRoutineBodiesHoldTheirSemicolons",
+     sdStandard,
+     "BEGIN;\n"
+     "CREATE OR REPLACE FUNCTION f(a INT) RETURNS INT\n"
+     "BEGIN ATOMIC\n  DECLARE b INT;\n  SET b = CASE WHEN a > 0 THEN 1 ELSE 0 END;\n"
+     "  RETURN b;\nEND;\n"
+     "CREATE TRIGGER t AFTER INSERT ON x FOR EACH ROW BEGIN ATOMIC\n"
+     "  UPDATE y SET n = n + 1;\nEND;\n"
+     "COMMIT;\n",
+     {{"BEGIN"},
+      {"CREATE OR REPLACE FUNCTION f(a INT) RETURNS INT\nBEGIN ATOMIC\n  DECLARE b INT;\n"
+       "  SET b = CASE WHEN a > 0 THEN 1 ELSE 0 END;\n  RETURN b;\nEND"},
+      {"CREATE TRIGGER t AFTER INSERT ON x FOR EACH ROW BEGIN ATOMIC\n  UPDATE y SET n = n + "
+       "1;\nEND"},
+      {"COMMIT"}}},
 };
 
 class DialectSplits : public testing::TestWithParam<SplitRow> {};
@@ -452,7 +476,7 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
         std::string Text(1 + Random() % 40, ' ');
         for (char& C : Text)
             C = Alphabet[Random() % Alphabet.size()];
-        Texts.emplace_back(static_cast<TSQLDialect>(1 + Random() % 5), Text);
+        Texts.emplace_back(static_cast<TSQLDialect>(1 + Random() % 6), Text);
     }
     for (const auto& [Dialect, Text] : Texts) {
         for (const bool Remove : {false, true}) {

@@ -2,12 +2,14 @@
 // exact bytes it writes to standard output and standard error.
 #include "TempFolder.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -15,7 +17,8 @@ extern char** environ;
 namespace {
 
 struct Outcome {
-    int Status = -1;
+    int Status = -1; // the exit status; -1 when a signal ended it
+    int Signal = 0;
     std::string Out;
     std::string Err;
 };
@@ -26,12 +29,17 @@ std::string ReadAll(const std::filesystem::path& Path) {
 }
 
 // Runs sqlsplit in the current folder with the arguments; Input, if any, is its standard input.
-Outcome Sqlsplit(std::vector<std::string> Args, const std::string& Input = "") {
+// Its standard output goes to a file, or to OutFd when one is given.
+Outcome Sqlsplit(std::vector<std::string> Args, const std::string& Input = "", int OutFd = -1) {
     WriteFile("stdin.bin", Input);
+    WriteFile("stdout.bin", "");
     posix_spawn_file_actions_t Files;
     posix_spawn_file_actions_init(&Files);
     posix_spawn_file_actions_addopen(&Files, 0, "stdin.bin", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Files, 1, "stdout.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (OutFd >= 0)
+        posix_spawn_file_actions_adddup2(&Files, OutFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&Files, 1, "stdout.bin", O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&Files, 2, "stderr.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Args.insert(Args.begin(), SQLSPLIT);
     std::vector<char*> Argv;
@@ -44,6 +52,7 @@ Outcome Sqlsplit(std::vector<std::string> Args, const std::string& Input = "") {
         int Status = 0;
         waitpid(Child, &Status, 0);
         R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+        R.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
     }
     posix_spawn_file_actions_destroy(&Files);
     R.Out = ReadAll("stdout.bin");
@@ -73,10 +82,22 @@ TEST(Sqlsplit, WritesJsonLinesWithPlacesAndCopyData) {
               "{\"file\":\"a.sql\",\"line\":6,\"offset\":117,\"text\":\"SELECT 'two\\nlines'\"}\n");
 }
 
+// The issue a new user met: the component's own rules, once the default, have no strings and
+// report comments.
+TEST(Sqlsplit, DefaultIsPlainSql) {
+    TempFolder Folder;
+    const std::string Plain = "select 1;\nselect 'a;b';\n-- c\n";
+    EXPECT_EQ(Sqlsplit({}, Plain).Out,
+              "-- (standard input):1\nselect 1\n-- (standard input):2\nselect 'a;b'\n");
+    EXPECT_EQ(Sqlsplit({"--dialect", "generic"}, Plain).Out,
+              "-- (standard input):1\nselect 1\n-- (standard input):2\nselect 'a\n"
+              "-- (standard input):2\nb'\n-- (standard input):3\n-- c\n");
+}
+
 TEST(Sqlsplit, WritesTextWithPlacesAndNulSeparatedStatements) {
     TempFolder Folder;
     WriteFile("b.sql", "select 1;\r\n\r\nselect 2 GO select 3");
-    EXPECT_EQ(Sqlsplit({"b.sql"}).Out,
+    EXPECT_EQ(Sqlsplit({"--dialect", "generic", "b.sql"}).Out,
               "-- b.sql:1\nselect 1\n-- b.sql:3\nselect 2\n-- b.sql:3\nselect 3\n");
     EXPECT_EQ(Sqlsplit({"--format=nul", "--dialect=tsql", "b.sql"}).Out,
               std::string("select 1;\r\n\r\nselect 2 GO select 3") + '\0');
@@ -146,6 +167,44 @@ TEST_P(SqlsplitUsage, PrintsTheProblemAndTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SqlsplitUsage, testing::ValuesIn(UsageRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A full disk: the failure is named and the status says so, however small the output.
+TEST(Sqlsplit, FullDiskFailsWithAMessage) {
+    TempFolder Folder;
+    WriteFile("e.sql", "select 1;");
+    const int Full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(Full, 0);
+    const Outcome R = Sqlsplit({"e.sql", "e.sql"}, "", Full);
+    close(Full);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Err, "sqlsplit: standard output: No space left on device\n");
+}
+
+// sqlsplit FILE | head -1: the reader goes away. Even when the parent ignores SIGPIPE (and so
+// the child would inherit that), sqlsplit ends by the signal, writing nothing to standard error.
+TEST(Sqlsplit, ClosedPipeEndsItQuietly) {
+    TempFolder Folder;
+    std::string Big;
+    for (int I = 0; I < 20000; ++I)
+        Big += "select " + std::to_string(I) + ";\n";
+    WriteFile("f.sql", Big);
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    close(Pipe[0]);
+    const auto Before = signal(SIGPIPE, SIG_IGN);
+    const Outcome R = Sqlsplit({"f.sql"}, "", Pipe[1]);
+    signal(SIGPIPE, Before);
+    close(Pipe[1]);
+    EXPECT_EQ(R.Signal, SIGPIPE);
+    EXPECT_EQ(R.Err, "");
+}
+
+TEST(Sqlsplit, VersionGoesToStandardOutput) {
+    TempFolder Folder;
+    const Outcome R = Sqlsplit({"--version"});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out, "sqlsplit " KS51_VERSION "\n");
+}
 
 TEST(Sqlsplit, HelpGoesToStandardOutput) {
     TempFolder Folder;

@@ -3,11 +3,13 @@
 //
 //   sqlsplit [--dialect D] [--format F] [FILE...]      (standard input when no FILE, or "-")
 //
-// Exit status: 0 all split, 1 a file could not be read or the output not written (the other
-// files are still split), 2 a wrong command line.
-#include "QueryParserComp.h"
+// Exit status: 0 all split, 1 a file could not be read (the other files are still split) or
+// the output not written (nothing more is split), 2 a wrong command line. A reader that stops
+// reading (sqlsplit FILE | head -1) ends it quietly, by the default action of SIGPIPE.
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,14 +20,17 @@
 namespace {
 
 const char* const Usage =
-    "usage: sqlsplit [--dialect generic|sqlite|postgresql|mysql|tsql|oracle]\n"
+    "usage: sqlsplit [--dialect standard|sqlite|postgresql|mysql|tsql|oracle|generic]\n"
     "                [--format text|nul|json] [FILE...]\n"
+    "       sqlsplit --version\n"
     "Splits SQL scripts into statements as the database's own client does and writes them:\n"
     "  text  each statement after a line \"-- FILE:LINE\"\n"
     "  nul   each statement followed by a NUL byte\n"
     "  json  one line per statement: {\"file\",\"line\",\"offset\",\"text\"} (and \"data\" for\n"
     "        the rows of a PostgreSQL COPY ... FROM STDIN)\n"
-    "Standard input is read when no FILE is given, or for \"-\". The default dialect is generic.\n";
+    "Standard input is read when no FILE is given, or for \"-\". The default dialect,\n"
+    "standard, is plain SQL: '...' strings, \"...\" names, -- and /* */ comments, ';' ends a\n"
+    "statement; generic is the parser component's own rules. See sqlsplit(1).\n";
 
 enum class TFormat { Text, Nul, Json };
 
@@ -34,12 +39,19 @@ struct TDialectName {
     TSQLDialect Dialect;
 };
 constexpr TDialectName DialectNames[] = {
-    {"generic", sdGeneric}, {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL},
-    {"mysql", sdMySQL},     {"tsql", sdTransactSQL}, {"oracle", sdOracle},
+    {"standard", sdStandard}, {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL},
+    {"mysql", sdMySQL},       {"tsql", sdTransactSQL}, {"oracle", sdOracle},
+    {"generic", sdGeneric},
+};
+
+// The output could not be written (a full disk, say): nothing more is worth splitting.
+struct TWriteFailed {
+    int Cause;
 };
 
 void Write(std::string_view Bytes) {
-    std::fwrite(Bytes.data(), 1, Bytes.size(), stdout);
+    if (std::fwrite(Bytes.data(), 1, Bytes.size(), stdout) != Bytes.size())
+        throw TWriteFailed{errno != 0 ? errno : EIO};
 }
 
 // JSON strings are UTF-8; a byte that is not part of a valid UTF-8 sequence is written as the
@@ -166,7 +178,9 @@ int WrongUsage(const char* Problem, const char* What) {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    TSQLDialect Dialect = sdGeneric;
+    // A parent that ignores SIGPIPE passes that on; a closed pipe should still end us quietly.
+    std::signal(SIGPIPE, SIG_DFL);
+    TSQLDialect Dialect = sdStandard;
     TFormat Format = TFormat::Text;
     std::vector<std::string> Files;
     bool OptionsEnd = false;
@@ -182,6 +196,10 @@ int main(int Argc, char** Argv) {
         }
         if (Arg == "--help" || Arg == "-h") {
             std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (Arg == "--version") {
+            std::fputs("sqlsplit " SQLSCRIPTSPLIT_VERSION "\n", stdout);
             return 0;
         }
         // --dialect X, --dialect=X and the same for --format.
@@ -220,16 +238,19 @@ int main(int Argc, char** Argv) {
     if (Files.empty()) Files.push_back("-");
 
     int Status = 0;
-    for (const std::string& Name : Files) {
-        std::string Text;
-        if (!Load(Name, Text)) {
-            Status = 1;
-            continue;
+    try {
+        for (const std::string& Name : Files) {
+            std::string Text;
+            if (!Load(Name, Text)) {
+                Status = 1;
+                continue;
+            }
+            Split(Name, std::move(Text), Dialect, Format);
         }
-        Split(Name, std::move(Text), Dialect, Format);
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "sqlsplit: standard output: %s\n", std::strerror(errno));
+        errno = 0;
+        if (std::fflush(stdout) != 0) throw TWriteFailed{errno != 0 ? errno : EIO};
+    } catch (const TWriteFailed& Failure) {
+        std::fprintf(stderr, "sqlsplit: standard output: %s\n", std::strerror(Failure.Cause));
         return 1;
     }
     return Status;

@@ -2,6 +2,8 @@
 // exception type. Only what the component and its users need; no streaming, no names.
 #pragma once
 
+#include "sqlscriptsplit/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -14,7 +16,7 @@
 // through a member, which counts it: a user of the list may keep what it derives from the
 // entries until ChangeCount() moves. So elements are read-only through [] and iterators;
 // Set replaces one.
-class TStringList {
+class SQLSCRIPTSPLIT_API TStringList {
 public:
     using value_type = std::string;
     using size_type = std::size_t;
@@ -85,14 +87,14 @@ private:
     std::uint64_t FChangeCount = 0;
 };
 
-class Exception : public std::runtime_error {
+class SQLSCRIPTSPLIT_API Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // A component is created with an owner that destroys it together with itself. A component
 // destroyed first (explicitly) leaves its owner's list, so it is never destroyed twice.
-class TComponent {
+class SQLSCRIPTSPLIT_API TComponent {
 public:
     explicit TComponent(TComponent* AOwner);
     virtual ~TComponent();

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "Component.h"
-#include "DelimiterMatcher.h"
+#include "sqlscriptsplit/Export.h"
 
 #include <array>
 #include <cstddef>
@@ -35,23 +35,33 @@ enum TTokenKind {
     tkCopyData
 };
 
-// Whose rules a script follows. sdGeneric is the component's own rules; the others split a
+// Whose rules a script follows. sdGeneric is the component's own rules; sdStandard is plain
+// SQL as the standard writes it, for a script whose client is not known; the others split a
 // script as that database's command-line client does when it runs the script.
-enum TSQLDialect { sdGeneric, sdSQLite, sdPostgreSQL, sdMySQL, sdTransactSQL, sdOracle };
+enum TSQLDialect {
+    sdGeneric,
+    sdSQLite,
+    sdPostgreSQL,
+    sdMySQL,
+    sdTransactSQL,
+    sdOracle,
+    sdStandard
+};
 
 struct TDialect;
+class TDelimiterMatcher;
 enum TWordClass : unsigned char;
 
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
 
 // The per-token entry points are a few instructions each: inlined wherever they are called.
 #if defined(__GNUC__)
-#define KS51_PER_TOKEN [[gnu::always_inline]]
+#define SQLSCRIPTSPLIT_PER_TOKEN [[gnu::always_inline]]
 #else
-#define KS51_PER_TOKEN
+#define SQLSCRIPTSPLIT_PER_TOKEN
 #endif
 
-class TQueryParserComp : public TComponent {
+class SQLSCRIPTSPLIT_API TQueryParserComp : public TComponent {
 public:
     explicit TQueryParserComp(TComponent* AOwner);
     ~TQueryParserComp() override;
@@ -107,8 +117,7 @@ public:
     // with the text after the token. If the text ended in that call, the end-of-text report
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
-    KS51_PER_TOKEN void NextToken() {
-        RefreshDelimiters();
+    SQLSCRIPTSPLIT_PER_TOKEN void NextToken() {
         // One copy of the common-token path each for the generic rules and the dialects.
         if (FCommonPath == cpGeneric) return NextGenericToken();
         if (FCommonPath == cpDialect) return NextDialectToken();
@@ -190,10 +199,8 @@ private:
     };
 
     // The list may have changed since the last call, through the reference the getter gives;
-    // the matcher is then rebuilt from it (which cannot fail).
-    KS51_PER_TOKEN void RefreshDelimiters() {
-        if (!FDelimiters.IsFor(FStatementDelimiters)) FDelimiters.Build(FStatementDelimiters);
-    }
+    // the matcher is then rebuilt from it (which cannot fail). Each way into a token calls it.
+    void RefreshDelimiters();
     void ResetState();
     void RebuildClasses();
     template <bool Dialect> bool TakeCommonToken();
@@ -236,9 +243,7 @@ private:
     bool StringChar(TScan& S, int C) const;
     bool CommentChar(TScan& S, int C) const;
     std::string StrippedToken(std::string_view Text, int& Current) const;
-    KS51_PER_TOKEN bool IsStatementDelimiter(std::string_view Candidate) const {
-        return FDelimiters.Matches(Candidate, FStatementDelimiters);
-    }
+    bool IsStatementDelimiter(std::string_view Candidate) const;
     void ReportEndOfText();
 
     // Scanning verbs. TakeChar consumes and raises the end flag as it takes the text's last
@@ -278,7 +283,8 @@ private:
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
     TStringList FStatementDelimiters;
-    TDelimiterMatcher FDelimiters;
+    // Held apart so that its table stays out of the public headers.
+    std::unique_ptr<TDelimiterMatcher> FDelimiters;
     std::unique_ptr<const TEndOfStatement> FOnStatementDelimiter;
     // Handlers replaced while they ran, kept alive until the report ends.
     std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
