@@ -1,6 +1,6 @@
 # The README's commands. Each one first installs whatever this machine lacks.
 .PHONY: deps build windows-build windows run run-windows test fuzz bench startup \
-	startup-windows clean
+	startup-windows python bench-python clean
 
 PRESET ?= dev
 # The folder the launcher runs in; by default a sample simulator folder under build/.
@@ -58,6 +58,14 @@ startup-windows: windows-build
 		build/windows/app/Project1.exe build/windows/bench/bare_dialog.exe 20
 	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
 		build/windows/bench/controls_dialog.exe build/windows/bench/bare_dialog.exe 20
+
+# The Python package's wheel, in build/python/dist.
+python: deps
+	bash scripts/build-python.sh
+
+# The Python package beside sqlparse.split on the same scripts.
+bench-python: python
+	bash scripts/bench-python.sh
 
 fuzz: deps
 	cmake --preset fuzz

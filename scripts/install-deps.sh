@@ -20,6 +20,10 @@ packages=(
   fonts-wine                          # the fonts Wine draws its windows with
   zip                                 # packs the Windows program for players
   fonts-dejavu-core                   # so that widgets have a font to measure under Xvfb
+  python3-dev python3-pybind11        # the Python package's binding (Debian's own Python)
+  python3-setuptools python3-wheel python3-build python3-venv
+  python3-pytest                      # its tests
+  python3-sqlparse                    # the splitter its benchmark compares with
 )
 
 missing=()

@@ -1,0 +1,87 @@
+"""python3 -m sqlscriptsplit: what the sqlsplit command does, with the same options and output.
+
+Exit status: 0 all split, 1 a file could not be read (the others are still split) or the
+output not written, 2 a wrong command line.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import sys
+from typing import BinaryIO, Optional, Sequence
+
+from . import DIALECTS, __version__, split
+
+# JSON as sqlsplit writes it: a control character as \\u00XX except \\n, \\r and \\t; a byte
+# that is no part of valid UTF-8 as the character of the same value.
+_JSON_ESCAPES = {i: f"\\u{i:04x}" for i in list(range(0x20)) + [0x7F]}
+_JSON_ESCAPES.update({ord("\n"): "\\n", ord("\r"): "\\r", ord("\t"): "\\t"})
+_JSON_ESCAPES.update({ord('"'): '\\"', ord("\\"): "\\\\"})
+
+
+def _json_string(data: bytes) -> str:
+    text = data.decode("utf-8", "surrogateescape")
+    # Surrogate escapes stand for the bytes that were no UTF-8: each becomes U+0080..U+00FF.
+    text = "".join(chr(ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF else c for c in text)
+    return '"' + text.translate(_JSON_ESCAPES) + '"'
+
+
+def _write_statements(out: BinaryIO, shown: str, data: bytes, dialect: str, fmt: str) -> None:
+    for s in split(data, dialect):
+        if fmt == "text":
+            out.write(f"-- {shown}:{s.line}\n".encode("utf-8", "surrogateescape"))
+            out.write(s.text + b"\n")
+        elif fmt == "nul":
+            out.write(s.text + b"\0")
+        else:
+            line = (
+                f'{{"file":{_json_string(os.fsencode(shown))},"line":{s.line},'
+                f'"offset":{s.offset},"text":{_json_string(s.text)}'
+            )
+            if s.data:
+                line += f',"data":{_json_string(s.data)}'
+            out.write((line + "}\n").encode("utf-8"))
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m sqlscriptsplit",
+        description="Splits SQL scripts into statements as the database's own client does.",
+    )
+    parser.add_argument("--dialect", choices=DIALECTS, default="standard")
+    parser.add_argument("--format", choices=("text", "nul", "json"), default="text")
+    parser.add_argument("--version", action="version", version=f"sqlscriptsplit {__version__}")
+    parser.add_argument("files", nargs="*", metavar="FILE", help='standard input when none, or "-"')
+    args = parser.parse_args(argv)
+
+    out = sys.stdout.buffer
+    status = 0
+    try:
+        for name in args.files or ["-"]:
+            shown = "(standard input)" if name == "-" else name
+            try:
+                if name == "-":
+                    data = sys.stdin.buffer.read()
+                else:
+                    with open(name, "rb") as file:
+                        data = file.read()
+            except OSError as error:
+                print(f"{parser.prog}: {shown}: {error.strerror}", file=sys.stderr)
+                status = 1
+                continue
+            _write_statements(out, shown, data, args.dialect, args.format)
+        out.flush()
+    except BrokenPipeError:
+        # The reader went away (| head -1): quietly, and without a second error at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
+    except OSError as error:
+        print(f"{parser.prog}: standard output: {error.strerror}", file=sys.stderr)
+        return 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

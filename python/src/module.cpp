@@ -1,0 +1,276 @@
+// The parser for Python: split() and the Parser class over TQueryParserComp. The Pythonic
+// surface (names, defaults, documentation) is in sqlscriptsplit/__init__.py; this module
+// converts text, positions and errors between the two sides.
+//
+// str is encoded as UTF-8 (strictly: a lone surrogate is refused) and positions given back
+// are then code points; bytes are taken as they are and positions are bytes.
+#include "sqlscriptsplit/QueryParserComp.h"
+
+#include <pybind11/functional.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+struct TDialectName {
+    const char* Name;
+    TSQLDialect Dialect;
+};
+constexpr TDialectName DialectNames[] = {
+    {"standard", sdStandard}, {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL},
+    {"mysql", sdMySQL},       {"tsql", sdTransactSQL}, {"oracle", sdOracle},
+    {"generic", sdGeneric},
+};
+
+TSQLDialect DialectNamed(const std::string& Name) {
+    for (const TDialectName& D : DialectNames)
+        if (Name == D.Name) return D.Dialect;
+    throw py::value_error("unknown dialect: '" + Name +
+                          "' (standard, sqlite, postgresql, mysql, tsql, oracle or generic)");
+}
+
+const char* NameOf(TSQLDialect Dialect) {
+    for (const TDialectName& D : DialectNames)
+        if (D.Dialect == Dialect) return D.Name;
+    return "generic";
+}
+
+// The bytes of a str (UTF-8) or of a bytes-like object; IsText tells which it was.
+std::string BytesOf(py::handle Value, bool& IsText) {
+    IsText = py::isinstance<py::str>(Value);
+    if (IsText) {
+        Py_ssize_t Size = 0;
+        const char* Data = PyUnicode_AsUTF8AndSize(Value.ptr(), &Size);
+        if (Data == nullptr) throw py::error_already_set();
+        return std::string(Data, static_cast<std::size_t>(Size));
+    }
+    if (py::isinstance<py::bytes>(Value)) return std::string(py::bytes(Value.cast<py::bytes>()));
+    if (PyObject_CheckBuffer(Value.ptr())) {
+        const py::buffer_info Info = py::reinterpret_borrow<py::buffer>(Value).request();
+        return std::string(static_cast<const char*>(Info.ptr),
+                           static_cast<std::size_t>(Info.size * Info.itemsize));
+    }
+    throw py::type_error("expected str or bytes, not " +
+                         std::string(py::str(Value.get_type().attr("__name__"))));
+}
+
+// A piece of the text as the caller gave it: str (a piece cut inside a character, which only
+// a setting can cause, keeps its bytes as surrogate escapes) or bytes.
+py::object PieceOf(std::string_view Bytes, bool AsText) {
+    if (!AsText) return py::bytes(Bytes.data(), Bytes.size());
+    PyObject* Text = PyUnicode_DecodeUTF8(Bytes.data(), static_cast<Py_ssize_t>(Bytes.size()),
+                                          "surrogateescape");
+    if (Text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(Text);
+}
+
+// Byte offsets into code points, for offsets that mostly grow: counts on from the last one.
+class TCodePoints {
+public:
+    std::size_t At(std::string_view Text, std::size_t Byte) {
+        if (Byte < FByte) FByte = FPoints = 0;
+        for (; FByte < Byte && FByte < Text.size(); ++FByte)
+            FPoints += (static_cast<unsigned char>(Text[FByte]) & 0xc0) != 0x80;
+        return FPoints;
+    }
+
+private:
+    std::size_t FByte = 0;
+    std::size_t FPoints = 0;
+};
+
+py::object StatementType() {
+    return py::module_::import("sqlscriptsplit._core").attr("Statement");
+}
+
+// split(): the whole script at once, without the GIL while it runs.
+py::list Split(py::handle Script, const std::string& DialectName) {
+    const TSQLDialect Dialect = DialectNamed(DialectName);
+    bool AsText = false;
+    std::string Bytes = BytesOf(Script, AsText);
+    struct TFound {
+        std::size_t Offset;
+        int32_t Line;
+        std::string Text;
+        std::string_view Data; // a piece of the parser's text, which outlives the list
+    };
+    std::vector<TFound> Found;
+    TQueryParserComp Parser(nullptr);
+    {
+        py::gil_scoped_release Unlocked;
+        if (!Bytes.empty()) {
+            Parser.SetDialect(Dialect);
+            Parser.SetIsEOFStmtDelimiter(true);
+            Parser.SetTextToParse(std::move(Bytes));
+            Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
+                if (Statement.empty()) return; // the generic rules' after a final ";"
+                Found.push_back({Parser.StatementOffset(), Parser.StatementLine(), Statement,
+                                 Parser.CopyData()});
+            });
+            while (!Parser.EndOfText())
+                Parser.NextToken();
+            if (AsText) {
+                TCodePoints Points;
+                for (TFound& F : Found)
+                    F.Offset = Points.At(Parser.TextToParse(), F.Offset);
+            }
+        }
+    }
+    const py::object Statement = StatementType();
+    py::list Result(Found.size());
+    for (std::size_t I = 0; I < Found.size(); ++I) {
+        const TFound& F = Found[I];
+        py::object Data = py::none();
+        if (!F.Data.empty()) Data = PieceOf(F.Data, AsText);
+        Result[I] = Statement(PieceOf(F.Text, AsText), F.Offset, F.Line, Data);
+    }
+    return Result;
+}
+
+// The component with Python's types. The statement callback lives in the instance's
+// __dict__, so that the cycle a callback referring to its parser makes is one Python's
+// collector sees.
+class TPyParser {
+public:
+    TPyParser() : FParser(nullptr) {}
+
+    void SetText(py::handle Value) {
+        bool AsText = false;
+        std::string Bytes = BytesOf(Value, AsText);
+        FParser.SetTextToParse(std::move(Bytes));
+        FAsText = AsText;
+        FPoints = {};
+    }
+    py::object Text() const { return Piece(FParser.TextToParse()); }
+    std::string Dialect() const { return NameOf(FParser.Dialect()); }
+    void SetDialect(const std::string& Name) { FParser.SetDialect(DialectNamed(Name)); }
+    py::object StringDelimiters() const { return Piece(FParser.StringDelimiters()); }
+    void SetStringDelimiters(py::handle Value) {
+        bool Ignored = false;
+        FParser.SetStringDelimiters(BytesOf(Value, Ignored));
+    }
+    py::object SpecialCharacters() const { return Piece(FParser.SpecialCharacters()); }
+    void SetSpecialCharacters(py::handle Value) {
+        bool Ignored = false;
+        FParser.SetSpecialCharacters(BytesOf(Value, Ignored));
+    }
+    py::list StatementDelimiters() const {
+        py::list List;
+        for (const std::string& D : FParser.StatementDelimiters())
+            List.append(Piece(D));
+        return List;
+    }
+    void SetStatementDelimiters(py::iterable Values) {
+        TStringList List;
+        for (py::handle Value : Values) {
+            bool Ignored = false;
+            List.push_back(BytesOf(Value, Ignored));
+        }
+        FParser.SetStatementDelimiters(List);
+    }
+    TQueryParserComp& Component() { return FParser; }
+    const TQueryParserComp& Component() const { return FParser; }
+
+    // The handler calls the callback stored in Self's __dict__ (borrowed: Self owns us).
+    void Listen(PyObject* Self, bool On) {
+        if (!On) {
+            FParser.SetOnStatementDelimiter(nullptr);
+            return;
+        }
+        FParser.SetOnStatementDelimiter([this, Self](TComponent*, const std::string& Text) {
+            const py::object Callback = py::handle(Self).attr("__dict__")["_on_statement"];
+            Callback(StatementType()(Piece(Text), StatementOffset(), FParser.StatementLine(),
+                                     FParser.CopyData().empty() ? py::none()
+                                                                : Piece(FParser.CopyData())));
+        });
+    }
+
+    py::object Token() const { return Piece(FParser.Token()); }
+    py::object NextWord() { return Piece(FParser.NextWord()); }
+    std::size_t StatementOffset() {
+        const std::size_t Byte = FParser.StatementOffset();
+        return FAsText ? FPoints.At(FParser.TextToParse(), Byte) : Byte;
+    }
+    py::object CopyData() const { return Piece(FParser.CopyData()); }
+    py::object QuoteChar() const {
+        const char C = FParser.QuoteChar();
+        return C == '\0' ? Piece("") : Piece(std::string_view(&C, 1));
+    }
+
+private:
+    py::object Piece(std::string_view Bytes) const { return PieceOf(Bytes, FAsText); }
+
+    TQueryParserComp FParser;
+    bool FAsText = true;
+    TCodePoints FPoints;
+};
+
+} // namespace
+
+PYBIND11_MODULE(_core, Module) {
+    Module.doc() = "The C++ parser under sqlscriptsplit; use the sqlscriptsplit package.";
+    Module.attr("__version__") = SQLSCRIPTSPLIT_VERSION;
+    py::register_exception<Exception>(Module, "ParserError", PyExc_ValueError);
+
+    const py::object NamedTuple = py::module_::import("collections").attr("namedtuple");
+    py::object Statement = NamedTuple("Statement", py::make_tuple("text", "offset", "line", "data"),
+                                      py::arg("module") = "sqlscriptsplit");
+    Statement.attr("__doc__") =
+        "A statement of a script: its text, where it starts (offset in characters of a str, "
+        "bytes of bytes; line from 1) and, for a PostgreSQL COPY ... FROM STDIN, its data "
+        "lines (else None).";
+    Module.attr("Statement") = Statement;
+
+    py::enum_<TTokenKind>(Module, "TokenKind", py::arithmetic(), "What a token is.")
+        .value("STRING", tkString)
+        .value("WORD", tkWord)
+        .value("COMMENT_DELIMITER", tkCommentDelimiter)
+        .value("SEPARATOR", tkSeparator)
+        .value("SPECIAL_CHAR", tkSpecialChar)
+        .value("STATEMENT_DELIMITER", tkStatementDelimiter)
+        .value("COMMENT", tkComment)
+        .value("CLIENT_COMMAND", tkClientCommand)
+        .value("COPY_DATA", tkCopyData);
+
+    Module.def("split", &Split, py::arg("script"), py::arg("dialect"));
+
+    using P = TPyParser;
+    py::class_<P>(Module, "Parser", py::dynamic_attr())
+        .def(py::init<>())
+        .def_property("text", &P::Text, &P::SetText)
+        .def_property("dialect", &P::Dialect, &P::SetDialect)
+        .def_property("string_delimiters", &P::StringDelimiters, &P::SetStringDelimiters)
+        .def_property("special_characters", &P::SpecialCharacters, &P::SetSpecialCharacters)
+        .def_property("statement_delimiters", &P::StatementDelimiters, &P::SetStatementDelimiters)
+        .def_property(
+            "strip_quotes", [](const P& Self) { return Self.Component().RemoveStrDelimiter(); },
+            [](P& Self, bool Value) { Self.Component().SetRemoveStrDelimiter(Value); })
+        .def_property(
+            "count_from_statement",
+            [](const P& Self) { return Self.Component().CountFromStatement(); },
+            [](P& Self, bool Value) { Self.Component().SetCountFromStatement(Value); })
+        .def_property(
+            "eof_ends_statement",
+            [](const P& Self) { return Self.Component().IsEOFStmtDelimiter(); },
+            [](P& Self, bool Value) { Self.Component().SetIsEOFStmtDelimiter(Value); })
+        .def("_listen", [](py::object Self, bool On) { Self.cast<P&>().Listen(Self.ptr(), On); })
+        .def_property_readonly("token", &P::Token)
+        .def_property_readonly("token_kind",
+                               [](const P& Self) { return Self.Component().TokenKind(); })
+        .def_property_readonly("word_count",
+                               [](const P& Self) { return Self.Component().WordCount(); })
+        .def_property_readonly("quote_char", &P::QuoteChar)
+        .def_property_readonly("at_end", [](const P& Self) { return Self.Component().EndOfText(); })
+        .def_property_readonly("statement_offset", &P::StatementOffset)
+        .def_property_readonly("statement_line",
+                               [](const P& Self) { return Self.Component().StatementLine(); })
+        .def_property_readonly("copy_data", &P::CopyData)
+        .def("next_token", [](P& Self) { Self.Component().NextToken(); })
+        .def("next_word", &P::NextWord)
+        .def("reset", [](P& Self) { Self.Component().Reset(); });
+}

@@ -1,0 +1,266 @@
+"""The Python package as its users call it, against exact statements, positions and errors."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import sys
+import threading
+import time
+
+import pytest
+
+import sqlscriptsplit
+from sqlscriptsplit import Parser, ParserError, Statement, TokenKind, split, tokens
+
+PLAIN = "select 1;\nselect 'a;b';\n-- c\n"
+
+SPLIT_ROWS = {
+    "standard_by_default": (
+        PLAIN,
+        {},
+        [("select 1", 0, 1), ("select 'a;b'", 10, 2)],
+    ),
+    "generic_reports_comments": (
+        PLAIN,
+        {"dialect": "generic"},
+        [("select 1", 0, 1), ("select 'a", 10, 2), ("b'", 20, 2), ("-- c", 24, 3)],
+    ),
+    "postgresql_function_body": (
+        "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql;\nSELECT f();",
+        {"dialect": "postgresql"},
+        [("CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql", 0, 1),
+         ("SELECT f()", 65, 2)],
+    ),
+    "mysql_delimiter": (
+        "DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1; END//\nDELIMITER ;\nSELECT 2;",
+        {"dialect": "mysql"},
+        [("CREATE PROCEDURE p() BEGIN SELECT 1; END", 13, 2), ("SELECT 2", 68, 4)],
+    ),
+    "tsql_go_lines": (
+        "SELECT 1; SELECT 2\nGO\nSELECT 3\n",
+        {"dialect": "tsql"},
+        [("SELECT 1; SELECT 2", 0, 1), ("SELECT 3", 22, 3)],
+    ),
+    "empty_script": ("", {}, []),
+}
+
+
+@pytest.mark.parametrize("script,options,expected", SPLIT_ROWS.values(), ids=SPLIT_ROWS.keys())
+def test_split(script, options, expected):
+    got = split(script, **options)
+    assert [(s.text, s.offset, s.line) for s in got] == expected
+    # bytes give the same statements as bytes; these scripts are ASCII, so offsets agree
+    got_bytes = split(script.encode(), **options)
+    assert [(s.text, s.offset, s.line) for s in got_bytes] == [
+        (t.encode(), o, l) for t, o, l in expected
+    ]
+
+
+def test_str_offsets_count_characters_and_bytes_offsets_count_bytes():
+    script = "select 'żółć';\nselect '日本';\nselect 3;"
+    for s in split(script):
+        assert script[s.offset:].startswith(s.text)
+    raw = script.encode("utf-8")
+    offsets = [s.offset for s in split(raw)]
+    assert offsets == [0, raw.index(b"select '\xe6"), raw.index(b"select 3")]
+    assert [s.offset for s in split(script)] == [0, 15, 28]
+
+
+def test_bytes_that_are_no_utf8_stay_bytes():
+    script = b"select '\xe9t\xe9';\nselect 2;"
+    assert [s.text for s in split(script)] == [b"select '\xe9t\xe9'", b"select 2"]
+
+
+def test_copy_data_comes_with_its_statement():
+    script = "COPY t (a, b) FROM STDIN;\n1\tx;y\n\\.\nSELECT 1;"
+    assert split(script, "postgresql") == [
+        Statement("COPY t (a, b) FROM STDIN", 0, 1, "1\tx;y\n"),
+        Statement("SELECT 1", 35, 4, None),
+    ]
+
+
+ERROR_ROWS = {
+    "unknown_dialect": (lambda: split("x", dialect="db2"), ValueError, "unknown dialect: 'db2'"),
+    "not_text": (lambda: split(42), TypeError, "expected str or bytes, not int"),
+    "lone_surrogate": (lambda: split("select '\ud800'"), UnicodeEncodeError, "surrogate"),
+    "no_text": (lambda: Parser().next_token(), ParserError,
+                "You must set the TextToParse property first."),
+    "blank_as_quote": (lambda: setattr(Parser("x"), "string_delimiters", " "), ParserError,
+                       "Illegal string delimiter."),
+    "quote_as_special": (lambda: setattr(Parser("x"), "special_characters", "'"), ParserError,
+                         "Illegal special character."),
+}
+
+
+@pytest.mark.parametrize("call,error,message", ERROR_ROWS.values(), ids=ERROR_ROWS.keys())
+def test_errors(call, error, message):
+    with pytest.raises(error, match=message.replace(".", r"\.").replace("(", r"\(")):
+        call()
+
+
+def test_parser_error_is_one_class_and_a_value_error():
+    assert issubclass(ParserError, ValueError)
+    parser = Parser("x")
+    with pytest.raises(ParserError):
+        parser.string_delimiters = " "
+    assert parser.string_delimiters == "'\""  # refused: nothing changed
+
+
+def test_tokens_cover_the_script_with_their_kinds():
+    script = "select 'a;b' -- c\n;\n/* d */ x"
+    got = list(tokens(script))
+    assert "".join(t.text for t in got) == script
+    assert [t.kind for t in got if t.kind != TokenKind.SEPARATOR] == [
+        TokenKind.WORD, TokenKind.STRING, TokenKind.COMMENT_DELIMITER, TokenKind.COMMENT,
+        TokenKind.STATEMENT_DELIMITER, TokenKind.COMMENT_DELIMITER, TokenKind.COMMENT,
+        TokenKind.COMMENT_DELIMITER, TokenKind.WORD,
+    ]
+    assert list(tokens(b"a b"))[0] == (TokenKind.WORD, b"a")
+    assert list(tokens("")) == []
+
+
+def test_parser_settings_words_and_callback():
+    found = []
+    parser = Parser("Select 'it''s' FROM t GO update x", dialect="generic")
+    parser.string_delimiters = "'"
+    parser.strip_quotes = True
+    parser.statement_delimiters = ["go"]
+    parser.on_statement = lambda s: found.append((s, parser.statement_line, parser.word_count))
+    words = []
+    while not parser.at_end:
+        word = parser.next_word()
+        if word:
+            words.append(word)
+    assert words == ["Select", "FROM", "t", "update", "x"]
+    assert [s.text for s, _, _ in found] == ["Select 'it''s' FROM t", "update x"]
+    assert parser.statement_delimiters == ["go"]
+    assert parser.dialect == "generic"
+
+
+def test_parser_iterates_its_remaining_tokens():
+    parser = Parser("a; b")
+    assert [t.text for t in parser] == ["a", ";", " ", "b"]
+    assert parser.at_end
+    parser.reset()
+    assert not parser.at_end and next(iter(parser)).text == "a"
+
+
+def test_callback_exception_passes_out_and_nothing_is_lost():
+    seen = []
+
+    def callback(statement):
+        seen.append(statement.text)
+        if statement.text == "b":
+            raise KeyError("from the callback")
+
+    parser = Parser("a; b; c", on_statement=callback)
+    with pytest.raises(KeyError, match="from the callback"):
+        while not parser.at_end:
+            parser.next_token()
+    assert parser.token == ";"
+    while not parser.at_end:
+        parser.next_token()
+    assert seen == ["a", "b", "c"]
+
+
+def test_callback_may_replace_itself():
+    first, second = [], []
+    parser = Parser("a; b; c")
+
+    def once(statement):
+        first.append(statement.text)
+        parser.on_statement = second.append
+
+    parser.on_statement = once
+    list(parser)
+    assert first == ["a"]
+    assert [s.text for s in second] == ["b", "c"]
+
+
+def test_a_parser_its_callback_refers_to_is_collected():
+    import gc
+    import weakref
+
+    parser = Parser("a;")
+    parser.on_statement = lambda s: parser.token
+    ref = weakref.ref(parser)
+    del parser
+    gc.collect()
+    assert ref() is None
+
+
+def test_split_lets_other_threads_run():
+    # With the switch interval long, another Python thread runs during split only if split
+    # gives the GIL up.
+    script = "insert into t values (1, 'x;y');\n" * 300_000
+    ticks = [0]
+    stop = threading.Event()
+
+    def tick():
+        while not stop.is_set():
+            ticks[0] += 1
+            time.sleep(0.0002)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(30)
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    try:
+        time.sleep(0.05)  # the ticker is running
+        before = ticks[0]
+        statements = split(script)
+        during = ticks[0] - before
+    finally:
+        stop.set()
+        ticker.join()
+        sys.setswitchinterval(interval)
+    assert len(statements) == 300_000
+    assert during > 0
+
+
+CLI_SCRIPT = (
+    b"\\set ON_ERROR_STOP on\nCOPY t FROM stdin;\n1\tA \"q\"\n\\.\n"
+    b"SELECT '\x01\x7f', 'za\xc5\xbc\xc3\xb3\xc5\x82', '\xe9t\xe9';\n-- end\n"
+)
+
+
+@pytest.mark.skipif("SQLSPLIT" not in os.environ, reason="the sqlsplit program is not given")
+@pytest.mark.parametrize("options", [[], ["--format", "nul"], ["--format", "json"],
+                                     ["--dialect", "postgresql", "--format", "json"],
+                                     ["--dialect", "generic"]],
+                         ids=["text", "nul", "json", "json_postgresql", "generic"])
+def test_module_writes_what_sqlsplit_writes(tmp_path, options):
+    (tmp_path / "a.sql").write_bytes(CLI_SCRIPT)
+    (tmp_path / "b.sql").write_bytes(b"select 1; select 2")
+    files = ["a.sql", "-", "b.sql"]
+    ours = subprocess.run([sys.executable, "-m", "sqlscriptsplit", *options, *files],
+                          cwd=tmp_path, input=b"x; y", capture_output=True)
+    theirs = subprocess.run([os.environ["SQLSPLIT"], *options, *files], cwd=tmp_path,
+                            input=b"x; y", capture_output=True)
+    assert (ours.returncode, ours.stdout) == (theirs.returncode, theirs.stdout)
+    assert ours.stdout
+
+
+def test_module_names_a_missing_file_and_goes_on(tmp_path):
+    (tmp_path / "b.sql").write_bytes(b"select 1;")
+    run = subprocess.run([sys.executable, "-m", "sqlscriptsplit", "missing.sql", "b.sql"],
+                         cwd=tmp_path, capture_output=True, text=True)
+    assert run.returncode == 1
+    assert run.stderr == "python3 -m sqlscriptsplit: missing.sql: No such file or directory\n"
+    assert run.stdout == "-- b.sql:1\nselect 1\n"
+
+
+def test_module_ends_quietly_when_the_reader_goes_away(tmp_path):
+    (tmp_path / "big.sql").write_text("select 1;\n" * 100_000)
+    run = subprocess.run(
+        f"{sys.executable} -m sqlscriptsplit big.sql | head -1", shell=True, cwd=tmp_path,
+        capture_output=True, text=True)
+    assert run.stdout == "-- big.sql:1\n"
+    assert run.stderr == ""
+
+
+def test_module_version():
+    run = subprocess.run([sys.executable, "-m", "sqlscriptsplit", "--version"],
+                         capture_output=True, text=True)
+    assert run.stdout == f"sqlscriptsplit {sqlscriptsplit.__version__}\n"
