@@ -84,22 +84,55 @@ private:
     std::size_t FPoints = 0;
 };
 
-py::object StatementType() {
-    return py::module_::import("sqlscriptsplit._core").attr("Statement");
+// The Statement named tuple, made when the module loads; held for the process's life (a
+// static py::object would be released after the interpreter has gone).
+PyTypeObject* StatementType = nullptr;
+
+// A Statement built as tuple.__new__ builds one, without the class's Python-level __new__:
+// a script of short statements makes hundreds of thousands.
+py::object MakeStatement(py::object Text, std::size_t Offset, int32_t Line, py::object Data) {
+    PyObject* Made = StatementType->tp_alloc(StatementType, 4);
+    if (Made == nullptr) throw py::error_already_set();
+    py::object Statement = py::reinterpret_steal<py::object>(Made);
+    PyTuple_SET_ITEM(Made, 0, Text.release().ptr());
+    PyTuple_SET_ITEM(Made, 1, py::int_(Offset).release().ptr());
+    PyTuple_SET_ITEM(Made, 2, py::int_(Line).release().ptr());
+    PyTuple_SET_ITEM(Made, 3, Data.release().ptr());
+    return Statement;
 }
+
+// Python's collector paused while a split's results are made: they are many small tuples of
+// plain values, and a collection every few hundred of them finds nothing to collect.
+class TCollectorPaused {
+public:
+    TCollectorPaused() : FWasOn(PyGC_Disable() != 0) {}
+    ~TCollectorPaused() {
+        if (FWasOn) PyGC_Enable();
+    }
+    TCollectorPaused(const TCollectorPaused&) = delete;
+    TCollectorPaused& operator=(const TCollectorPaused&) = delete;
+
+private:
+    bool FWasOn;
+};
 
 // split(): the whole script at once, without the GIL while it runs.
 py::list Split(py::handle Script, const std::string& DialectName) {
     const TSQLDialect Dialect = DialectNamed(DialectName);
     bool AsText = false;
     std::string Bytes = BytesOf(Script, AsText);
+    // A statement is almost always a piece of the script, kept as its place; the rest (a
+    // quote stripped by the settings) are copies kept aside.
     struct TFound {
-        std::size_t Offset;
+        std::size_t From;
+        std::size_t Length;
+        std::size_t Offset; // From, or in code points for a str
         int32_t Line;
-        std::string Text;
+        int32_t Copy;          // index into Copies, or -1
         std::string_view Data; // a piece of the parser's text, which outlives the list
     };
     std::vector<TFound> Found;
+    std::vector<std::string> Copies;
     TQueryParserComp Parser(nullptr);
     {
         py::gil_scoped_release Unlocked;
@@ -107,9 +140,16 @@ py::list Split(py::handle Script, const std::string& DialectName) {
             Parser.SetDialect(Dialect);
             Parser.SetIsEOFStmtDelimiter(true);
             Parser.SetTextToParse(std::move(Bytes));
+            const std::string& Text = Parser.TextToParse();
             Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
                 if (Statement.empty()) return; // the generic rules' after a final ";"
-                Found.push_back({Parser.StatementOffset(), Parser.StatementLine(), Statement,
+                const std::size_t From = Parser.StatementOffset();
+                int32_t Copy = -1;
+                if (Text.compare(From, Statement.size(), Statement) != 0) {
+                    Copy = static_cast<int32_t>(Copies.size());
+                    Copies.push_back(Statement);
+                }
+                Found.push_back({From, Statement.size(), From, Parser.StatementLine(), Copy,
                                  Parser.CopyData()});
             });
             while (!Parser.EndOfText())
@@ -117,17 +157,23 @@ py::list Split(py::handle Script, const std::string& DialectName) {
             if (AsText) {
                 TCodePoints Points;
                 for (TFound& F : Found)
-                    F.Offset = Points.At(Parser.TextToParse(), F.Offset);
+                    F.Offset = Points.At(Text, F.From);
             }
         }
     }
-    const py::object Statement = StatementType();
+    const std::string_view Text = Parser.TextToParse();
+    const TCollectorPaused Paused;
     py::list Result(Found.size());
     for (std::size_t I = 0; I < Found.size(); ++I) {
         const TFound& F = Found[I];
-        py::object Data = py::none();
-        if (!F.Data.empty()) Data = PieceOf(F.Data, AsText);
-        Result[I] = Statement(PieceOf(F.Text, AsText), F.Offset, F.Line, Data);
+        const std::string_view Statement =
+            F.Copy < 0 ? Text.substr(F.From, F.Length)
+                       : std::string_view(Copies[static_cast<std::size_t>(F.Copy)]);
+        py::object Data = F.Data.empty() ? py::none() : PieceOf(F.Data, AsText);
+        PyList_SET_ITEM(Result.ptr(), static_cast<Py_ssize_t>(I),
+                        MakeStatement(PieceOf(Statement, AsText), F.Offset, F.Line, std::move(Data))
+                            .release()
+                            .ptr());
     }
     return Result;
 }
@@ -184,9 +230,9 @@ public:
         }
         FParser.SetOnStatementDelimiter([this, Self](TComponent*, const std::string& Text) {
             const py::object Callback = py::handle(Self).attr("__dict__")["_on_statement"];
-            Callback(StatementType()(Piece(Text), StatementOffset(), FParser.StatementLine(),
-                                     FParser.CopyData().empty() ? py::none()
-                                                                : Piece(FParser.CopyData())));
+            Callback(
+                MakeStatement(Piece(Text), StatementOffset(), FParser.StatementLine(),
+                              FParser.CopyData().empty() ? py::none() : Piece(FParser.CopyData())));
         });
     }
 
@@ -225,6 +271,7 @@ PYBIND11_MODULE(_core, Module) {
         "bytes of bytes; line from 1) and, for a PostgreSQL COPY ... FROM STDIN, its data "
         "lines (else None).";
     Module.attr("Statement") = Statement;
+    StatementType = reinterpret_cast<PyTypeObject*>(Statement.release().ptr());
 
     py::enum_<TTokenKind>(Module, "TokenKind", py::arithmetic(), "What a token is.")
         .value("STRING", tkString)
