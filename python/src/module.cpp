@@ -284,40 +284,59 @@ PYBIND11_MODULE(_core, Module) {
         .value("CLIENT_COMMAND", tkClientCommand)
         .value("COPY_DATA", tkCopyData);
 
-    Module.def("split", &Split, py::arg("script"), py::arg("dialect"));
+    Module.def("split", &Split, py::arg("script"), py::arg("dialect"),
+               "The statements of a script; see sqlscriptsplit.split.");
 
     using P = TPyParser;
     py::class_<P>(Module, "Parser", py::dynamic_attr())
         .def(py::init<>())
-        .def_property("text", &P::Text, &P::SetText)
-        .def_property("dialect", &P::Dialect, &P::SetDialect)
-        .def_property("string_delimiters", &P::StringDelimiters, &P::SetStringDelimiters)
-        .def_property("special_characters", &P::SpecialCharacters, &P::SetSpecialCharacters)
-        .def_property("statement_delimiters", &P::StatementDelimiters, &P::SetStatementDelimiters)
+        .def_property("text", &P::Text, &P::SetText,
+                      "The script (str or bytes); setting it starts the scan again.")
+        .def_property("dialect", &P::Dialect, &P::SetDialect,
+                      "Whose rules apply; setting it sets the three character settings too.")
+        .def_property("string_delimiters", &P::StringDelimiters, &P::SetStringDelimiters,
+                      "The characters that open and close a string.")
+        .def_property("special_characters", &P::SpecialCharacters, &P::SetSpecialCharacters,
+                      "The characters that are a token of their own.")
+        .def_property("statement_delimiters", &P::StatementDelimiters, &P::SetStatementDelimiters,
+                      "The tokens that end a statement (a list; a-z and A-Z alike).")
         .def_property(
             "strip_quotes", [](const P& Self) { return Self.Component().RemoveStrDelimiter(); },
-            [](P& Self, bool Value) { Self.Component().SetRemoveStrDelimiter(Value); })
+            [](P& Self, bool Value) { Self.Component().SetRemoveStrDelimiter(Value); },
+            "A string token without its quotes (a doubled quote made one).")
         .def_property(
             "count_from_statement",
             [](const P& Self) { return Self.Component().CountFromStatement(); },
-            [](P& Self, bool Value) { Self.Component().SetCountFromStatement(Value); })
+            [](P& Self, bool Value) { Self.Component().SetCountFromStatement(Value); },
+            "word_count starts again with each statement.")
         .def_property(
             "eof_ends_statement",
             [](const P& Self) { return Self.Component().IsEOFStmtDelimiter(); },
-            [](P& Self, bool Value) { Self.Component().SetIsEOFStmtDelimiter(Value); })
+            [](P& Self, bool Value) { Self.Component().SetIsEOFStmtDelimiter(Value); },
+            "The text after the last delimiter is a statement too.")
         .def("_listen", [](py::object Self, bool On) { Self.cast<P&>().Listen(Self.ptr(), On); })
-        .def_property_readonly("token", &P::Token)
-        .def_property_readonly("token_kind",
-                               [](const P& Self) { return Self.Component().TokenKind(); })
-        .def_property_readonly("word_count",
-                               [](const P& Self) { return Self.Component().WordCount(); })
-        .def_property_readonly("quote_char", &P::QuoteChar)
-        .def_property_readonly("at_end", [](const P& Self) { return Self.Component().EndOfText(); })
-        .def_property_readonly("statement_offset", &P::StatementOffset)
-        .def_property_readonly("statement_line",
-                               [](const P& Self) { return Self.Component().StatementLine(); })
-        .def_property_readonly("copy_data", &P::CopyData)
-        .def("next_token", [](P& Self) { Self.Component().NextToken(); })
-        .def("next_word", &P::NextWord)
-        .def("reset", [](P& Self) { Self.Component().Reset(); });
+        .def_property_readonly("token", &P::Token, "The last token's text.")
+        .def_property_readonly(
+            "token_kind", [](const P& Self) { return Self.Component().TokenKind(); },
+            "What the last token is.")
+        .def_property_readonly(
+            "word_count", [](const P& Self) { return Self.Component().WordCount(); },
+            "Words so far (of the statement, with count_from_statement).")
+        .def_property_readonly("quote_char", &P::QuoteChar, "The quote of the last string.")
+        .def_property_readonly(
+            "at_end", [](const P& Self) { return Self.Component().EndOfText(); },
+            "Whether the scan is over.")
+        .def_property_readonly("statement_offset", &P::StatementOffset,
+                               "During on_statement: where the statement starts.")
+        .def_property_readonly(
+            "statement_line", [](const P& Self) { return Self.Component().StatementLine(); },
+            "During on_statement: its first line, from 1.")
+        .def_property_readonly("copy_data", &P::CopyData,
+                               "During on_statement: the data of a COPY ... FROM STDIN.")
+        .def(
+            "next_token", [](P& Self) { Self.Component().NextToken(); }, "Scans one token.")
+        .def("next_word", &P::NextWord,
+             "Scans up to the next word and gives it (empty at the end).")
+        .def(
+            "reset", [](P& Self) { Self.Component().Reset(); }, "Starts the scan again.");
 }
