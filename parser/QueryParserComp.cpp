@@ -18,12 +18,15 @@ const TEndOfStatement NoHandler;
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
-    : TComponent(AOwner), FStatementDelimiters{"GO", ";"},
-      FDelimiters(std::make_unique<TDelimiterMatcher>()), FRules(&GenericDialect) {
+    : TComponent(AOwner), FStatementDelimiters{"GO", ";"}, FRules(&GenericDialect) {
     RebuildClasses();
 }
 
 TQueryParserComp::~TQueryParserComp() = default;
+
+void TQueryParserComp::RebuildDelimiters() noexcept {
+    FDelimiters.Build(FStatementDelimiters);
+}
 
 void TQueryParserComp::SetStringDelimiters(const std::string& Value) {
     Validate(Value, FStatementDelimiters, FSpecialCharacters, IllegalDelimiterMessage);
@@ -177,7 +180,6 @@ int32_t TQueryParserComp::StatementLine() const {
 
 // Any token, by the state machine.
 void TQueryParserComp::ScanAnyToken() {
-    RefreshDelimiters(); // already done when a common-token path came first, and cheap
     if (FEndOfText || FEndReportDue) {
         if (FEndReportDue) {
             // A handler threw in the call that reached the end; its report comes now.

@@ -102,12 +102,10 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 #endif
 
 KS51_NOINLINE void TQueryParserComp::NextGenericToken() {
-    RefreshDelimiters();
     if (!TakeCommonToken<false>()) ScanAnyToken();
 }
 
 KS51_NOINLINE void TQueryParserComp::NextDialectToken() {
-    RefreshDelimiters();
     if (!TakeCommonToken<true>()) ScanAnyToken();
 }
 

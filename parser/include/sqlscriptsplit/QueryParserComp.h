@@ -49,7 +49,28 @@ enum TSQLDialect {
 };
 
 struct TDialect;
-class TDelimiterMatcher;
+
+// Which StatementDelimiters entries a token may equal: the parser's own, rebuilt when the list
+// changes. Declared here for its size; its members are defined inside the parser.
+class TDelimiterMatcher {
+public:
+    void Build(const TStringList& Entries) noexcept;
+    bool IsFor(const TStringList& Entries) const {
+        return FBuilt && FBuiltFrom == Entries.ChangeCount();
+    }
+    // Whether the token equals an entry, a-z and A-Z alike. Entries: the list it was built from.
+    bool Matches(std::string_view Token, const TStringList& Entries) const;
+
+private:
+    static bool Compare(std::string_view Token, const TStringList& Entries);
+    static std::uint64_t LengthBit(std::size_t Length);
+
+    // Per first byte (A-Z folded), the lengths of the entries starting with it.
+    std::array<std::uint64_t, 256> FLengths{};
+    bool FEmpty = false; // an empty entry, which only an empty token equals
+    std::uint64_t FBuiltFrom = 0;
+    bool FBuilt = false;
+};
 enum TWordClass : unsigned char;
 
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
@@ -118,6 +139,7 @@ public:
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
     SQLSCRIPTSPLIT_PER_TOKEN void NextToken() {
+        RefreshDelimiters();
         // One copy of the common-token path each for the generic rules and the dialects.
         if (FCommonPath == cpGeneric) return NextGenericToken();
         if (FCommonPath == cpDialect) return NextDialectToken();
@@ -199,8 +221,11 @@ private:
     };
 
     // The list may have changed since the last call, through the reference the getter gives;
-    // the matcher is then rebuilt from it (which cannot fail). Each way into a token calls it.
-    void RefreshDelimiters();
+    // the matcher is then rebuilt from it (which cannot fail).
+    SQLSCRIPTSPLIT_PER_TOKEN void RefreshDelimiters() {
+        if (!FDelimiters.IsFor(FStatementDelimiters)) RebuildDelimiters();
+    }
+    void RebuildDelimiters() noexcept;
     void ResetState();
     void RebuildClasses();
     template <bool Dialect> bool TakeCommonToken();
@@ -283,8 +308,7 @@ private:
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
     TStringList FStatementDelimiters;
-    // Held apart so that its table stays out of the public headers.
-    std::unique_ptr<TDelimiterMatcher> FDelimiters;
+    TDelimiterMatcher FDelimiters;
     std::unique_ptr<const TEndOfStatement> FOnStatementDelimiter;
     // Handlers replaced while they ran, kept alive until the report ends.
     std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
