@@ -48,6 +48,13 @@ struct TDialectWord {
     TWordClass Class;
 };
 
+// What a client's command does to the statement under way, when it comes after statement text.
+enum TCommandEffect : unsigned char {
+    ceSends,  // sends the statement: the command is its delimiter
+    ceRuns,   // runs; the statement goes on without the command's text
+    ceResets, // throws the statement away
+};
+
 // What a client's DELIMITER-like command did.
 struct TDelimiterChange {
     enum { None, Set, Default } What = None;
@@ -84,6 +91,8 @@ struct TDialect {
     std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos);
     // Whether a command (a tkClientCommand token's text) changes the delimiter; null: never.
     TDelimiterChange (*DelimiterCommand)(std::string_view Command);
+    // What a command after statement text does to the statement; null: it sends it.
+    TCommandEffect (*CommandEffect)(std::string_view Command);
 };
 
 // A CommandStarts table from the characters given.

@@ -24,6 +24,11 @@ TQueryParserComp::TQueryParserComp(TComponent* AOwner)
 
 TQueryParserComp::~TQueryParserComp() = default;
 
+void TQueryParserComp::StartStatementAt(std::size_t Pos) noexcept {
+    FStatementStart = Pos;
+    FCuts.clear();
+}
+
 void TQueryParserComp::RebuildDelimiters() noexcept {
     FDelimiters.Build(FStatementDelimiters);
 }
@@ -83,7 +88,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
 }
 
 std::string_view TQueryParserComp::CopyData() const {
-    if (!FReporting || FState != ssCopyData) return {};
+    if (!FReporting || FState != ssCopyData || FStatementEnd != FCopyStatementEnd) return {};
     return std::string_view(FScanText).substr(FCopyFrom, FCopyTo - FCopyFrom);
 }
 
@@ -146,7 +151,7 @@ void TQueryParserComp::ResetState() {
     FTokenCached = false;
     FToken.clear();
     FWordCount = 0;
-    FStatementStart = 0;
+    StartStatementAt(0);
     FStatementEnd = 0;
     FLastCharPending = false;
     FEndReportDue = false;
@@ -155,7 +160,7 @@ void TQueryParserComp::ResetState() {
     FLineEndsBefore = 0;
     FShape = {};
     FCommentDepth = 0;
-    FCopyFrom = FCopyTo = FCopyEnd = 0;
+    FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
     MarkClientDelimiter(false);
     FClientDelimiterLength = 0;
 }
@@ -196,6 +201,7 @@ void TQueryParserComp::ScanAnyToken() {
             FCurrentDelimiter, FTokenKind,       FState,   false,
             FLastCharPending,  FCommentDepth};
     ScanToken(S);
+    if (S.CopyDue && S.State == ssCode) S.State = ssCopyData;
     const std::size_t Start = FScanPos;
     const bool Strip = S.Kind == tkString && FRemoveStrDelimiter;
     // Most tokens are none of these: they are stored and done.
@@ -207,6 +213,8 @@ void TQueryParserComp::ScanAnyToken() {
         std::size_t End = S.Pos; // a delimiter may take the rest of its line
         Delimiter = EndsStatement(S.Kind, Start, End);
         TakeMore(S, End - S.Pos);
+        if (S.Kind == tkClientCommand && !Delimiter && FShape.HasCode)
+            FCuts.reserve(FCuts.size() + 1); // it may be cut out of the statement
     }
     if (S.EndOfText || S.LastCharPending || Strip || Delimiter) {
         FinishToken(S, Start, Strip, Delimiter);
@@ -273,7 +281,7 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
     if (FCountFromStatement) FWordCount = 0;
     FStatementEnd = Start;
     if (InDialect() && !EndDialectStatement()) {
-        FStatementStart = FScanPos; // nothing but blanks and comments: no report
+        StartStatementAt(FScanPos); // nothing but blanks and comments: no report
         return;
     }
     try {
@@ -337,10 +345,25 @@ void TQueryParserComp::DoStatementDelimiter() {
     // it was handed never changes under it.
     std::string Nested;
     std::string& Statement = FReporting ? Nested : FStatement;
-    Statement.assign(FScanText, First, Last - First);
+    if (FCuts.empty()) {
+        Statement.assign(FScanText, First, Last - First);
+    } else {
+        // The statement's text without the commands that ran in its middle (which never
+        // come first: a command before any text is no part of the statement).
+        Statement.clear();
+        std::size_t From = First;
+        for (const auto& [CutFrom, CutTo] : FCuts) {
+            if (CutFrom >= Last) break;
+            Statement.append(FScanText, From, CutFrom - From);
+            From = CutTo;
+        }
+        if (From < Last) Statement.append(FScanText, From, Last - From);
+        while (!Statement.empty() && IsBlank(Statement.back()))
+            Statement.pop_back();
+    }
 
     if (P >= FScanText.size()) FEndOfText = true;
-    FStatementStart = P;
+    StartStatementAt(P);
     if (FCountFromStatement) FWordCount = 0;
     // The handler may replace or clear itself: SetOnStatementDelimiter then keeps it in
     // FRetired until the outermost report ends. A handler that scans from inside sees its

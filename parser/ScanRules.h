@@ -200,6 +200,10 @@ KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
         // Whole-line tokens of a dialect: COPY data, and a client's command where a
         // statement would start.
         std::size_t Line = 0;
+        if (S.State == ssCopyData && S.Pos < FCopyDataAt) {
+            S.State = ssCode; // the rest of the COPY's line first
+            S.CopyDue = true;
+        }
         if (S.State == ssCopyData) {
             S.State = ssCode;
             // (A handler that scanned on from inside has taken the data already.)
@@ -548,10 +552,16 @@ void TQueryParserComp::ReadBracketName(TScan& S) const {
     S.Kind = tkString;
 }
 
-// A backslash and the rest of its line: a client's command, a token of its own.
+// A backslash command, as long as the dialect's CommandLength makes it: a token of its own.
 void TQueryParserComp::ReadBackslashCommand(TScan& S, std::size_t At) const {
+    const std::size_t Length = FRules->CommandLength(std::string_view(S.Text, S.Size), At);
     S.Length = 1;
-    TakeMore(S, LineEnd(std::string_view(S.Text, S.Size), At) - S.Pos);
+    if (Length == 0) { // "\;": a character put into the statement, no command
+        TakeMore(S, 1);
+        S.Kind = tkSpecialChar;
+        return;
+    }
+    TakeMore(S, Length - 1);
     S.Kind = tkClientCommand;
 }
 

@@ -10,15 +10,15 @@ using namespace ParserText;
 
 bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
                                         std::size_t& End) const {
+    const std::string_view Token(FScanText.data() + Start, End - Start);
     switch (Kind) {
     case tkString:
     case tkComment:
     case tkCommentDelimiter:
     case tkCopyData: return false;
-    case tkClientCommand: return FShape.HasCode; // a command after statement text sends it
+    case tkClientCommand: return FShape.HasCode && EffectOf(Token) == ceSends;
     default: break;
     }
-    const std::string_view Token(FScanText.data() + Start, End - Start);
     if (FClientDelimiterLength > 0)
         return Token ==
                std::string_view(FScanText).substr(FClientDelimiterStart, FClientDelimiterLength);
@@ -77,10 +77,19 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     case tkComment:
     case tkStatementDelimiter: return;
     case tkClientCommand:
+        if (FShape.HasCode) { // in the middle of a statement (one that sent it ended it)
+            if (EffectOf(Token) == ceResets) {
+                FShape = {};
+                StartStatementAt(End);
+            } else {
+                FCuts.emplace_back(Start, End); // room was made before the state moved
+            }
+            return;
+        }
         ClientCommandRan(Token);
-        FStatementStart = End; // the command is part of no statement, nor is COPY data
+        StartStatementAt(End); // the command is part of no statement, nor is COPY data
         return;
-    case tkCopyData: FStatementStart = End; return;
+    case tkCopyData: StartStatementAt(End); return;
     default: break;
     }
     FShape.HasCode = true;
@@ -159,6 +168,11 @@ void TQueryParserComp::ClientCommandRan(std::string_view Command) {
     MarkClientDelimiter(true);
 }
 
+// What a client's command after statement text does to the statement.
+TCommandEffect TQueryParserComp::EffectOf(std::string_view Command) const {
+    return FRules->CommandEffect != nullptr ? FRules->CommandEffect(Command) : ceSends;
+}
+
 // The statement under way ends; whether it had more than blanks and comments.
 bool TQueryParserComp::EndDialectStatement() {
     const bool HasCode = FShape.HasCode;
@@ -177,11 +191,18 @@ void TQueryParserComp::StartCopyData() {
         if (P < Size && T[P] == '\n') ++P;
         return P;
     };
-    std::size_t Line = FScanPos;
-    while (Line < Size && !IsLineBreak(T[Line]))
-        ++Line;
-    Line = AfterLineBreak(Line);
+    std::size_t LineBreak = FScanPos;
+    while (LineBreak < Size && !IsLineBreak(T[LineBreak]))
+        ++LineBreak;
+    std::size_t Line = AfterLineBreak(LineBreak);
     if (Line >= Size) return;
+    // The rest of the statement's line is SQL, which psql runs after the COPY; a rest of
+    // blanks goes with the data.
+    std::size_t Rest = FScanPos;
+    while (Rest < LineBreak && IsBlankOrTab(T[Rest]))
+        ++Rest;
+    FCopyDataAt = Rest < LineBreak ? Line : FScanPos;
+    FCopyStatementEnd = FStatementEnd;
     FCopyFrom = Line;
     FCopyTo = FCopyEnd = Size;
     while (Line < Size) {

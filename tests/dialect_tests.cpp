@@ -141,6 +141,41 @@ const SplitRow SplitRows[] = {
      sdPostgreSQL,
      "copy t from STDIN with (format csv);\r\n1,2\r\n3,4\r\n",
      {{"copy t from STDIN with (format csv)", 0, 0, "1,2\r\n3,4\r\n"}}},
+    // Regression: "\; SELECT 2;" was taken for a command to the line's end and SELECT 2 lost.
+    {"PostgreSQLBackslashSemicolonStaysInTheStatement",
+     sdPostgreSQL,
+     "SELECT 1 \\; SELECT 2;\n\\;SELECT 3;",
+     {{"SELECT 1 \\; SELECT 2"}, {"\\;SELECT 3"}}},
+    // Regression: everything after "\echo" on its line was the command, and SELECT 1 lost.
+    {"PostgreSQLCommandArgumentsEndAtABackslash",
+     sdPostgreSQL,
+     "\\echo hi \\\\ SELECT 1;\n"
+     "\\echo 'a \\\\ b' \"c \\\\ d\" `echo e \\\\ f` \\\\ SELECT 2;\n"
+     "\\echo 'it\\'s' \\\\ SELECT 3;\n"
+     "\\! echo g \\\\ SELECT -1;\n"
+     "\\h DROP ROLE \\\\ SELECT -2;\n"
+     "\\echo h \\echo i\n"
+     "\\set x 1 \\\\ SELECT 4;\n",
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}}},
+    // Regression: " SELECT 1;" after COPY on its line was taken as the start of the data.
+    {"PostgreSQLCopyRunsBeforeTheRestOfItsLine",
+     sdPostgreSQL,
+     "COPY t FROM STDIN; SELECT 1;\n5\n\\.\nCOPY t FROM STDIN;  \n6\n\\.\nSELECT 2;",
+     {{"COPY t FROM STDIN", 0, 0, "5\n"},
+      {"SELECT 1"},
+      {"COPY t FROM STDIN", 0, 0, "6\n"},
+      {"SELECT 2"}}},
+    // psql's query buffer: the \g family sends it, \r throws it away, any other command
+    // runs and the statement goes on without the command's text.
+    {"PostgreSQLCommandsInTheMiddleOfAStatement",
+     sdPostgreSQL,
+     "SELECT 1 \\echo x\n;\n"
+     "SELECT 2 \\gx\n"
+     "SELECT -1 \\r\n"
+     "SELECT 3 \\p\n+ 1 \\set y 2\n+ 2;\n"
+     "CREATE FUNCTION f() RETURNS int\nBEGIN ATOMIC\n SELECT 1;\n\\reset\n"
+     "SELECT 4 \\gdesc\n",
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3 \n+ 1 \n+ 2"}, {"SELECT 4"}}},
 
     // mysql
     {"MySQLDelimiterBlocks",

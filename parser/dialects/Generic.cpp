@@ -20,4 +20,5 @@ const TDialect GenericDialect = {
     .Words = {},
     .CommandLength = nullptr,
     .DelimiterCommand = nullptr,
+    .CommandEffect = nullptr,
 };

@@ -57,4 +57,5 @@ const TDialect MySQLDialect = {
     .Words = {},
     .CommandLength = CommandLength,
     .DelimiterCommand = DelimiterCommand,
+    .CommandEffect = nullptr,
 };

@@ -126,4 +126,5 @@ const TDialect OracleDialect = {
     .Words = Words,
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
+    .CommandEffect = nullptr,
 };

@@ -1,12 +1,20 @@
 // psql: strings ' ", E'...' with backslash escapes, $$...$$ and $tag$...$tag$. Comments nest.
 // No ";" inside parentheses ends a statement, nor one inside BEGIN ... END of CREATE [OR
 // REPLACE] FUNCTION/PROCEDURE (CASE ... END counted), as psql's own scanner counts them.
-// Its commands are a backslash and the rest of its line, anywhere; after statement text one
-// ends the statement, as "\g" does. COPY ... FROM STDIN is followed by data lines up to "\.".
+// COPY ... FROM STDIN is followed by data lines up to "\.".
+//
+// Its commands are a backslash and a name, anywhere, with arguments up to the line's end or
+// an unquoted backslash: "\\" ends the arguments and the line goes on as SQL; another "\"
+// starts the next command. Quotes ' " ` hold backslashes. A few commands take the whole
+// line. "\;" and "\:" are no commands: they put ";" or ":" into the statement. psql keeps
+// the statement under way in a buffer: "\g" and its kin send it, "\r" throws it away, any
+// other command runs and the statement goes on without it.
 #include "../Dialect.h"
 #include "../ParserText.h"
 
 namespace {
+
+using namespace ParserText;
 
 constexpr TDialectWord Words[] = {
     {"CREATE", wcCreate},  {"OR", wcOr},     {"REPLACE", wcReplace}, {"FUNCTION", wcUnit},
@@ -14,8 +22,48 @@ constexpr TDialectWord Words[] = {
     {"BEGIN", wcBegin},    {"CASE", wcCase}, {"END", wcEnd},
 };
 
+// A command's name: letters, digits and "_" after the backslash, or one other character.
+std::string_view NameOf(std::string_view Command) {
+    std::size_t End = 1;
+    while (End < Command.size() && (IsAsciiLetter(Command[End]) || Command[End] == '_' ||
+                                    (Command[End] >= '0' && Command[End] <= '9')))
+        ++End;
+    if (End == 1 && Command.size() > 1) End = 2;
+    return Command.substr(1, End - 1);
+}
+
+bool IsOneOf(std::string_view Name, std::initializer_list<std::string_view> Names) {
+    for (std::string_view N : Names)
+        if (Name == N) return true;
+    return false;
+}
+
 std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
-    return ParserText::LineEnd(Text, Pos) - Pos;
+    const std::size_t End = LineEnd(Text, Pos);
+    if (Pos + 1 < End && (Text[Pos + 1] == ';' || Text[Pos + 1] == ':')) return 0;
+    const std::string_view Name = NameOf(Text.substr(Pos, End - Pos));
+    if (IsOneOf(Name, {"!", "copy", "h", "help", "sf", "sv", "ef", "ev"})) return End - Pos;
+    std::size_t P = Pos + 1 + Name.size();
+    while (P < End) {
+        const char C = Text[P];
+        if (C == '\\') return (P + 1 < End && Text[P + 1] == '\\' ? P + 2 : P) - Pos;
+        ++P;
+        if (C != '\'' && C != '"' && C != '`') continue;
+        // A quoted argument: to its closing quote on the line; in '...' a backslash takes
+        // the character after it.
+        while (P < End && Text[P] != C)
+            P += C == '\'' && Text[P] == '\\' ? std::size_t{2} : std::size_t{1};
+        P = P < End ? P + 1 : End;
+    }
+    return End - Pos;
+}
+
+TCommandEffect CommandEffect(std::string_view Command) {
+    const std::string_view Name = NameOf(Command);
+    if (IsOneOf(Name, {"g", "gx", "gset", "gexec", "gdesc", "crosstabview", "watch"}))
+        return ceSends;
+    if (IsOneOf(Name, {"r", "reset"})) return ceResets;
+    return ceRuns;
 }
 
 } // namespace
@@ -39,4 +87,5 @@ const TDialect PostgreSQLDialect = {
     .Words = Words,
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
+    .CommandEffect = CommandEffect,
 };

@@ -39,4 +39,5 @@ const TDialect SQLiteDialect = {
     .Words = Words,
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
+    .CommandEffect = nullptr,
 };

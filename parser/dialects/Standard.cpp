@@ -34,4 +34,5 @@ const TDialect StandardDialect = {
     .Words = Words,
     .CommandLength = nullptr,
     .DelimiterCommand = nullptr,
+    .CommandEffect = nullptr,
 };

@@ -36,4 +36,5 @@ const TDialect TransactSQLDialect = {
     .Words = {},
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
+    .CommandEffect = nullptr,
 };

@@ -72,6 +72,7 @@ private:
     bool FBuilt = false;
 };
 enum TWordClass : unsigned char;
+enum TCommandEffect : unsigned char;
 
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
 
@@ -196,6 +197,7 @@ private:
         int Close = NoChar;
         std::size_t TagStart = 0;
         std::size_t TagLength = 0;
+        bool CopyDue = false; // COPY data waits for the rest of its statement's line
     };
 
     // What a dialect has learnt of the statement under way, from its code tokens.
@@ -262,6 +264,8 @@ private:
     void TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TrackWord(std::string_view Word);
     void ClientCommandRan(std::string_view Command);
+    TCommandEffect EffectOf(std::string_view Command) const;
+    void StartStatementAt(std::size_t Pos) noexcept;
     bool EndDialectStatement();
     void StartCopyData();
     std::string DialectStrippedToken(std::string_view Text) const;
@@ -329,6 +333,9 @@ private:
     int32_t FWordCount = 0;
     char FQuoteChar = '\0';
     std::size_t FStatementStart = 0;
+    // Pieces of the statement under way that are not its text: a client's commands that ran
+    // in its middle. Rare; room for one more is made before a token is stored.
+    std::vector<std::pair<std::size_t, std::size_t>> FCuts;
     // Where the statement being reported ends: the delimiter token's start, or the text's end.
     std::size_t FStatementEnd = 0;
     // The scanner gave back the text's last character after raising the end flag; the flag
@@ -361,6 +368,8 @@ private:
     std::size_t FCopyFrom = 0;
     std::size_t FCopyTo = 0;
     std::size_t FCopyEnd = 0;
+    std::size_t FCopyDataAt = 0;       // where the data token starts
+    std::size_t FCopyStatementEnd = 0; // which report CopyData belongs to
     // Which copy of the common-token path NextToken takes; none when the tests hold the
     // scanner to one character at a time (FStepByStep: no runs either).
     enum TCommonPath : unsigned char { cpGeneric, cpDialect, cpNone };
