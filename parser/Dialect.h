@@ -34,6 +34,7 @@ enum TWordClass : unsigned char {
     wcUnitOption, // words between CREATE [OR REPLACE] and a unit (EDITIONABLE, AND, ...)
     wcUnit,       // a unit whose ";" do not end it (TRIGGER, FUNCTION, PACKAGE, ...)
     wcBlockStart, // a statement's first word that opens such a unit (DECLARE, BEGIN)
+    wcPrefix,     // a word before a statement's head that leaves it at its start (EXPLAIN)
     wcCopy,       // COPY
     wcFrom,       // FROM, after COPY
     wcStdin,      // STDIN, after COPY ... FROM
@@ -76,6 +77,7 @@ struct TDialect {
     // First characters at which a statement may start with a client's command.
     std::array<bool, 256> CommandStarts;
     bool NestedComments;
+    bool BracketsDouble;     // "]]" in a [name] is one "]"; else the first "]" ends it
     bool DashDashNeedsBlank; // "--" opens a comment only before a blank, a control char, the end
     TBackslash Backslash;
     bool QQuotes;           // q'[...]' and nq'[...]' with any bracket or character

@@ -542,9 +542,9 @@ bool TQueryParserComp::ReadDollarQuote(TScan& S, std::size_t At) const {
     return true;
 }
 
-// "[name]": a string that "]" closes (doubled, it is text).
+// "[name]": a string that "]" closes (doubled, it is text where the dialect says so).
 void TQueryParserComp::ReadBracketName(TScan& S) const {
-    S.Form = qfQuote;
+    S.Form = FRules->BracketsDouble ? qfQuote : qfFirstClose;
     S.Close = ']';
     S.Escapes = false;
     S.Length = 1;
@@ -599,6 +599,13 @@ KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
             }
             TakeMore(S, 1); // doubled: one quote of text
             return false;
+        }
+        break;
+    case qfFirstClose:
+        if (C == S.Close) {
+            ++S.Length;
+            S.State = ssCode;
+            return true;
         }
         break;
     case qfDollar:

@@ -106,31 +106,33 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
 
 // The statement-head machine: the statement's first words tell whether its ";" may end it.
 // What a word is (TWordClass) comes from the client's word list; the machine is the same
-// for every client, so a client without COPY, say, never reaches hCopy.
+// for every client, so a client without COPY, say, never reaches hCopy. Any other word leads
+// to Other, in the two COPY rows to Copy. (REPL: REPLACE.)
 //
-//                      CREATE  OR     REPLACE TEMP   option unit   block  COPY  FROM   STDIN  other
-//   hStart             Create  Other  Other   Other  Other  Other  Block  Copy  Other  Other  Other
-//   hCreate            Other   Or     Other   Temp   OrRepl Block  Other  Other Other  Other  Other
-//   hCreateOr          Other   Other  OrRepl  Other  Other  Other  Other  Other Other  Other  Other
-//   hCreateOrReplace   Other   Other  Other   Other  OrRepl Block  Other  Other Other  Other  Other
-//   hCreateTemp        Other   Other  Other   Other  Other  Block  Other  Other Other  Other  Other
-//   hCopy              Copy    Copy   Copy    Copy   Copy   Copy   Copy   Copy  From*  Copy   Copy
-//   hCopyFrom          Copy    Copy   Copy    Copy   Copy   Copy   Copy   Copy  Copy   Stdin  Copy
-//   hCopyFromStdin, hBlock, hOther: stay
+//                  CREATE OR     REPL   TEMP   option unit   block  prefix COPY   FROM   STDIN
+// hStart           Create Other  Other  Other  Other  Other  Block  Start  Copy   Other  Other
+// hCreate          Other  Or     Other  Temp   OrRepl Block  Other  Other  Other  Other  Other
+// hCreateOr        Other  Other  OrRepl Other  Other  Other  Other  Other  Other  Other  Other
+// hCreateOrReplace Other  Other  Other  Other  OrRepl Block  Other  Other  Other  Other  Other
+// hCreateTemp      Other  Other  Other  Other  Other  Block  Other  Other  Other  Other  Other
+// hCopy            Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   From*  Copy
+// hCopyFrom        Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Stdin
+// hCopyFromStdin, hBlock, hOther: stay
 //
-// (BEGIN, CASE and END are "other" here.) * FROM inside parentheses is "other". In hBlock a
-// client that holds ";" in a routine's BEGIN ... END (erOutsideBlocks) counts those words.
+// (BEGIN, CASE and END are "other" here; a prefix is EXPLAIN, QUERY or PLAN in a client that
+// lists them.) * FROM inside parentheses is "other". In hBlock a client that holds ";" in a
+// routine's BEGIN ... END (erOutsideBlocks) counts those words.
 void TQueryParserComp::TrackWord(std::string_view Word) {
     constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
     static constexpr THead Grid[][wcCount] = {
-        //  other CREATE OR   REPLACE TEMP    option unit block COPY FROM  STDIN BEGIN CASE END
-        {O, C, O, O, O, O, O, B, P, O, O, O, O, O},                   // hStart
-        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O}, // hCreate
-        {O, O, O, R, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
-        {O, O, O, O, O, R, B, O, O, O, O, O, O, O},                   // hCreateOrReplace
-        {O, O, O, O, O, O, B, O, O, O, O, O, O, O},                   // hCreateTemp
-        {P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P},           // hCopy
-        {P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P},      // hCopyFrom
+        // other CREATE OR REPLACE TEMP option unit block prefix COPY FROM STDIN BEGIN CASE END
+        {O, C, O, O, O, O, O, B, hStart, P, O, O, O, O, O},              // hStart
+        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O, O}, // hCreate
+        {O, O, O, R, O, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
+        {O, O, O, O, O, R, B, O, O, O, O, O, O, O, O},                   // hCreateOrReplace
+        {O, O, O, O, O, O, B, O, O, O, O, O, O, O, O},                   // hCreateTemp
+        {P, P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P},           // hCopy
+        {P, P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P},      // hCopyFrom
     };
     static_assert(std::size(Grid) == hCopyFromStdin);
     THead& Head = FShape.Head;

@@ -84,6 +84,30 @@ const SplitRow SplitRows[] = {
      "SELECT 2",
      {{"SELECT 1"}, {"SELECT 2"}}},
     {"SQLiteDotNotInFirstColumnIsSQL", sdSQLite, " .5 + 1;", {{".5 + 1"}}},
+    // Regression: EXPLAIN in front of a trigger cut it at its first ";".
+    {"SQLiteExplainedTriggerIsOneStatement",
+     sdSQLite,
+     "EXPLAIN CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END;\n"
+     "explain query plan create temporary trigger tr3 after insert on t begin select 3; end;\n"
+     "EXPLAIN SELECT 4; SELECT 5;",
+     {{"EXPLAIN CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END"},
+      {"explain query plan create temporary trigger tr3 after insert on t begin select 3; end"},
+      {"EXPLAIN SELECT 4"},
+      {"SELECT 5"}}},
+    {"SQLiteTemporaryTriggerIsOneStatement",
+     sdSQLite,
+     "CREATE TEMPORARY TRIGGER tr AFTER INSERT ON t BEGIN SELECT 4; END;\nSELECT 5;",
+     {{"CREATE TEMPORARY TRIGGER tr AFTER INSERT ON t BEGIN SELECT 4; END"}, {"SELECT 5"}}},
+    // Regression: "]]" was taken as one "]" of the name, and the rest became one statement.
+    {"SQLiteBracketEndsAtItsFirstClose",
+     sdSQLite,
+     "SELECT [a]];\nSELECT 1;\nCREATE TABLE [a]]b](x);",
+     {{"SELECT [a]]"}, {"SELECT 1"}, {"CREATE TABLE [a]]b](x)"}}},
+    // The shell reads LF-ended lines: a lone CR ends neither its command nor the line.
+    {"SQLiteDotCommandsEndAtLF",
+     sdSQLite,
+     ".print a\rSELECT 2;\nSELECT 3;\rx\n.print b\nSELECT 4;",
+     {{"SELECT 3"}, {"x\n.print b\nSELECT 4"}}},
 
     // psql
     {"PostgreSQLDollarQuotedFunction",

@@ -9,6 +9,7 @@ const TDialect GenericDialect = {
     .Openers = "",
     .CommandStarts = {},
     .NestedComments = false,
+    .BracketsDouble = false,
     .DashDashNeedsBlank = false,
     .Backslash = bsNever,
     .QQuotes = false,

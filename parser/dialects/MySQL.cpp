@@ -46,6 +46,7 @@ const TDialect MySQLDialect = {
     .Openers = "#",
     .CommandStarts = CharacterSet("Dd"),
     .NestedComments = false,
+    .BracketsDouble = false,
     .DashDashNeedsBlank = true,
     .Backslash = bsButInBackticks,
     .QQuotes = false,

@@ -115,6 +115,7 @@ const TDialect OracleDialect = {
     .Openers = "",
     .CommandStarts = CommandStarts,
     .NestedComments = false,
+    .BracketsDouble = false,
     .DashDashNeedsBlank = false,
     .Backslash = bsNever,
     .QQuotes = true,

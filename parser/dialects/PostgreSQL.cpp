@@ -76,6 +76,7 @@ const TDialect PostgreSQLDialect = {
     .Openers = "$\\",
     .CommandStarts = CharacterSet("\\"),
     .NestedComments = true,
+    .BracketsDouble = false,
     .DashDashNeedsBlank = false,
     .Backslash = bsAfterE,
     .QQuotes = false,

@@ -23,6 +23,7 @@ const TDialect StandardDialect = {
     .Openers = "",
     .CommandStarts = {},
     .NestedComments = false,
+    .BracketsDouble = false,
     .DashDashNeedsBlank = false,
     .Backslash = bsNever,
     .QQuotes = false,

@@ -25,6 +25,7 @@ const TDialect TransactSQLDialect = {
     .Openers = "[",
     .CommandStarts = CharacterSet(":!"),
     .NestedComments = true,
+    .BracketsDouble = true,
     .DashDashNeedsBlank = false,
     .Backslash = bsNever,
     .QQuotes = false,

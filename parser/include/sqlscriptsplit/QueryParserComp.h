@@ -175,9 +175,10 @@ private:
         ccDialect = 128, // a dialect looks at it where a token starts: "$", "[", "#", "\"
     };
     static constexpr int NoChar = -1;
-    // How a dialect's string ends: at its quote (doubled: one quote of text), at the opening
-    // "$tag$" again, or at the closing bracket of an Oracle q'[...]' followed by a quote.
-    enum TQuoteForm : unsigned char { qfQuote, qfDollar, qfBracketQuote };
+    // How a dialect's string ends: at its quote (doubled: one quote of text), at the first
+    // closing character (SQLite's [name]), at the opening "$tag$" again, or at the closing
+    // bracket of an Oracle q'[...]' followed by a quote.
+    enum TQuoteForm : unsigned char { qfQuote, qfFirstClose, qfDollar, qfBracketQuote };
 
     // The scanner's state during a call: a copy, stored back once nothing can fail.
     struct TScan {
