@@ -81,7 +81,7 @@ struct TDialect {
     bool DashDashNeedsBlank; // "--" opens a comment only before a blank, a control char, the end
     TBackslash Backslash;
     bool QQuotes;           // q'[...]' and nq'[...]' with any bracket or character
-    bool BangCommentIsCode; // "/*! ... */" is run as code
+    bool BangCommentIsCode; // "/*!" opens no comment: the client runs what follows as code
     bool SlashLineEnds;     // a line holding "/" ends the statement (a unit too)
     bool GoTakesCount;      // a delimiter alone on its line may take a repeat count
     bool CountsParens;      // parentheses hold ";" (its specials teach the statement's shape)

@@ -660,7 +660,10 @@ bool TQueryParserComp::IsQQuotePrefix(std::string_view Prefix) const {
 // where the table says so "--" only before a blank, a control character or the end.
 bool TQueryParserComp::OpensDialectComment(const TScan& S, int C) const {
     const int Next = Peek(S);
-    if (C == '/') return Next == '*';
+    // "/*!" is code to a client that runs it: no comment, so a ";" inside ends the statement.
+    if (C == '/')
+        return Next == '*' &&
+               !(FRules->BangCommentIsCode && S.Pos + 1 < S.Size && S.Text[S.Pos + 1] == '!');
     if (Next != '-') return false;
     if (!FRules->DashDashNeedsBlank) return true;
     return S.Pos + 1 >= S.Size || IsBlank(S.Text[S.Pos + 1]);

@@ -69,11 +69,6 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     const std::string_view Token(FScanText.data() + Start, End - Start);
     switch (Kind) {
     case tkCommentDelimiter:
-        // A client that runs the text of a "/*! ... */" comment: it is code.
-        if (FRules->BangCommentIsCode && Token == "/*" && End < FScanText.size() &&
-            FScanText[End] == '!')
-            FShape.HasCode = true;
-        return;
     case tkComment:
     case tkStatementDelimiter: return;
     case tkClientCommand:

@@ -217,11 +217,32 @@ const SplitRow SplitRows[] = {
      {{"CREATE PROCEDURE p()\nBEGIN\n  SELECT 1; SELECT 'a//b';\nEND"},
       {"CREATE FUNCTION f() RETURNS INT BEGIN RETURN 1; END"},
       {"SELECT 2"}}},
-    {"MySQLDelimiterLongerThanSixteenBytesIsRefused",
+    // The client keeps the first 15 bytes of a longer delimiter (this row once had such a
+    // delimiter refused, which the client does not do).
+    {"MySQLDelimiterKeepsItsFirstFifteenBytes",
      sdMySQL,
      "DELIMITER 12345678901234567\nSELECT 1;\nDELIMITER 1234567890123456\nSELECT 2;"
      "1234567890123456",
-     {{"SELECT 1"}, {"SELECT 2;"}}},
+     {{"SELECT 1;\nDELIMITER"}, {"6\nSELECT 2;"}, {"6"}}},
+    {"MySQLQuotedDelimiters",
+     sdMySQL,
+     "DELIMITER '//'\nSELECT 1 //\nDELIMITER \"$$\"\nSELECT 2 $$\nDELIMITER `/ /` x\n"
+     "SELECT 3 / /\nDELIMITER // x\nSELECT 4 //\nDELIMITER ';'\nSELECT 5;",
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}, {"SELECT 5"}}},
+    {"MySQLDelimiterWithABackslashIsRefused",
+     sdMySQL,
+     "DELIMITER ab\\\nSELECT 4;\nSELECT 5;",
+     {{"SELECT 4"}, {"SELECT 5"}}},
+    // Regression: a ";" inside "/*! ... */" was taken for comment text; the client sends it.
+    {"MySQLSemicolonInsideBangCommentEndsTheStatement",
+     sdMySQL,
+     "SELECT /*! 7; */ 8;\nSELECT 9;",
+     {{"SELECT /*! 7"}, {"*/ 8"}, {"SELECT 9"}}},
+    // The client takes no backslash escape inside a `name`.
+    {"MySQLBacktickNameTakesNoEscape",
+     sdMySQL,
+     "SELECT `a\\`; SELECT 'b\\';', 1;",
+     {{"SELECT `a\\`"}, {"SELECT 'b\\';', 1"}}},
     {"MySQLCommentsAndEscapes",
      sdMySQL,
      "/*!40101 SET NAMES utf8 */;\n"

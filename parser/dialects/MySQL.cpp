@@ -1,7 +1,10 @@
 // mysql: strings ' " with backslash escapes, `name` without. Comments "#", and "--" only
-// before a blank or a control character; "/*! ... */" is run as code. Its command DELIMITER x,
-// from a line's start, makes x (matched anywhere in code) end statements instead of the
-// StatementDelimiters, until DELIMITER ; gives them back.
+// before a blank or a control character; "/*!" opens no comment, as the client sends what
+// follows as code (a ";" inside ends the statement). Its command DELIMITER x, from a line's
+// start, makes x (matched anywhere in code) end statements instead of the
+// StatementDelimiters, until DELIMITER ; gives them back. As the client takes it, x is the
+// word after DELIMITER or what one of ' " ` quotes, cut to its first 15 bytes; one holding a
+// backslash is refused and the delimiter stays.
 #include "../Dialect.h"
 #include "../ParserText.h"
 
@@ -10,9 +13,8 @@ namespace {
 using namespace ParserText;
 
 constexpr std::string_view Delimiter = "DELIMITER";
-// The longest delimiter taken, in bytes: each of its first characters in code is compared
-// with all of it, so a longer one is refused, as the client refuses an empty one.
-constexpr std::size_t MaxDelimiter = 16;
+// The client keeps this many bytes of a longer delimiter.
+constexpr std::size_t MaxDelimiter = 15;
 
 std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
     const std::size_t After = Pos + LettersAt(Text, Pos).size();
@@ -29,11 +31,19 @@ TDelimiterChange DelimiterCommand(std::string_view Command) {
     while (From < Command.size() && IsBlankOrTab(Command[From]))
         ++From;
     std::size_t To = From;
-    while (To < Command.size() && !IsBlank(Command[To]))
-        ++To;
-    if (To == From || To - From > MaxDelimiter) return {};
-    if (Command.substr(From, To - From) == ";") return {TDelimiterChange::Default, From, 0};
-    return {TDelimiterChange::Set, From, To - From};
+    if (From < Command.size() &&
+        (Command[From] == '\'' || Command[From] == '"' || Command[From] == '`')) {
+        To = Command.find(Command[From], From + 1);
+        if (To == std::string_view::npos) return {}; // unclosed: not followed (see README)
+        ++From;
+    } else {
+        while (To < Command.size() && !IsBlank(Command[To]))
+            ++To;
+    }
+    const std::string_view New = Command.substr(From, std::min(To - From, MaxDelimiter));
+    if (New.empty() || New.find('\\') != std::string_view::npos) return {};
+    if (New == ";") return {TDelimiterChange::Default, From, 0};
+    return {TDelimiterChange::Set, From, New.size()};
 }
 
 } // namespace
