@@ -307,6 +307,10 @@ const SplitRow SplitRows[] = {
       {"CREATE OR REPLACE EDITIONABLE PACKAGE pk AS\n  PROCEDURE q;\nEND pk;"},
       {"DECLARE\n  n NUMBER;\nBEGIN\n  NULL;\nEND;"},
       {"SELECT * FROM t"}}},
+    {"OracleBlockStartingWithBeginIsAUnit",
+     sdOracle,
+     "BEGIN\n  NULL;\n  INSERT INTO t VALUES (1);\nEND;\n/\nSELECT 1 FROM dual;\n",
+     {{"BEGIN\n  NULL;\n  INSERT INTO t VALUES (1);\nEND;"}, {"SELECT 1 FROM dual"}}},
     {"OracleJavaSourceIsAUnit",
      sdOracle,
      "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hi\" AS\n"

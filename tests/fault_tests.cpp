@@ -48,6 +48,7 @@ TEST(Faults, HandlerClearingItselfStaysAliveWhileItRuns) {
 
 struct ThrowRow {
     const char* Name;
+    TSQLDialect Dialect;
     std::string Text;
     bool EndEnds;                         // IsEOFStmtDelimiter
     std::vector<std::string> AfterCatch;  // statements reported by the scan after the catch
@@ -60,16 +61,34 @@ void PrintTo(const ThrowRow& Row, std::ostream* Out) {
 
 const ThrowRow ThrowRows[] = {
     // The delimiter is complete when the exception leaves NextToken, and nothing is lost.
-    {"MidText", "a;b;", false, {"b"}, {"\"b\" tkWord", "\";\" tkStatementDelimiter"}},
+    {"MidText", sdGeneric, "a;b;", false, {"b"}, {"\"b\" tkWord", "\";\" tkStatementDelimiter"}},
     // Regression: the end-of-text report never came when the delimiter was the last token.
-    {"LastTokenWithEndReport", "a;", true, {""}, {"\";\" tkStatementDelimiter"}},
-    {"LastTokenWithoutEndReport", "a;", false, {}, {}},
+    {"LastTokenWithEndReport", sdGeneric, "a;", true, {""}, {"\";\" tkStatementDelimiter"}},
+    {"LastTokenWithoutEndReport", sdGeneric, "a;", false, {}, {}},
+    // The same in the dialects, with what each adds after the delimiter.
+    {"PostgreSQLCopyDataAfterTheCatch",
+     sdPostgreSQL,
+     "a;COPY t FROM STDIN;\n1\n\\.\nb",
+     true,
+     {"COPY t FROM STDIN", "b"},
+     {"\"COPY\" tkWord", "\" \" tkSeparator", "\"t\" tkWord", "\" \" tkSeparator",
+      "\"FROM\" tkWord", "\" \" tkSeparator", "\"STDIN\" tkWord", "\";\" tkStatementDelimiter",
+      "\"\\n1\\n\\.\\n\" tkCopyData", "\"b\" tkWord"}},
+    {"MySQLDelimiterAfterTheCatch",
+     sdMySQL,
+     "a;\nDELIMITER //\nb//",
+     true,
+     {"b"},
+     {"\"\\n\" tkSeparator", "\"DELIMITER //\" tkClientCommand", "\"\\n\" tkSeparator",
+      "\"b\" tkWord", "\"//\" tkStatementDelimiter"}},
+    {"TransactSQLLastBatch", sdTransactSQL, "a\nGO", true, {}, {"\"GO\" tkStatementDelimiter"}},
 };
 
 class HandlerThrowsTable : public ::testing::TestWithParam<ThrowRow> {};
 
 TEST_P(HandlerThrowsTable, TokenAndStateAreCompleteAndScanningGoesOn) {
     TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(GetParam().Dialect);
     Parser.SetIsEOFStmtDelimiter(GetParam().EndEnds);
     std::vector<std::string> Seen;
     bool Throw = true;
@@ -78,9 +97,10 @@ TEST_P(HandlerThrowsTable, TokenAndStateAreCompleteAndScanningGoesOn) {
         Seen.push_back(S);
     });
     Parser.SetTextToParse(GetParam().Text);
-    Parser.NextToken(); // "a"
+    Parser.NextToken();                                          // "a"
+    if (GetParam().Dialect == sdTransactSQL) Parser.NextToken(); // its line break
     EXPECT_THROW(Parser.NextToken(), std::runtime_error);
-    EXPECT_EQ(Tok(Parser.Token(), Parser.TokenKind()), "\";\" tkStatementDelimiter");
+    EXPECT_EQ(Parser.TokenKind(), tkStatementDelimiter);
     EXPECT_EQ(Parser.WordCount(), 0);
     std::vector<std::string> Tokens;
     while (!Parser.EndOfText()) {
@@ -105,11 +125,51 @@ TEST(Faults, WordCountStopsAtItsLargestValue) {
     EXPECT_EQ(Parser.WordCount(), std::numeric_limits<int32_t>::max());
 }
 
+struct FailureRow {
+    const char* Name;
+    TSQLDialect Dialect;
+    std::string Text;
+};
+
+void PrintTo(const FailureRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+// Texts with what makes each set of rules allocate: stripped strings, statements long enough
+// to need room, and what a client adds (a command cut out of a statement, COPY data, a
+// DELIMITER, a trigger or unit body).
+const FailureRow FailureRows[] = {
+    {"Generic", sdGeneric,
+     "select 'it''s a fairly long literal, longer than any buffer' x;\r\n"
+     "'GO' select 'another literal that needs room of its own' tail"},
+    {"SQLite", sdSQLite,
+     "CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 'a long literal that needs room'; END;\n"
+     ".print x\nSELECT [a]], 'another literal that needs room of its own' tail"},
+    {"PostgreSQL", sdPostgreSQL,
+     "SELECT 1 \\echo x\n+ 'it''s a fairly long literal, longer than any buffer';\n"
+     "COPY t FROM STDIN; SELECT $$another body that needs room$$;\n1\t2\n\\.\n"
+     "SELECT 3 \\r\nSELECT 4 \\p\n; tail"},
+    {"MySQL", sdMySQL,
+     "DELIMITER //\nSELECT 'it\\'s a fairly long literal, longer than any buffer' //\n"
+     "DELIMITER ;\nSELECT /*! 1; */ `another name that needs room of its own`; tail"},
+    {"TransactSQL", sdTransactSQL,
+     "SELECT N'a fairly long literal, longer than any buffer'\r\nGO 2\r\n"
+     "SELECT [a]]b], 'another literal that needs room of its own'\r\nGO"},
+    {"Oracle", sdOracle,
+     "BEGIN\n  NULL; -- a comment long enough to need room\nEND;\n/\n"
+     "SELECT q'[it's a fairly long literal]' FROM dual; tail"},
+    {"Standard", sdStandard,
+     "CREATE FUNCTION f() RETURNS INT BEGIN ATOMIC RETURN 'a fairly long literal'; END;\n"
+     "select \"another name that needs room of its own\"; tail"},
+};
+
 // A whole scan in which the Nth allocation (from 0) of one call fails and the call is made
 // again. A failed call must change nothing, so the trace is that of a scan without failures.
-std::vector<std::string> TraceWithFailure(int FailingCall, long N, bool& Failed) {
+std::vector<std::string> TraceWithFailure(const FailureRow& Row, int FailingCall, long N,
+                                          bool& Failed) {
     TQueryParserComp Parser(nullptr);
-    Parser.SetStringDelimiters("'");
+    Parser.SetDialect(Row.Dialect);
+    if (Row.Dialect == sdGeneric) Parser.SetStringDelimiters("'");
     Parser.SetRemoveStrDelimiter(true);
     Parser.SetIsEOFStmtDelimiter(true);
     std::vector<std::string> Seen;
@@ -118,8 +178,7 @@ std::vector<std::string> TraceWithFailure(int FailingCall, long N, bool& Failed)
         Seen.push_back("statement " + Quoted(S));
         FailAfter = Armed;
     });
-    Parser.SetTextToParse("select 'it''s a fairly long literal, longer than any buffer' x;\r\n"
-                          "'GO' select 'another literal that needs room of its own' tail");
+    Parser.SetTextToParse(Row.Text);
     for (int Call = 0; !Parser.EndOfText() && Call < 200; ++Call) {
         if (Call == FailingCall) FailAfter = N;
         try {
@@ -136,18 +195,24 @@ std::vector<std::string> TraceWithFailure(int FailingCall, long N, bool& Failed)
     return Seen;
 }
 
+class AllocationFailureTable : public ::testing::TestWithParam<FailureRow> {};
+
 // Regression: after std::bad_alloc in NextToken a retry read the rest of a literal as words.
-TEST(Faults, AllocationFailureInNextTokenChangesNothing) {
+TEST_P(AllocationFailureTable, InNextTokenChangesNothing) {
     bool Failed = false;
-    const std::vector<std::string> Expected = TraceWithFailure(-1, -1, Failed);
-    for (int Call = 0; Call < 40; ++Call) {
+    const std::vector<std::string> Expected = TraceWithFailure(GetParam(), -1, -1, Failed);
+    const int Calls = static_cast<int>(Expected.size());
+    for (int Call = 0; Call < Calls; ++Call) {
         for (long N = 0; N < 4; ++N) {
-            ASSERT_EQ(TraceWithFailure(Call, N, Failed), Expected)
+            ASSERT_EQ(TraceWithFailure(GetParam(), Call, N, Failed), Expected)
                 << "allocation " << N << " of call " << Call;
         }
     }
     EXPECT_TRUE(Failed); // some calls do allocate, and were made to fail
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AllocationFailureTable, ::testing::ValuesIn(FailureRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Regression: a failed copy could leave the list half assigned.
 TEST(Faults, StatementDelimitersAreAssignedWholeOrNotAtAll) {
