@@ -28,14 +28,16 @@ std::string ReadAll(const std::filesystem::path& Path) {
     return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }
 
-// Runs sqlsplit in the current folder with the arguments; Input, if any, is its standard input.
-// Its standard output goes to a file, or to OutFd when one is given.
-Outcome Sqlsplit(std::vector<std::string> Args, const std::string& Input = "", int OutFd = -1) {
-    WriteFile("stdin.bin", Input);
+// Runs sqlsplit in the current folder with the arguments; Input, if any, is its standard input
+// (or the file InPath names). Its standard output goes to a file, or to OutFd when one is given.
+Outcome Sqlsplit(std::vector<std::string> Args, const std::string& Input = "", int OutFd = -1,
+                 const char* InPath = nullptr) {
+    if (InPath == nullptr) WriteFile("stdin.bin", Input);
     WriteFile("stdout.bin", "");
     posix_spawn_file_actions_t Files;
     posix_spawn_file_actions_init(&Files);
-    posix_spawn_file_actions_addopen(&Files, 0, "stdin.bin", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&Files, 0, InPath != nullptr ? InPath : "stdin.bin", O_RDONLY,
+                                     0);
     if (OutFd >= 0)
         posix_spawn_file_actions_adddup2(&Files, OutFd, 1);
     else
@@ -121,12 +123,42 @@ TEST(Sqlsplit, NamesAFileItCannotReadAndSplitsTheOthers) {
     EXPECT_EQ(R.Out, "-- good.sql:1\nselect 1\n");
 }
 
+TEST(Sqlsplit, StandardInputThatCannotBeReadIsNamedSo) {
+    TempFolder Folder;
+    std::filesystem::create_directory("folder");
+    const Outcome R = Sqlsplit({}, "", -1, "folder");
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Err, "sqlsplit: (standard input): Is a directory\n");
+}
+
+// A NUL inside a statement would split it in two for whoever reads the output back.
+TEST(Sqlsplit, NulFormatRefusesAStatementHoldingNul) {
+    TempFolder Folder;
+    const char WithNul[] = "select 1;\nselect 'a\0b';\nselect 3;";
+    WriteFile("g.sql", std::string(WithNul, sizeof WithNul - 1));
+    const Outcome R = Sqlsplit({"--format", "nul", "g.sql"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, std::string("select 1\0select 3\0", 18));
+    EXPECT_EQ(R.Err, "sqlsplit: g.sql:2: the statement holds a NUL byte, which --format nul "
+                     "cannot write\n");
+    EXPECT_EQ(Sqlsplit({"--format", "json", "g.sql"}).Status, 0); // JSON can write it
+}
+
 TEST(Sqlsplit, EmptyFileGivesNothing) {
     TempFolder Folder;
     WriteFile("empty.sql", "");
     const Outcome R = Sqlsplit({"empty.sql"});
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Out, "");
+}
+
+// Escapes at both ends and side by side, where the plain runs between them are empty.
+TEST(Sqlsplit, JsonEscapesAtTheEdgesOfPlainRuns) {
+    TempFolder Folder;
+    WriteFile("h.sql", "\"\\\t'\xff\xf0\x9f\x98\x80\\\"");
+    EXPECT_EQ(Sqlsplit({"--format", "json", "h.sql"}).Out,
+              "{\"file\":\"h.sql\",\"line\":1,\"offset\":0,\"text\":\"\\\"\\\\\\t'\xc3\xbf"
+              "\xf0\x9f\x98\x80\\\\\\\"\"}\n");
 }
 
 TEST(Sqlsplit, JsonStaysValidForControlCharactersAndBytesThatAreNoUtf8) {

@@ -56,26 +56,28 @@ void Write(std::string_view Bytes) {
 
 // JSON strings are UTF-8; a byte that is not part of a valid UTF-8 sequence is written as the
 // code point of the same value (as if the text were Latin-1), so the line stays valid JSON.
+// Runs of bytes that need nothing are written straight from the text: a statement of many
+// megabytes is never copied whole.
 void WriteJsonString(std::string_view Text) {
-    std::string Out = "\"";
-    Out.reserve(Text.size() + 2);
+    Write("\"");
+    std::size_t Plain = 0; // the start of the run not yet written
+    auto Escape = [&](std::size_t I, std::string_view With) {
+        Write(Text.substr(Plain, I - Plain));
+        Write(With);
+    };
     for (std::size_t I = 0; I < Text.size(); ++I) {
         const auto C = static_cast<unsigned char>(Text[I]);
+        if (C >= 0x20 && C < 0x7f && C != '"' && C != '\\') continue;
+        char Buffer[8];
         if (C == '"' || C == '\\') {
-            Out += '\\';
-            Out += static_cast<char>(C);
-        } else if (C == '\n') {
-            Out += "\\n";
-        } else if (C == '\r') {
-            Out += "\\r";
-        } else if (C == '\t') {
-            Out += "\\t";
-        } else if (C < 0x20 || C == 0x7f) {
-            char Escape[8];
-            std::snprintf(Escape, sizeof Escape, "\\u%04x", C);
-            Out += Escape;
+            Buffer[0] = '\\';
+            Buffer[1] = static_cast<char>(C);
+            Escape(I, std::string_view(Buffer, 2));
+        } else if (C == '\n' || C == '\r' || C == '\t') {
+            Escape(I, C == '\n' ? "\\n" : C == '\r' ? "\\r" : "\\t");
         } else if (C < 0x80) {
-            Out += static_cast<char>(C);
+            std::snprintf(Buffer, sizeof Buffer, "\\u%04x", C);
+            Escape(I, Buffer);
         } else {
             // Length of a valid sequence starting here, or 0.
             std::size_t N = C >= 0xc2 && C <= 0xdf   ? 2
@@ -89,17 +91,18 @@ void WriteJsonString(std::string_view Text) {
                                                (C == 0xf0 && D < 0x90) || (C == 0xf4 && D > 0x8f)));
                 if (!Fits) N = 0;
             }
-            if (N == 0) {
-                Out += static_cast<char>(0xc0 | (C >> 6));
-                Out += static_cast<char>(0x80 | (C & 0x3f));
-            } else {
-                Out.append(Text.substr(I, N));
+            if (N > 0) { // valid: part of the run
                 I += N - 1;
+                continue;
             }
+            Buffer[0] = static_cast<char>(0xc0 | (C >> 6));
+            Buffer[1] = static_cast<char>(0x80 | (C & 0x3f));
+            Escape(I, std::string_view(Buffer, 2));
         }
+        Plain = I + 1;
     }
-    Out += '"';
-    Write(Out);
+    Write(Text.substr(Plain));
+    Write("\"");
 }
 
 bool ReadWhole(std::FILE* File, std::string& Text) {
@@ -114,12 +117,17 @@ bool ReadWhole(std::FILE* File, std::string& Text) {
     return !std::ferror(File);
 }
 
+// How a file is named in messages and output.
+std::string Shown(const std::string& Name) {
+    return Name == "-" ? "(standard input)" : Name;
+}
+
 // Reads the file (or standard input for "-") whole; on failure names it and its cause.
 bool Load(const std::string& Name, std::string& Text) {
     const bool Stdin = Name == "-";
     std::FILE* File = Stdin ? stdin : std::fopen(Name.c_str(), "rb");
     if (File == nullptr) {
-        std::fprintf(stderr, "sqlsplit: %s: %s\n", Name.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "sqlsplit: %s: %s\n", Shown(Name).c_str(), std::strerror(errno));
         return false;
     }
     errno = 0;
@@ -127,15 +135,18 @@ bool Load(const std::string& Name, std::string& Text) {
     const int Cause = errno != 0 ? errno : EIO;
     if (!Stdin) std::fclose(File);
     if (!Read) {
-        std::fprintf(stderr, "sqlsplit: %s: %s\n", Name.c_str(), std::strerror(Cause));
+        std::fprintf(stderr, "sqlsplit: %s: %s\n", Shown(Name).c_str(), std::strerror(Cause));
         return false;
     }
     return true;
 }
 
-void Split(const std::string& Name, std::string Text, TSQLDialect Dialect, TFormat Format) {
-    if (Text.empty()) return; // nothing to split, and the parser takes no empty text
-    const std::string Shown = Name == "-" ? "(standard input)" : Name;
+// Splits one file's text and writes its statements. False when a statement could not be
+// written in the format (it is named, and the others are written).
+bool Split(const std::string& Name, std::string Text, TSQLDialect Dialect, TFormat Format) {
+    if (Text.empty()) return true; // nothing to split, and the parser takes no empty text
+    const std::string File = Shown(Name);
+    bool AllWritten = true;
     TQueryParserComp Parser(nullptr);
     Parser.SetDialect(Dialect);
     Parser.SetIsEOFStmtDelimiter(true);
@@ -144,17 +155,26 @@ void Split(const std::string& Name, std::string Text, TSQLDialect Dialect, TForm
         if (Statement.empty()) return; // the generic rules report one after a final ";"
         switch (Format) {
         case TFormat::Text:
-            Write("-- " + Shown + ":" + std::to_string(Parser.StatementLine()) + "\n");
+            Write("-- " + File + ":" + std::to_string(Parser.StatementLine()) + "\n");
             Write(Statement);
             Write("\n");
             break;
         case TFormat::Nul:
+            // A NUL inside would split it in two for the reader: it is refused instead.
+            if (Statement.find('\0') != std::string::npos) {
+                std::fprintf(stderr,
+                             "sqlsplit: %s:%d: the statement holds a NUL byte, which --format "
+                             "nul cannot write\n",
+                             File.c_str(), static_cast<int>(Parser.StatementLine()));
+                AllWritten = false;
+                break;
+            }
             Write(Statement);
             Write(std::string_view("\0", 1));
             break;
         case TFormat::Json:
             Write("{\"file\":");
-            WriteJsonString(Shown);
+            WriteJsonString(File);
             Write(",\"line\":" + std::to_string(Parser.StatementLine()) +
                   ",\"offset\":" + std::to_string(Parser.StatementOffset()) + ",\"text\":");
             WriteJsonString(Statement);
@@ -168,6 +188,7 @@ void Split(const std::string& Name, std::string Text, TSQLDialect Dialect, TForm
     });
     while (!Parser.EndOfText())
         Parser.NextToken();
+    return AllWritten;
 }
 
 int WrongUsage(const char* Problem, const char* What) {
@@ -245,7 +266,7 @@ int main(int Argc, char** Argv) {
                 Status = 1;
                 continue;
             }
-            Split(Name, std::move(Text), Dialect, Format);
+            if (!Split(Name, std::move(Text), Dialect, Format)) Status = 1;
         }
         errno = 0;
         if (std::fflush(stdout) != 0) throw TWriteFailed{errno != 0 ? errno : EIO};

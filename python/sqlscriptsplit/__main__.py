@@ -28,12 +28,19 @@ def _json_string(data: bytes) -> str:
     return '"' + text.translate(_JSON_ESCAPES) + '"'
 
 
-def _write_statements(out: BinaryIO, shown: str, data: bytes, dialect: str, fmt: str) -> None:
+def _write_statements(out: BinaryIO, shown: str, data: bytes, dialect: str, fmt: str) -> bool:
+    """Writes the statements; False when one could not be written in the format."""
+    all_written = True
     for s in split(data, dialect):
         if fmt == "text":
             out.write(f"-- {shown}:{s.line}\n".encode("utf-8", "surrogateescape"))
             out.write(s.text + b"\n")
         elif fmt == "nul":
+            if b"\0" in s.text:  # it would be two statements to the reader
+                print(f"python3 -m sqlscriptsplit: {shown}:{s.line}: the statement holds a NUL "
+                      "byte, which --format nul cannot write", file=sys.stderr)
+                all_written = False
+                continue
             out.write(s.text + b"\0")
         else:
             line = (
@@ -43,6 +50,7 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, dialect: str, fmt:
             if s.data:
                 line += f',"data":{_json_string(s.data)}'
             out.write((line + "}\n").encode("utf-8"))
+    return all_written
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -71,7 +79,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                 print(f"{parser.prog}: {shown}: {error.strerror}", file=sys.stderr)
                 status = 1
                 continue
-            _write_statements(out, shown, data, args.dialect, args.format)
+            if not _write_statements(out, shown, data, args.dialect, args.format):
+                status = 1
         out.flush()
     except BrokenPipeError:
         # The reader went away (| head -1): quietly, and without a second error at exit.

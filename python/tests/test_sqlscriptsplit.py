@@ -222,6 +222,7 @@ def test_split_lets_other_threads_run():
 CLI_SCRIPT = (
     b"\\set ON_ERROR_STOP on\nCOPY t FROM stdin;\n1\tA \"q\"\n\\.\n"
     b"SELECT '\x01\x7f', 'za\xc5\xbc\xc3\xb3\xc5\x82', '\xe9t\xe9';\n-- end\n"
+    b"SELECT 'a\0b'; SELECT \"\\\"\t\xff\";\n"
 )
 
 
@@ -240,6 +241,7 @@ def test_module_writes_what_sqlsplit_writes(tmp_path, options):
                             input=b"x; y", capture_output=True)
     assert (ours.returncode, ours.stdout) == (theirs.returncode, theirs.stdout)
     assert ours.stdout
+    assert ours.stderr.replace(b"python3 -m sqlscriptsplit", b"sqlsplit") == theirs.stderr
 
 
 def test_module_names_a_missing_file_and_goes_on(tmp_path):
