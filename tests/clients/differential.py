@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""The dialects against the real clients: generated scripts run through sqlite3, psql with a
+private PostgreSQL server and the MariaDB client with a private MariaDB server, and split by
+sqlsplit; what each client ran must be what sqlsplit split.
+
+Every statement the generator writes leaves its mark in a table `log` (an id, in the order
+run); a statement of sqlsplit's must be one of the generated statements, and the ids of the
+statements it split, in order, must be the ids the client logged. So a statement cut in two,
+two run as one, or one lost shows, whatever the client printed.
+
+Servers live in a temporary folder, listen on a Unix socket only, and are stopped at the end,
+also on failure. Usage: differential.py SQLSPLIT [--scripts N] [--seed S] [--clients ...]
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+from typing import Callable
+
+TIMEOUT = 120
+
+
+@dataclass
+class Script:
+    text: str = ""
+    # statement text (blanks collapsed) -> the ids it logs, in order
+    statements: dict[str, list[int]] = field(default_factory=dict)
+
+    def add(self, text: str, statement: str | None, ids: list[int]) -> None:
+        self.text += text
+        if statement is not None:
+            self.statements[normal(statement)] = ids
+
+
+def normal(text: str) -> str:
+    """A statement's code: blanks collapsed, the comments before it gone (the clients send
+    them, or not, each its own way; they run nothing)."""
+    text = text.strip()
+    while True:
+        if text.startswith("--") or text.startswith("#"):
+            end = text.find("\n")
+            text = "" if end < 0 else text[end + 1:].lstrip()
+        elif text.startswith("/*") and not text.startswith("/*!"):
+            depth, i = 0, 0
+            while i < len(text):
+                if text.startswith("/*", i):
+                    depth, i = depth + 1, i + 2
+                elif text.startswith("*/", i):
+                    depth, i = depth - 1, i + 2
+                    if depth == 0:
+                        break
+                else:
+                    i += 1
+            text = text[i:].lstrip()
+        else:
+            return " ".join(text.split())
+
+
+# ---------------------------------------------------------------------------------------
+# Fragments: each writes some text and says which statements it holds and what they log.
+
+def literal_common(r: random.Random) -> str:
+    return r.choice(["'a;b'", "'it''s; here'", "'two\nlines;'", "'--;'", "'/* ; */'", "''"])
+
+
+def noise(r: random.Random, dialect: str) -> str:
+    choices = ["\n", " ", "-- a comment; with ;\n", "/* block ; comment */ ", "\n\n"]
+    if dialect == "mysql":
+        choices += ["# hash; comment\n", "-- \n"]
+    if dialect == "postgresql":
+        choices += ["/* outer /* nested ; */ still ; */ "]
+    return "".join(r.choice(choices) for _ in range(r.randint(0, 2)))
+
+
+def plain_insert(r: random.Random, s: Script, n: int, dialect: str) -> None:
+    lit = literal_common(r)
+    if dialect == "postgresql":
+        lit = r.choice([lit, "$$x;y$$", "$tag$a $$ ; b$tag$", "E'it\\'s;'"])
+    if dialect == "mysql":
+        lit = r.choice([lit, "'it\\'s; x'", "\"dq; \\\" x\"", "'back\\\\'"])
+    if dialect == "sqlite":
+        lit = r.choice([lit, "(SELECT 'x;' AS [a;b])", "(SELECT 'y' AS `c;d`)"])
+    spread = r.choice([" ", "\n  "])
+    stmt = f"INSERT INTO log (id, v){spread}VALUES ({n}, {lit})"
+    s.add(stmt + ";", stmt, [n])
+
+
+def sqlite_trigger(r: random.Random, s: Script, n: int) -> None:
+    temp = r.choice(["", "TEMP ", "TEMPORARY "])
+    explain = r.choice(["", "", "EXPLAIN ", "EXPLAIN QUERY PLAN "])
+    create = (f"{explain}CREATE {temp}TRIGGER trg_{n} AFTER INSERT ON log WHEN new.id = -{n}\n"
+              f"BEGIN\n  INSERT INTO log (id, v) VALUES ({n}, 'in; trigger');\n"
+              f"  SELECT CASE WHEN 1 THEN 'END;' ELSE 2 END;\nEND")
+    s.add(create + ";\n", create, [])
+    fire = f"INSERT INTO log (id, v) VALUES (-{n}, 'fire')"
+    # an explained trigger is never made, so nothing fires it
+    s.add(fire + ";", fire, [-n] if explain else [-n, n])
+
+
+def sqlite_dot(r: random.Random, s: Script, n: int) -> None:
+    # The shell's commands start a line (SQL there would only make an error).
+    start = "" if s.text.endswith("\n") or not s.text else "\n"
+    s.add(start + r.choice([".print a; b\n", "# shell comment; x\n", ".timeout 100\n"]), None, [])
+
+
+def pg_copy(r: random.Random, s: Script, n: int) -> None:
+    stmt = "COPY log (id, v) FROM STDIN"
+    rest = r.choice(["", f" INSERT INTO log (id, v) VALUES ({n + 1}, 'after');"])
+    s.add(stmt + ";" + rest + f"\n{n}\tdata; with ;\n\\.\n", stmt, [n])
+    if rest:
+        s.statements[normal(rest.strip().rstrip(";"))] = [n + 1]
+
+
+def pg_commands(r: random.Random, s: Script, n: int) -> None:
+    kind = r.randint(0, 4)
+    if kind == 0:
+        stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'x')"
+        s.add(f"\\echo hello \\\\ {stmt};", stmt, [n])
+    elif kind == 1:
+        s.add(f"INSERT INTO log (id, v) \\echo in the middle\nVALUES ({n}, 'y');",
+              f"INSERT INTO log (id, v) VALUES ({n}, 'y')", [n])
+    elif kind == 2:
+        stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'z')"
+        s.add(f"{stmt} \\g\n", stmt, [n])
+    elif kind == 3:
+        s.add(f"INSERT INTO log (id, v) VALUES ({n}, 'never') \\r\n", None, [])
+    else:
+        stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'w') \\; INSERT INTO log (id, v) VALUES ({n + 1}, 'v')"
+        s.add(stmt + ";", stmt, [n, n + 1])
+
+
+def pg_function(r: random.Random, s: Script, n: int) -> None:
+    create = (f"CREATE FUNCTION f_{n}() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n"
+              f"  SELECT 1;\n  SELECT CASE WHEN true THEN {n} END;\nEND")
+    s.add(create + ";\n", create, [])
+    call = f"INSERT INTO log (id, v) VALUES (f_{n}(), 'fn')"
+    s.add(call + ";", call, [n])
+
+
+def mysql_procedure(r: random.Random, s: Script, n: int) -> None:
+    delim = r.choice(["//", "$$", "'//'", "\"@@\""])
+    bare = delim.strip("'\"")
+    body = (f"CREATE PROCEDURE p_{n}()\nBEGIN\n  INSERT INTO log (id, v) VALUES ({n}, 'in;proc');\n"
+            f"  SELECT 'x;y';\nEND")
+    s.add(f"DELIMITER {delim}\n{body} {bare}\nDELIMITER ;\n", body, [])
+    call = f"CALL p_{n}()"
+    s.add(call + ";", call, [n])
+
+
+def mysql_bang(r: random.Random, s: Script, n: int) -> None:
+    stmt = f"/*! INSERT INTO log (id, v) VALUES ({n}, 'bang') */"
+    s.add(stmt + ";", stmt, [n])
+
+
+FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
+    "sqlite": [sqlite_trigger, sqlite_dot],
+    "postgresql": [pg_copy, pg_commands, pg_function],
+    "mysql": [mysql_procedure, mysql_bang],
+}
+
+
+def generate(r: random.Random, dialect: str) -> Script:
+    s = Script()
+    n = 1
+    for _ in range(r.randint(3, 14)):
+        s.add(noise(r, dialect), None, [])
+        if r.random() < 0.4:
+            plain_insert(r, s, n, dialect)
+        else:
+            r.choice(FRAGMENTS[dialect])(r, s, n)
+        n += 10
+        s.add(r.choice(["\n", " ", "\n\n"]), None, [])
+    return s
+
+
+# ---------------------------------------------------------------------------------------
+# The clients, each with its private server.
+
+def run(cmd: list[str], **kw) -> subprocess.CompletedProcess:
+    return subprocess.run(cmd, capture_output=True, text=True, timeout=TIMEOUT, **kw)
+
+
+class SQLite:
+    name = "sqlite"
+
+    def __init__(self, folder: str) -> None:
+        self.folder = folder
+        self.version = run(["sqlite3", "--version"]).stdout.split()[0]
+
+    def ids(self, script: str) -> list[int]:
+        db = os.path.join(self.folder, "s.db")
+        if os.path.exists(db):
+            os.remove(db)
+        run(["sqlite3", db, "CREATE TABLE log (seq INTEGER PRIMARY KEY, id INTEGER, v TEXT);"])
+        run(["sqlite3", db], input=script)
+        out = run(["sqlite3", db, "SELECT id FROM log ORDER BY seq;"]).stdout
+        return [int(x) for x in out.split()]
+
+    def stop(self) -> None:
+        pass
+
+
+class PostgreSQL:
+    name = "postgresql"
+
+    def __init__(self, folder: str) -> None:
+        bindir = run(["pg_config", "--bindir"]).stdout.strip()
+        if not os.path.exists(os.path.join(bindir, "initdb")):
+            versions = sorted(os.listdir("/usr/lib/postgresql"))
+            bindir = f"/usr/lib/postgresql/{versions[-1]}/bin"
+        self.folder = os.path.join(folder, "pg")
+        os.makedirs(self.folder)
+        # The server refuses to run as root: then it runs as the postgres account.
+        self.as_user: list[str] = []
+        if os.geteuid() == 0:
+            shutil.chown(self.folder, "postgres")
+            os.chmod(folder, 0o755)
+            self.as_user = ["runuser", "-u", "postgres", "--"]
+        data = os.path.join(self.folder, "data")
+        self.pg_ctl = [*self.as_user, os.path.join(bindir, "pg_ctl"), "-D", data]
+        init = run([*self.as_user, os.path.join(bindir, "initdb"), "-D", data, "-A", "trust",
+                    "-U", "postgres"])
+        if init.returncode != 0:
+            raise RuntimeError("initdb: " + init.stderr)
+        start = run([*self.pg_ctl, "-w", "-l", os.path.join(self.folder, "log"), "-o",
+                     f"-k {self.folder} -c listen_addresses=''", "start"])
+        if start.returncode != 0:
+            raise RuntimeError("pg_ctl start: " + start.stderr)
+        self.psql = ["psql", "-X", "-q", "-h", self.folder, "-U", "postgres", "-d", "postgres"]
+        self.version = run(["psql", "--version"]).stdout.split()[-1]
+
+    def ids(self, script: str) -> list[int]:
+        setup = ("DROP SCHEMA IF EXISTS s CASCADE; CREATE SCHEMA s; SET search_path = s;"
+                 "CREATE TABLE s.log (seq serial, id int, v text);")
+        run([*self.psql, "-c", setup])
+        path = os.path.join(self.folder, "script.sql")
+        with open(path, "w") as f:
+            f.write(script)
+        os.chmod(path, 0o644)
+        done = run([*self.psql, "-o", "/dev/null", "-f", path],
+                   env={**os.environ, "PGOPTIONS": "-c search_path=s"})
+        if "ERROR" in done.stderr:
+            raise RuntimeError("psql: " + done.stderr)
+        out = run([*self.psql, "-At", "-c", "SELECT id FROM s.log ORDER BY seq"]).stdout
+        return [int(x) for x in out.split()]
+
+    def stop(self) -> None:
+        run([*self.pg_ctl, "-m", "immediate", "stop"])
+
+
+class MariaDB:
+    name = "mysql"
+
+    def __init__(self, folder: str) -> None:
+        self.folder = os.path.join(folder, "my")
+        os.makedirs(self.folder)
+        data = os.path.join(self.folder, "data")
+        self.socket = os.path.join(self.folder, "sock")
+        user = ["--user=root"] if os.geteuid() == 0 else []
+        init = run(["mariadb-install-db", "--no-defaults", f"--datadir={data}", *user,
+                    "--auth-root-authentication-method=normal", "--skip-test-db"])
+        if init.returncode != 0:
+            raise RuntimeError("mariadb-install-db: " + init.stderr)
+        self.server = subprocess.Popen(
+            ["mariadbd", "--no-defaults", f"--datadir={data}", f"--socket={self.socket}",
+             "--skip-networking", *user, f"--pid-file={self.folder}/pid",
+             f"--log-error={self.folder}/error.log"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.client = ["mariadb", "--no-defaults", "-S", self.socket, "-u", "root"]
+        for _ in range(300):
+            if run([*self.client, "-e", "SELECT 1"]).returncode == 0:
+                break
+            time.sleep(0.1)
+        else:
+            raise RuntimeError("mariadbd did not start")
+        self.version = run(["mariadb", "--version"]).stdout.split("Distrib ")[-1].split(",")[0]
+
+    def ids(self, script: str) -> list[int]:
+        run([*self.client, "-e", "DROP DATABASE IF EXISTS d; CREATE DATABASE d; USE d;"
+             "CREATE TABLE log (seq int AUTO_INCREMENT PRIMARY KEY, id int, v text);"])
+        done = run([*self.client, "d"], input=script)
+        if done.returncode != 0:
+            raise RuntimeError("mariadb: " + done.stderr)
+        out = run([*self.client, "-N", "-B", "d", "-e", "SELECT id FROM log ORDER BY seq"])
+        return [int(x) for x in out.stdout.split()]
+
+    def stop(self) -> None:
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+
+
+CLIENTS = {"sqlite": SQLite, "postgresql": PostgreSQL, "mysql": MariaDB}
+
+
+def ours(sqlsplit: str, dialect: str, script: Script, folder: str) -> list[int] | str:
+    path = os.path.join(folder, "ours.sql")
+    with open(path, "w") as f:
+        f.write(script.text)
+    out = run([sqlsplit, "--dialect", dialect, "--format", "json", path])
+    if out.returncode != 0:
+        return "sqlsplit failed: " + out.stderr
+    ids: list[int] = []
+    for line in out.stdout.splitlines():
+        text = normal(json.loads(line)["text"])
+        if text not in script.statements:
+            return f"split a statement the script does not hold: {text!r}"
+        ids += script.statements[text]
+    return ids
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("sqlsplit")
+    parser.add_argument("--scripts", type=int, default=30)
+    parser.add_argument("--seed", type=int, default=2026)
+    parser.add_argument("--clients", nargs="*", default=list(CLIENTS))
+    args = parser.parse_args()
+    failures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        for name in args.clients:
+            client = CLIENTS[name](folder)
+            try:
+                r = random.Random(args.seed)
+                statements = 0
+                for k in range(args.scripts):
+                    script = generate(r, name)
+                    theirs = client.ids(script.text)
+                    mine = ours(args.sqlsplit, name, script, folder)
+                    statements += len(theirs)
+                    if mine != theirs:
+                        failures += 1
+                        print(f"{name} script {k}: client ran {theirs}, sqlsplit gave {mine}\n"
+                              f"--- script ---\n{script.text}\n--------------", file=sys.stderr)
+                print(f"{name} ({client.version}): {args.scripts} scripts, {statements} logged "
+                      f"statements compared")
+            finally:
+                client.stop()
+    print("disagreements:", failures)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
