@@ -1,6 +1,6 @@
 # The README's commands. Each one first installs whatever this machine lacks.
 .PHONY: deps build windows-build windows run run-windows test fuzz bench startup \
-	startup-windows python bench-python clean
+	startup-windows python bench-python test-clients clean
 
 PRESET ?= dev
 # The folder the launcher runs in; by default a sample simulator folder under build/.
@@ -58,6 +58,11 @@ startup-windows: windows-build
 		build/windows/app/Project1.exe build/windows/bench/bare_dialog.exe 20
 	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
 		build/windows/bench/controls_dialog.exe build/windows/bench/bare_dialog.exe 20
+
+# The dialects against the real clients, on N generated scripts per client (make test runs 100).
+N ?= 200
+test-clients: build
+	/usr/bin/python3 tests/clients/differential.py build/$(PRESET)/tools/sqlsplit --scripts $(N)
 
 # The Python package's wheel, in build/python/dist.
 python: deps

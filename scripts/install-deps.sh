@@ -24,6 +24,8 @@ packages=(
   python3-setuptools python3-wheel python3-build python3-venv
   python3-pytest                      # its tests
   python3-sqlparse                    # the splitter its benchmark compares with
+  sqlite3 postgresql                  # the real clients the dialects are checked against,
+  mariadb-server mariadb-client       # with private servers the test starts
 )
 
 missing=()

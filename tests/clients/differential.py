@@ -33,13 +33,17 @@ TIMEOUT = 120
 @dataclass
 class Script:
     text: str = ""
-    # statement text (blanks collapsed) -> the ids it logs, in order
-    statements: dict[str, list[int]] = field(default_factory=dict)
+    # statement text (blanks collapsed) -> the ids each statement of that text logs, in the
+    # order they come (a text may come more than once)
+    statements: dict[str, list[list[int]]] = field(default_factory=dict)
 
     def add(self, text: str, statement: str | None, ids: list[int]) -> None:
         self.text += text
         if statement is not None:
-            self.statements[normal(statement)] = ids
+            self.expect(statement, ids)
+
+    def expect(self, statement: str, ids: list[int]) -> None:
+        self.statements.setdefault(normal(statement), []).append(ids)
 
 
 def normal(text: str) -> str:
@@ -118,7 +122,7 @@ def pg_copy(r: random.Random, s: Script, n: int) -> None:
     rest = r.choice(["", f" INSERT INTO log (id, v) VALUES ({n + 1}, 'after');"])
     s.add(stmt + ";" + rest + f"\n{n}\tdata; with ;\n\\.\n", stmt, [n])
     if rest:
-        s.statements[normal(rest.strip().rstrip(";"))] = [n + 1]
+        s.expect(rest.strip().rstrip(";"), [n + 1])
 
 
 def pg_commands(r: random.Random, s: Script, n: int) -> None:
@@ -152,7 +156,8 @@ def mysql_procedure(r: random.Random, s: Script, n: int) -> None:
     bare = delim.strip("'\"")
     body = (f"CREATE PROCEDURE p_{n}()\nBEGIN\n  INSERT INTO log (id, v) VALUES ({n}, 'in;proc');\n"
             f"  SELECT 'x;y';\nEND")
-    s.add(f"DELIMITER {delim}\n{body} {bare}\nDELIMITER ;\n", body, [])
+    start = "" if s.text.endswith("\n") or not s.text else "\n"  # DELIMITER starts a line
+    s.add(f"{start}DELIMITER {delim}\n{body} {bare}\nDELIMITER ;\n", body, [])
     call = f"CALL p_{n}()"
     s.add(call + ";", call, [n])
 
@@ -214,10 +219,9 @@ class PostgreSQL:
     name = "postgresql"
 
     def __init__(self, folder: str) -> None:
-        bindir = run(["pg_config", "--bindir"]).stdout.strip()
-        if not os.path.exists(os.path.join(bindir, "initdb")):
-            versions = sorted(os.listdir("/usr/lib/postgresql"))
-            bindir = f"/usr/lib/postgresql/{versions[-1]}/bin"
+        # Debian keeps the server's programs out of PATH, under its major version.
+        versions = sorted(os.listdir("/usr/lib/postgresql"), key=int)
+        bindir = f"/usr/lib/postgresql/{versions[-1]}/bin"
         self.folder = os.path.join(folder, "pg")
         os.makedirs(self.folder)
         # The server refuses to run as root: then it runs as the postgres account.
@@ -237,7 +241,7 @@ class PostgreSQL:
         if start.returncode != 0:
             raise RuntimeError("pg_ctl start: " + start.stderr)
         self.psql = ["psql", "-X", "-q", "-h", self.folder, "-U", "postgres", "-d", "postgres"]
-        self.version = run(["psql", "--version"]).stdout.split()[-1]
+        self.version = re.findall(r"\d+\.\d+", run(["psql", "--version"]).stdout)[0]
 
     def ids(self, script: str) -> list[int]:
         setup = ("DROP SCHEMA IF EXISTS s CASCADE; CREATE SCHEMA s; SET search_path = s;"
@@ -313,11 +317,12 @@ def ours(sqlsplit: str, dialect: str, script: Script, folder: str) -> list[int] 
     if out.returncode != 0:
         return "sqlsplit failed: " + out.stderr
     ids: list[int] = []
+    left = {text: list(each) for text, each in script.statements.items()}
     for line in out.stdout.splitlines():
         text = normal(json.loads(line)["text"])
-        if text not in script.statements:
+        if not left.get(text):
             return f"split a statement the script does not hold: {text!r}"
-        ids += script.statements[text]
+        ids += left[text].pop(0)
     return ids
 
 
