@@ -56,6 +56,12 @@ enum TCommandEffect : unsigned char {
     ceResets, // throws the statement away
 };
 
+// A client's conditional command (\if, \elif, \else, \endif) and its condition's value.
+struct TCondition {
+    enum { None, If, Elif, Else, Endif } What = None;
+    bool Value = false;
+};
+
 // What a client's DELIMITER-like command did.
 struct TDelimiterChange {
     enum { None, Set, Default } What = None;
@@ -95,6 +101,8 @@ struct TDialect {
     TDelimiterChange (*DelimiterCommand)(std::string_view Command);
     // What a command after statement text does to the statement; null: it sends it.
     TCommandEffect (*CommandEffect)(std::string_view Command);
+    // Whether a command opens, turns or closes a conditional block; null: never.
+    TCondition (*ConditionOf)(std::string_view Command);
 };
 
 // A CommandStarts table from the characters given.

@@ -83,6 +83,8 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     FShape = {};
     FCommentDepth = 0;
     FClientDelimiterLength = 0;
+    FBranchActive = FBranchTaken = 0;
+    FBranchDepth = 0;
     if (FState == ssQuoted || FState == ssCopyData) FState = ssCode;
     RebuildClasses();
 }
@@ -161,6 +163,8 @@ void TQueryParserComp::ResetState() {
     FShape = {};
     FCommentDepth = 0;
     FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
+    FBranchActive = FBranchTaken = 0;
+    FBranchDepth = 0;
     MarkClientDelimiter(false);
     FClientDelimiterLength = 0;
 }

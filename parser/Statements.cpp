@@ -72,6 +72,7 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     case tkComment:
     case tkStatementDelimiter: return;
     case tkClientCommand:
+        ConditionRan(Token);
         if (FShape.HasCode) { // in the middle of a statement (one that sent it ended it)
             if (EffectOf(Token) == ceResets) {
                 FShape = {};
@@ -170,12 +171,49 @@ TCommandEffect TQueryParserComp::EffectOf(std::string_view Command) const {
     return FRules->CommandEffect != nullptr ? FRules->CommandEffect(Command) : ceSends;
 }
 
-// The statement under way ends; whether it had more than blanks and comments.
+// A client's conditional command opens, turns or closes a block (as psql's \if).
+void TQueryParserComp::ConditionRan(std::string_view Command) {
+    if (FRules->ConditionOf == nullptr) return;
+    const TCondition Condition = FRules->ConditionOf(Command);
+    if (Condition.What == TCondition::None) return;
+    if (Condition.What == TCondition::If) {
+        const bool Outer = BranchActive();
+        if (FBranchDepth < 64) {
+            const std::uint64_t Bit = std::uint64_t{1} << FBranchDepth;
+            FBranchActive = Outer && Condition.Value ? FBranchActive | Bit : FBranchActive & ~Bit;
+            // Under a branch that does not run, none of these will: as if one were taken.
+            FBranchTaken = !Outer || Condition.Value ? FBranchTaken | Bit : FBranchTaken & ~Bit;
+        }
+        ++FBranchDepth;
+        return;
+    }
+    if (FBranchDepth == 0) return; // no block to turn or close: psql only complains
+    if (Condition.What == TCondition::Endif) {
+        --FBranchDepth;
+        return;
+    }
+    if (FBranchDepth > 64) return;
+    const std::uint64_t Bit = std::uint64_t{1} << (FBranchDepth - 1);
+    const bool Taken = (FBranchTaken & Bit) != 0;
+    const bool Runs = !Taken && (Condition.What == TCondition::Else || Condition.Value);
+    FBranchActive = Runs ? FBranchActive | Bit : FBranchActive & ~Bit;
+    if (Runs) FBranchTaken |= Bit;
+}
+
+// Whether the lines under way run: every open block's branch does.
+bool TQueryParserComp::BranchActive() const {
+    const std::size_t Levels = FBranchDepth < 64 ? FBranchDepth : 64;
+    const std::uint64_t All = Levels == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Levels) - 1;
+    return (FBranchActive & All) == All;
+}
+
+// The statement under way ends; whether it is to be reported: it had more than blanks and
+// comments, and the lines it ends on run (a COPY that does not run has no data either).
 bool TQueryParserComp::EndDialectStatement() {
-    const bool HasCode = FShape.HasCode;
-    if (FShape.Head == hCopyFromStdin) StartCopyData();
+    const bool Runs = FShape.HasCode && BranchActive();
+    if (FShape.Head == hCopyFromStdin && Runs) StartCopyData();
     FShape = {};
-    return HasCode;
+    return Runs;
 }
 
 // The client sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.

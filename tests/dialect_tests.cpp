@@ -189,6 +189,16 @@ const SplitRow SplitRows[] = {
       {"SELECT 1"},
       {"COPY t FROM STDIN", 0, 0, "6\n"},
       {"SELECT 2"}}},
+    // Only the branches that run are reported; psql takes "2" or a quoted word as false.
+    {"PostgreSQLConditionalBlocks",
+     sdPostgreSQL,
+     "\\if t\nSELECT 1;\n\\elif true\nSELECT -1;\n\\else\nSELECT -1;\n\\endif\n"
+     "\\if of\nSELECT -1;\n\\elif YES\nSELECT 2;\n\\endif\n"
+     "\\if 2\nSELECT -1;\n\\else\nSELECT 3;\n\\endif\n"
+     "\\if false\nSELECT -1; \\if true\nSELECT -1;\n\\endif\n"
+     "\\else\nSELECT 4 \\if on\n, 5;\n\\endif\n\\endif\n"
+     "\\if \"true\"\nSELECT -1;\n\\endif\n\\if 0\nCOPY t FROM STDIN;\n\\else\nSELECT 6;\n\\endif",
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4 \n, 5"}, {"SELECT 6"}}},
     // psql's query buffer: the \g family sends it, \r throws it away, any other command
     // runs and the statement goes on without the command's text.
     {"PostgreSQLCommandsInTheMiddleOfAStatement",

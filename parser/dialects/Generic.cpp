@@ -22,4 +22,5 @@ const TDialect GenericDialect = {
     .CommandLength = nullptr,
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
+    .ConditionOf = nullptr,
 };

@@ -69,4 +69,5 @@ const TDialect MySQLDialect = {
     .CommandLength = CommandLength,
     .DelimiterCommand = DelimiterCommand,
     .CommandEffect = nullptr,
+    .ConditionOf = nullptr,
 };

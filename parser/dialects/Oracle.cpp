@@ -128,4 +128,5 @@ const TDialect OracleDialect = {
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
+    .ConditionOf = nullptr,
 };

@@ -8,7 +8,10 @@
 // starts the next command. Quotes ' " ` hold backslashes. A few commands take the whole
 // line. "\;" and "\:" are no commands: they put ";" or ":" into the statement. psql keeps
 // the statement under way in a buffer: "\g" and its kin send it, "\r" throws it away, any
-// other command runs and the statement goes on without it.
+// other command runs and the statement goes on without it. \if, \elif, \else and \endif
+// choose which lines run; a condition is a boolean as psql spells it (a prefix of true,
+// false, yes or no; on, off; 1, 0), anything else is false, as psql's error makes it, but a
+// variable (":name"), whose value a caller may have given, is taken as true.
 #include "../Dialect.h"
 #include "../ParserText.h"
 
@@ -66,6 +69,41 @@ TCommandEffect CommandEffect(std::string_view Command) {
     return ceRuns;
 }
 
+// psql's boolean spellings, a-z and A-Z alike.
+bool IsTrue(std::string_view Word) {
+    auto PrefixOf = [Word](std::string_view Full, std::size_t Least) {
+        return Word.size() >= Least && Word.size() <= Full.size() &&
+               IsKeyword(Word, Full.substr(0, Word.size()));
+    };
+    return PrefixOf("TRUE", 1) || PrefixOf("YES", 1) || IsKeyword(Word, "ON") || Word == "1";
+}
+
+TCondition ConditionOf(std::string_view Command) {
+    const std::string_view Name = NameOf(Command);
+    TCondition Condition;
+    if (Name == "if")
+        Condition.What = TCondition::If;
+    else if (Name == "elif")
+        Condition.What = TCondition::Elif;
+    else if (Name == "else")
+        Condition.What = TCondition::Else;
+    else if (Name == "endif")
+        Condition.What = TCondition::Endif;
+    else
+        return Condition;
+    std::size_t From = 1 + Name.size();
+    while (From < Command.size() && IsBlank(Command[From]))
+        ++From;
+    std::size_t To = From;
+    while (To < Command.size() && !IsBlank(Command[To]) && Command[To] != '\\')
+        ++To;
+    std::string_view Word = Command.substr(From, To - From);
+    if (Word.size() >= 2 && Word.front() == '\'' && Word.back() == '\'')
+        Word = Word.substr(1, Word.size() - 2);
+    Condition.Value = (!Word.empty() && Word.front() == ':') || IsTrue(Word);
+    return Condition;
+}
+
 } // namespace
 
 const TDialect PostgreSQLDialect = {
@@ -89,4 +127,5 @@ const TDialect PostgreSQLDialect = {
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
     .CommandEffect = CommandEffect,
+    .ConditionOf = ConditionOf,
 };

@@ -43,4 +43,5 @@ const TDialect SQLiteDialect = {
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
+    .ConditionOf = nullptr,
 };

@@ -36,4 +36,5 @@ const TDialect StandardDialect = {
     .CommandLength = nullptr,
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
+    .ConditionOf = nullptr,
 };

@@ -38,4 +38,5 @@ const TDialect TransactSQLDialect = {
     .CommandLength = CommandLength,
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
+    .ConditionOf = nullptr,
 };

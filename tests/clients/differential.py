@@ -143,6 +143,22 @@ def pg_commands(r: random.Random, s: Script, n: int) -> None:
         s.add(stmt + ";", stmt, [n, n + 1])
 
 
+def pg_conditional(r: random.Random, s: Script, n: int) -> None:
+    first = r.choice(["true", "t", "on", "1", "YES", "false", "of", "0", "no", "2"])
+    runs_first = first.lower() in ("true", "t", "on", "1", "yes")
+    second = r.choice(["true", "off"])
+    s.add(f"\\if {first}\n", None, [])
+    stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'if')"
+    s.add(stmt + ";\n", stmt if runs_first else None, [n])
+    s.add(f"\\elif {second}\n", None, [])
+    stmt = f"INSERT INTO log (id, v) VALUES ({n + 1}, 'elif')"
+    s.add(stmt + ";\n", stmt if not runs_first and second == "true" else None, [n + 1])
+    s.add("\\else\n", None, [])
+    stmt = f"INSERT INTO log (id, v) VALUES ({n + 2}, 'else')"
+    s.add(stmt + ";\n\\endif\n", stmt if not runs_first and second != "true" else None,
+          [n + 2])
+
+
 def pg_function(r: random.Random, s: Script, n: int) -> None:
     create = (f"CREATE FUNCTION f_{n}() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n"
               f"  SELECT 1;\n  SELECT CASE WHEN true THEN {n} END;\nEND")
@@ -169,7 +185,7 @@ def mysql_bang(r: random.Random, s: Script, n: int) -> None:
 
 FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
     "sqlite": [sqlite_trigger, sqlite_dot],
-    "postgresql": [pg_copy, pg_commands, pg_function],
+    "postgresql": [pg_copy, pg_commands, pg_function, pg_conditional],
     "mysql": [mysql_procedure, mysql_bang],
 }
 

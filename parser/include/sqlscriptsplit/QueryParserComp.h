@@ -266,6 +266,8 @@ private:
     void TrackWord(std::string_view Word);
     void ClientCommandRan(std::string_view Command);
     TCommandEffect EffectOf(std::string_view Command) const;
+    void ConditionRan(std::string_view Command);
+    bool BranchActive() const;
     void StartStatementAt(std::size_t Pos) noexcept;
     bool EndDialectStatement();
     void StartCopyData();
@@ -369,7 +371,13 @@ private:
     std::size_t FCopyFrom = 0;
     std::size_t FCopyTo = 0;
     std::size_t FCopyEnd = 0;
-    std::size_t FCopyDataAt = 0;       // where the data token starts
+    std::size_t FCopyDataAt = 0; // where the data token starts
+    // A client's conditional blocks (psql's \if): per level from the outermost, whether its
+    // branch under way runs and whether one of its branches was taken. Levels past 64 are
+    // counted only, and run.
+    std::uint64_t FBranchActive = 0;
+    std::uint64_t FBranchTaken = 0;
+    std::size_t FBranchDepth = 0;
     std::size_t FCopyStatementEnd = 0; // which report CopyData belongs to
     // Which copy of the common-token path NextToken takes; none when the tests hold the
     // scanner to one character at a time (FStepByStep: no runs either).
