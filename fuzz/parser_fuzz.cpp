@@ -11,8 +11,8 @@
 //   TReferenceParser for the generic rules, the component held to one character at a time
 //   in a dialect.
 #include "ParserTestSupport.h"
-#include "sqlscriptsplit/QueryParserComp.h"
 #include "ReferenceParser.h"
+#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -135,8 +135,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             Check(IsTrimmed(Statement), "statement not trimmed");
             if (Statement.empty()) return;
             const std::size_t At = Text.find(Statement, Searched);
-            Check(At != std::string::npos, "statement is not a piece of the text, in order");
-            Searched = At + Statement.size();
+            if (At != std::string::npos) {
+                Searched = At + Statement.size();
+                return;
+            }
+            // A psql command that ran in the middle of a statement is no part of its text: the
+            // statement is then the text from its offset with pieces left out, in order.
+            Check(Dialect == sdPostgreSQL, "statement is not a piece of the text, in order");
+            std::size_t From = Parser.StatementOffset();
+            Check(From >= Searched && Text.compare(From, 1, Statement, 0, 1) == 0,
+                  "statement does not start at its offset");
+            for (const char C : Statement) {
+                From = Text.find(C, From);
+                Check(From != std::string::npos, "statement is not pieces of the text, in order");
+                ++From;
+            }
+            Searched = From;
         });
     }
 
