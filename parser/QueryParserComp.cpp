@@ -352,16 +352,28 @@ void TQueryParserComp::DoStatementDelimiter() {
     if (FCuts.empty()) {
         Statement.assign(FScanText, First, Last - First);
     } else {
-        // The statement's text without the commands that ran in its middle (which never
-        // come first: a command before any text is no part of the statement).
+        // The statement's text without the commands that ran in its middle. Blanks are
+        // trimmed from what is left (a cut may follow characters that only look blank, such
+        // as control characters, which the scanner took as code).
         Statement.clear();
+        bool Started = false;
+        auto Append = [&](std::size_t From, std::size_t To) {
+            if (!Started) {
+                while (From < To && IsBlank(FScanText[From]))
+                    ++From;
+                if (From == To) return;
+                Started = true;
+                First = From;
+            }
+            Statement.append(FScanText, From, To - From);
+        };
         std::size_t From = First;
         for (const auto& [CutFrom, CutTo] : FCuts) {
             if (CutFrom >= Last) break;
-            Statement.append(FScanText, From, CutFrom - From);
+            Append(From, CutFrom);
             From = CutTo;
         }
-        if (From < Last) Statement.append(FScanText, From, Last - From);
+        if (From < Last) Append(From, Last);
         while (!Statement.empty() && IsBlank(Statement.back()))
             Statement.pop_back();
     }

@@ -189,6 +189,12 @@ const SplitRow SplitRows[] = {
       {"SELECT 1"},
       {"COPY t FROM STDIN", 0, 0, "6\n"},
       {"SELECT 2"}}},
+    // Regression (fuzz): a command cut out right after control characters, which trimming
+    // drops, left the line break after it at the start of the statement.
+    {"PostgreSQLCommandCutAfterControlCharacters",
+     sdPostgreSQL,
+     "\x01\\echo x\nSELECT 1;",
+     {{"SELECT 1"}}},
     // Only the branches that run are reported; psql takes "2" or a quoted word as false.
     {"PostgreSQLConditionalBlocks",
      sdPostgreSQL,
