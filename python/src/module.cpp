@@ -105,10 +105,15 @@ py::object MakeStatement(py::object Text, std::size_t Offset, int32_t Line, py::
 // plain values, and a collection every few hundred of them finds nothing to collect.
 class TCollectorPaused {
 public:
+#if PY_VERSION_HEX >= 0x030A0000
     TCollectorPaused() : FWasOn(PyGC_Disable() != 0) {}
     ~TCollectorPaused() {
         if (FWasOn) PyGC_Enable();
     }
+#else // no switch before 3.10: the collector runs
+    TCollectorPaused() : FWasOn(false) {}
+    ~TCollectorPaused() = default;
+#endif
     TCollectorPaused(const TCollectorPaused&) = delete;
     TCollectorPaused& operator=(const TCollectorPaused&) = delete;
 
