@@ -134,16 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             Check(Sender == &Parser, "wrong sender");
             Check(IsTrimmed(Statement), "statement not trimmed");
             if (Statement.empty()) return;
-            const std::size_t At = Text.find(Statement, Searched);
-            if (At != std::string::npos) {
-                Searched = At + Statement.size();
+            // The statement is the text at its offset, after the one before.
+            std::size_t From = Parser.StatementOffset();
+            Check(From >= Searched, "statements out of order");
+            if (Text.compare(From, Statement.size(), Statement) == 0) {
+                Searched = From + Statement.size();
                 return;
             }
             // A psql command that ran in the middle of a statement is no part of its text: the
             // statement is then the text from its offset with pieces left out, in order.
-            Check(Dialect == sdPostgreSQL, "statement is not a piece of the text, in order");
-            std::size_t From = Parser.StatementOffset();
-            Check(From >= Searched && Text.compare(From, 1, Statement, 0, 1) == 0,
+            Check(Dialect == sdPostgreSQL, "statement is not the text at its offset");
+            Check(Text.compare(From, 1, Statement, 0, 1) == 0,
                   "statement does not start at its offset");
             for (const char C : Statement) {
                 From = Text.find(C, From);
