@@ -12,7 +12,7 @@
 enum TBackslash : unsigned char {
     bsNever,
     bsButInBackticks, // every quote but "`" (and never a backslash that is itself the quote)
-    bsAfterE,         // '...' with the prefix E
+    bsAfterE,         // '...' with the prefix E, and without one while a statement said so
 };
 
 // When a statement delimiter of the list ends the statement under way.
@@ -103,6 +103,9 @@ struct TDialect {
     TCommandEffect (*CommandEffect)(std::string_view Command);
     // Whether a command opens, turns or closes a conditional block; null: never.
     TCondition (*ConditionOf)(std::string_view Command);
+    // What a statement that ran says of '...' without a prefix from then on: 1 a backslash
+    // escapes in it, 0 it does not, -1 no change. Null: statements never change it.
+    int (*StringEscapesAfter)(std::string_view Statement);
 };
 
 // A CommandStarts table from the characters given.

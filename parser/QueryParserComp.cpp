@@ -83,6 +83,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     FShape = {};
     FCommentDepth = 0;
     FClientDelimiterLength = 0;
+    FStringEscapes = false;
     FBranchActive = FBranchTaken = 0;
     FBranchDepth = 0;
     if (FState == ssQuoted || FState == ssCopyData) FState = ssCode;
@@ -163,6 +164,7 @@ void TQueryParserComp::ResetState() {
     FShape = {};
     FCommentDepth = 0;
     FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
+    FStringEscapes = false;
     FBranchActive = FBranchTaken = 0;
     FBranchDepth = 0;
     MarkClientDelimiter(false);

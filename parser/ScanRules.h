@@ -646,7 +646,8 @@ bool TQueryParserComp::EscapesWithBackslash(char Quote, std::string_view Prefix)
     switch (FRules->Backslash) {
     case bsNever: return false;
     case bsButInBackticks: return Quote != '`';
-    case bsAfterE: return Quote == '\'' && IsKeyword(Prefix, "E");
+    case bsAfterE:
+        return Quote == '\'' && (IsKeyword(Prefix, "E") || (FStringEscapes && Prefix.empty()));
     }
     return false;
 }

@@ -195,6 +195,28 @@ const SplitRow SplitRows[] = {
      sdPostgreSQL,
      "\x01\\echo x\nSELECT 1;",
      {{"SELECT 1"}}},
+    // Regression: after standard_conforming_strings went off, "\\'" in '...' was taken for the
+    // string's end, where psql reads an escaped quote.
+    {"PostgreSQLStandardConformingStringsOff",
+     sdPostgreSQL,
+     "SET standard_conforming_strings = off;\nSELECT 'a\\';b';\n"
+     "SET SESSION standard_conforming_strings TO 'on';\nSELECT 'c\\';\n"
+     "set local standard_conforming_strings to false;\nSELECT 'd\\';\n"
+     "SET standard_conforming_strings=0;\nRESET standard_conforming_strings;\nSELECT 'e\\';\n"
+     "SET standard_conforming_strings TO no;\nSET standard_conforming_strings TO DEFAULT;\n"
+     "SELECT 'f\\';",
+     {{"SET standard_conforming_strings = off"},
+      {"SELECT 'a\\';b'"},
+      {"SET SESSION standard_conforming_strings TO 'on'"},
+      {"SELECT 'c\\'"},
+      {"set local standard_conforming_strings to false"},
+      {"SELECT 'd\\'"},
+      {"SET standard_conforming_strings=0"},
+      {"RESET standard_conforming_strings"},
+      {"SELECT 'e\\'"},
+      {"SET standard_conforming_strings TO no"},
+      {"SET standard_conforming_strings TO DEFAULT"},
+      {"SELECT 'f\\'"}}},
     // Only the branches that run are reported; psql takes "2" or a quoted word as false.
     {"PostgreSQLConditionalBlocks",
      sdPostgreSQL,

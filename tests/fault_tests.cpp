@@ -148,7 +148,8 @@ const FailureRow FailureRows[] = {
     {"PostgreSQL", sdPostgreSQL,
      "SELECT 1 \\echo x\n+ 'it''s a fairly long literal, longer than any buffer';\n"
      "COPY t FROM STDIN; SELECT $$another body that needs room$$;\n1\t2\n\\.\n"
-     "SELECT 3 \\r\nSELECT 4 \\p\n; tail"},
+     "SELECT 3 \\r\nSELECT 4 \\p\n;\nSET standard_conforming_strings TO off;\n"
+     "SELECT 'it\\'s; another literal that needs room' tail"},
     {"MySQL", sdMySQL,
      "DELIMITER //\nSELECT 'it\\'s a fairly long literal, longer than any buffer' //\n"
      "DELIMITER ;\nSELECT /*! 1; */ `another name that needs room of its own`; tail"},

@@ -23,4 +23,5 @@ const TDialect GenericDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .StringEscapesAfter = nullptr,
 };

@@ -70,4 +70,5 @@ const TDialect MySQLDialect = {
     .DelimiterCommand = DelimiterCommand,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .StringEscapesAfter = nullptr,
 };

@@ -129,4 +129,5 @@ const TDialect OracleDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .StringEscapesAfter = nullptr,
 };

@@ -12,8 +12,14 @@
 // choose which lines run; a condition is a boolean as psql spells it (a prefix of true,
 // false, yes or no; on, off; 1, 0), anything else is false, as psql's error makes it, but a
 // variable (":name"), whose value a caller may have given, is taken as true.
+//
+// psql reads '...' as the server says: after SET standard_conforming_strings = off (or TO
+// false, no, 0) a backslash escapes in it until the setting is on again (RESET, DEFAULT).
+// SET LOCAL, which lasts to the end of a transaction only, is not followed.
 #include "../Dialect.h"
 #include "../ParserText.h"
+
+#include <array>
 
 namespace {
 
@@ -104,6 +110,80 @@ TCondition ConditionOf(std::string_view Command) {
     return Condition;
 }
 
+// The first words of a statement, split at blanks and "=", each without its single quotes.
+// Held in place: this runs once the parser's state has moved, where nothing may fail.
+struct TFirstWords {
+    std::array<std::string_view, 6> Word;
+    std::size_t Count = 0;
+};
+
+TFirstWords FirstWordsOf(std::string_view Statement) {
+    TFirstWords W;
+    std::size_t P = 0;
+    while (P < Statement.size() && W.Count < W.Word.size()) {
+        while (P < Statement.size() && (IsBlank(Statement[P]) || Statement[P] == '='))
+            ++P;
+        std::size_t End = P;
+        while (End < Statement.size() && !IsBlank(Statement[End]) && Statement[End] != '=')
+            ++End;
+        std::string_view Word = Statement.substr(P, End - P);
+        if (Word.size() >= 2 && Word.front() == '\'' && Word.back() == '\'')
+            Word = Word.substr(1, Word.size() - 2);
+        if (!Word.empty()) W.Word[W.Count++] = Word;
+        P = End;
+    }
+    return W;
+}
+
+// The statement without the blanks and comments (nested, as psql's) before its code.
+std::string_view CodeOf(std::string_view Statement) {
+    std::size_t P = 0;
+    for (;;) {
+        while (P < Statement.size() && IsBlank(Statement[P]))
+            ++P;
+        if (Statement.compare(P, 2, "--") == 0) {
+            P = LineEnd(Statement, P);
+        } else if (Statement.compare(P, 2, "/*") == 0) {
+            std::size_t Depth = 0;
+            do {
+                if (Statement.compare(P, 2, "/*") == 0) {
+                    ++Depth;
+                    P += 2;
+                } else if (Statement.compare(P, 2, "*/") == 0) {
+                    --Depth;
+                    P += 2;
+                } else {
+                    ++P;
+                }
+            } while (Depth > 0 && P < Statement.size());
+        } else {
+            return Statement.substr(P);
+        }
+    }
+}
+
+int StringEscapesAfter(std::string_view Whole) {
+    const std::string_view Statement = CodeOf(Whole);
+    if (Statement.size() < 5 || !IsAsciiLetter(Statement[0])) return -1; // most: at once
+    const TFirstWords F = FirstWordsOf(Statement);
+    const auto& W = F.Word;
+    constexpr std::string_view Setting = "STANDARD_CONFORMING_STRINGS";
+    if (F.Count == 2 && IsKeyword(W[0], "RESET") && IsKeyword(W[1], Setting)) return 0;
+    if (F.Count == 0 || !IsKeyword(W[0], "SET")) return -1;
+    std::size_t I = 1;
+    if (I < F.Count && IsKeyword(W[I], "SESSION")) ++I;
+    if (I + 1 >= F.Count || !IsKeyword(W[I], Setting)) return -1;
+    ++I;
+    if (IsKeyword(W[I], "TO")) ++I;
+    if (I + 1 != F.Count) return -1;
+    const std::string_view Value = W[I];
+    if (IsKeyword(Value, "DEFAULT") || IsTrue(Value)) return 0;
+    auto PrefixOf = [Value](std::string_view Full) {
+        return Value.size() <= Full.size() && IsKeyword(Value, Full.substr(0, Value.size()));
+    };
+    return PrefixOf("FALSE") || PrefixOf("NO") || IsKeyword(Value, "OFF") || Value == "0" ? 1 : -1;
+}
+
 } // namespace
 
 const TDialect PostgreSQLDialect = {
@@ -128,4 +208,5 @@ const TDialect PostgreSQLDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = CommandEffect,
     .ConditionOf = ConditionOf,
+    .StringEscapesAfter = StringEscapesAfter,
 };

@@ -44,4 +44,5 @@ const TDialect SQLiteDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .StringEscapesAfter = nullptr,
 };

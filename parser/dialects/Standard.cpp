@@ -37,4 +37,5 @@ const TDialect StandardDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .StringEscapesAfter = nullptr,
 };

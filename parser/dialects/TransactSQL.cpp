@@ -39,4 +39,5 @@ const TDialect TransactSQLDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .StringEscapesAfter = nullptr,
 };

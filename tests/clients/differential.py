@@ -127,6 +127,11 @@ def pg_copy(r: random.Random, s: Script, n: int) -> None:
 
 def pg_commands(r: random.Random, s: Script, n: int) -> None:
     kind = r.randint(0, 4)
+    # psql joins what follows "\\" to a comment left in its buffer with a blank, not a line
+    # break, so a "--" comment there swallows the statement (the README lists it).
+    lines = s.text.rstrip("\n").split("\n")
+    if kind == 0 and "--" in lines[-1]:
+        kind = 2
     if kind == 0:
         stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'x')"
         s.add(f"\\echo hello \\\\ {stmt};", stmt, [n])
@@ -159,6 +164,17 @@ def pg_conditional(r: random.Random, s: Script, n: int) -> None:
           [n + 2])
 
 
+def pg_string_escapes(r: random.Random, s: Script, n: int) -> None:
+    off = r.choice(["SET standard_conforming_strings = off", "SET standard_conforming_strings TO 0",
+                    "set session standard_conforming_strings to 'false'"])
+    on = r.choice(["SET standard_conforming_strings = on", "RESET standard_conforming_strings",
+                   "SET standard_conforming_strings TO DEFAULT"])
+    stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'it\\'s; \\\\ x')"
+    s.add(f"{off};\n", off, [])
+    s.add(stmt + ";\n", stmt, [n])
+    s.add(f"{on};\n", on, [])
+
+
 def pg_function(r: random.Random, s: Script, n: int) -> None:
     create = (f"CREATE FUNCTION f_{n}() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n"
               f"  SELECT 1;\n  SELECT CASE WHEN true THEN {n} END;\nEND")
@@ -185,7 +201,7 @@ def mysql_bang(r: random.Random, s: Script, n: int) -> None:
 
 FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
     "sqlite": [sqlite_trigger, sqlite_dot],
-    "postgresql": [pg_copy, pg_commands, pg_function, pg_conditional],
+    "postgresql": [pg_copy, pg_commands, pg_function, pg_conditional, pg_string_escapes],
     "mysql": [mysql_procedure, mysql_bang],
 }
 

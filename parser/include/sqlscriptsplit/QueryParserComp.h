@@ -375,6 +375,9 @@ private:
     // A client's conditional blocks (psql's \if): per level from the outermost, whether its
     // branch under way runs and whether one of its branches was taken. Levels past 64 are
     // counted only, and run.
+    // A statement that ran said a backslash escapes in '...' (psql's standard_conforming_strings
+    // off).
+    bool FStringEscapes = false;
     std::uint64_t FBranchActive = 0;
     std::uint64_t FBranchTaken = 0;
     std::size_t FBranchDepth = 0;
