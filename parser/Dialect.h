@@ -70,6 +70,8 @@ struct TDelimiterChange {
 };
 
 struct TDialect {
+    // How sqlsplit, the Python package and their users call it.
+    const char* Name;
     // Whether the client's rules apply at all (false: the component's own rules).
     bool ClientRules;
     // What SetDialect sets StringDelimiters, SpecialCharacters and StatementDelimiters to.

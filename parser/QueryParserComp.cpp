@@ -61,12 +61,31 @@ void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
     FOnStatementDelimiter = std::move(New);
 }
 
+namespace {
+
+// Every client's table, in the order of TSQLDialect.
+constexpr std::array<const TDialect*, 7> Dialects{
+    &GenericDialect,     &SQLiteDialect, &PostgreSQLDialect, &MySQLDialect,
+    &TransactSQLDialect, &OracleDialect, &StandardDialect};
+static_assert(sdStandard + 1 == Dialects.size());
+
+} // namespace
+
+const char* TQueryParserComp::DialectName(TSQLDialect Dialect) {
+    return Dialects.at(static_cast<std::size_t>(Dialect))->Name;
+}
+
+bool TQueryParserComp::DialectNamed(std::string_view Name, TSQLDialect& Dialect) {
+    for (std::size_t I = 0; I < Dialects.size(); ++I) {
+        if (Name == Dialects[I]->Name) {
+            Dialect = static_cast<TSQLDialect>(I);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TQueryParserComp::SetDialect(TSQLDialect Value) {
-    // Every client's table, in the order of TSQLDialect.
-    static constexpr std::array<const TDialect*, 7> Dialects{
-        &GenericDialect,     &SQLiteDialect, &PostgreSQLDialect, &MySQLDialect,
-        &TransactSQLDialect, &OracleDialect, &StandardDialect};
-    static_assert(sdStandard + 1 == Dialects.size());
     const TDialect& R = *Dialects.at(static_cast<std::size_t>(Value));
     std::string Quotes = R.Quotes;
     std::string Specials = R.Specials;

@@ -34,16 +34,6 @@ const char* const Usage =
 
 enum class TFormat { Text, Nul, Json };
 
-struct TDialectName {
-    const char* Name;
-    TSQLDialect Dialect;
-};
-constexpr TDialectName DialectNames[] = {
-    {"standard", sdStandard}, {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL},
-    {"mysql", sdMySQL},       {"tsql", sdTransactSQL}, {"oracle", sdOracle},
-    {"generic", sdGeneric},
-};
-
 // The output could not be written (a full disk, say): nothing more is worth splitting.
 struct TWriteFailed {
     int Cause;
@@ -235,14 +225,8 @@ int main(int Argc, char** Argv) {
             Value = Argv[++I];
         }
         if (Name == "--dialect") {
-            bool Known = false;
-            for (const TDialectName& D : DialectNames) {
-                if (Value == D.Name) {
-                    Dialect = D.Dialect;
-                    Known = true;
-                }
-            }
-            if (!Known) return WrongUsage("unknown dialect: ", Value.c_str());
+            if (!TQueryParserComp::DialectNamed(Value, Dialect))
+                return WrongUsage("unknown dialect: ", Value.c_str());
         } else if (Name == "--format") {
             if (Value == "text")
                 Format = TFormat::Text;

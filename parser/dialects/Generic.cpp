@@ -2,6 +2,7 @@
 #include "../Dialect.h"
 
 const TDialect GenericDialect = {
+    .Name = "generic",
     .ClientRules = false,
     .Quotes = "",
     .Specials = "",

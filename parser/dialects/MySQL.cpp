@@ -49,6 +49,7 @@ TDelimiterChange DelimiterCommand(std::string_view Command) {
 } // namespace
 
 const TDialect MySQLDialect = {
+    .Name = "mysql",
     .ClientRules = true,
     .Quotes = "'\"`",
     .Specials = ClientOperators,

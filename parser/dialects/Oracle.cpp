@@ -108,6 +108,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 } // namespace
 
 const TDialect OracleDialect = {
+    .Name = "oracle",
     .ClientRules = true,
     .Quotes = "'\"",
     .Specials = ClientOperators,

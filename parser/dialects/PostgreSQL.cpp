@@ -75,13 +75,15 @@ TCommandEffect CommandEffect(std::string_view Command) {
     return ceRuns;
 }
 
-// psql's boolean spellings, a-z and A-Z alike.
-bool IsTrue(std::string_view Word) {
-    auto PrefixOf = [Word](std::string_view Full, std::size_t Least) {
-        return Word.size() >= Least && Word.size() <= Full.size() &&
+// psql's boolean spellings, a-z and A-Z alike: 1 true, 0 false, -1 neither.
+int BooleanOf(std::string_view Word) {
+    auto PrefixOf = [Word](std::string_view Full) {
+        return !Word.empty() && Word.size() <= Full.size() &&
                IsKeyword(Word, Full.substr(0, Word.size()));
     };
-    return PrefixOf("TRUE", 1) || PrefixOf("YES", 1) || IsKeyword(Word, "ON") || Word == "1";
+    if (PrefixOf("TRUE") || PrefixOf("YES") || IsKeyword(Word, "ON") || Word == "1") return 1;
+    if (PrefixOf("FALSE") || PrefixOf("NO") || IsKeyword(Word, "OFF") || Word == "0") return 0;
+    return -1;
 }
 
 TCondition ConditionOf(std::string_view Command) {
@@ -106,7 +108,7 @@ TCondition ConditionOf(std::string_view Command) {
     std::string_view Word = Command.substr(From, To - From);
     if (Word.size() >= 2 && Word.front() == '\'' && Word.back() == '\'')
         Word = Word.substr(1, Word.size() - 2);
-    Condition.Value = (!Word.empty() && Word.front() == ':') || IsTrue(Word);
+    Condition.Value = (!Word.empty() && Word.front() == ':') || BooleanOf(Word) == 1;
     return Condition;
 }
 
@@ -176,17 +178,16 @@ int StringEscapesAfter(std::string_view Whole) {
     ++I;
     if (IsKeyword(W[I], "TO")) ++I;
     if (I + 1 != F.Count) return -1;
-    const std::string_view Value = W[I];
-    if (IsKeyword(Value, "DEFAULT") || IsTrue(Value)) return 0;
-    auto PrefixOf = [Value](std::string_view Full) {
-        return Value.size() <= Full.size() && IsKeyword(Value, Full.substr(0, Value.size()));
-    };
-    return PrefixOf("FALSE") || PrefixOf("NO") || IsKeyword(Value, "OFF") || Value == "0" ? 1 : -1;
+    // Off is when a backslash escapes; DEFAULT is on.
+    if (IsKeyword(W[I], "DEFAULT")) return 0;
+    const int On = BooleanOf(W[I]);
+    return On < 0 ? -1 : 1 - On;
 }
 
 } // namespace
 
 const TDialect PostgreSQLDialect = {
+    .Name = "postgresql",
     .ClientRules = true,
     .Quotes = "'\"",
     .Specials = ClientOperators,

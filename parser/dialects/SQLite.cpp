@@ -23,6 +23,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 } // namespace
 
 const TDialect SQLiteDialect = {
+    .Name = "sqlite",
     .ClientRules = true,
     .Quotes = "'\"`",
     .Specials = ClientOperators,

@@ -16,6 +16,7 @@ constexpr TDialectWord Words[] = {
 } // namespace
 
 const TDialect StandardDialect = {
+    .Name = "standard",
     .ClientRules = true,
     .Quotes = "'\"",
     .Specials = ClientOperators,

@@ -18,6 +18,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 } // namespace
 
 const TDialect TransactSQLDialect = {
+    .Name = "tsql",
     .ClientRules = true,
     .Quotes = "'\"",
     .Specials = ClientOperators,

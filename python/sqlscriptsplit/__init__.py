@@ -35,7 +35,7 @@ __all__ = [
 
 __version__: str = _core.__version__
 
-DIALECTS = ("standard", "sqlite", "postgresql", "mysql", "tsql", "oracle", "generic")
+DIALECTS: tuple[str, ...] = _core.DIALECTS
 
 Script = Union[str, bytes]
 

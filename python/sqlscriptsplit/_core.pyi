@@ -2,6 +2,7 @@
 from typing import NamedTuple, Optional, Union
 
 __version__: str
+DIALECTS: tuple[str, ...]
 
 class ParserError(ValueError): ...
 

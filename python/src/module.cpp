@@ -17,27 +17,12 @@ namespace py = pybind11;
 
 namespace {
 
-struct TDialectName {
-    const char* Name;
-    TSQLDialect Dialect;
-};
-constexpr TDialectName DialectNames[] = {
-    {"standard", sdStandard}, {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL},
-    {"mysql", sdMySQL},       {"tsql", sdTransactSQL}, {"oracle", sdOracle},
-    {"generic", sdGeneric},
-};
-
 TSQLDialect DialectNamed(const std::string& Name) {
-    for (const TDialectName& D : DialectNames)
-        if (Name == D.Name) return D.Dialect;
-    throw py::value_error("unknown dialect: '" + Name +
-                          "' (standard, sqlite, postgresql, mysql, tsql, oracle or generic)");
-}
-
-const char* NameOf(TSQLDialect Dialect) {
-    for (const TDialectName& D : DialectNames)
-        if (D.Dialect == Dialect) return D.Name;
-    return "generic";
+    TSQLDialect Dialect = sdStandard;
+    if (!TQueryParserComp::DialectNamed(Name, Dialect))
+        throw py::value_error("unknown dialect: '" + Name +
+                              "' (standard, sqlite, postgresql, mysql, tsql, oracle or generic)");
+    return Dialect;
 }
 
 // The bytes of a str (UTF-8) or of a bytes-like object; IsText tells which it was.
@@ -198,7 +183,7 @@ public:
         FPoints = {};
     }
     py::object Text() const { return Piece(FParser.TextToParse()); }
-    std::string Dialect() const { return NameOf(FParser.Dialect()); }
+    std::string Dialect() const { return TQueryParserComp::DialectName(FParser.Dialect()); }
     void SetDialect(const std::string& Name) { FParser.SetDialect(DialectNamed(Name)); }
     py::object StringDelimiters() const { return Piece(FParser.StringDelimiters()); }
     void SetStringDelimiters(py::handle Value) {
@@ -266,6 +251,10 @@ private:
 PYBIND11_MODULE(_core, Module) {
     Module.doc() = "The C++ parser under sqlscriptsplit; use the sqlscriptsplit package.";
     Module.attr("__version__") = SQLSCRIPTSPLIT_VERSION;
+    py::list Names;
+    for (int D = sdGeneric; D <= sdStandard; ++D)
+        Names.append(TQueryParserComp::DialectName(static_cast<TSQLDialect>(D)));
+    Module.attr("DIALECTS") = py::tuple(Names);
     py::register_exception<Exception>(Module, "ParserError", PyExc_ValueError);
 
     const py::object NamedTuple = py::module_::import("collections").attr("namedtuple");

@@ -114,6 +114,10 @@ public:
     // scanning: it forgets what the scan had learnt of the statement under way.
     TSQLDialect Dialect() const { return FDialect; }
     void SetDialect(TSQLDialect Value);
+    // A dialect's name as sqlsplit and the Python package spell it ("standard", "sqlite",
+    // "postgresql", "mysql", "tsql", "oracle", "generic"), and the dialect a name stands for.
+    static const char* DialectName(TSQLDialect Dialect);
+    static bool DialectNamed(std::string_view Name, TSQLDialect& Dialect);
 
     // During OnStatementDelimiter: where the reported statement's text begins in
     // TextToParse, as a byte offset and as a 1-based line (CR LF, LF and a lone CR each end a
