@@ -50,7 +50,8 @@ startup: deps
 		build/release/bench/minimal_dialog 21
 
 # The same for the Windows launcher under Wine, against a bare Win32 dialog (20 each).
-# Then the bare dialog with the common controls (Wine's part of the difference) against it.
+# Then the difference step by step: the bare dialog with the common controls (Wine's part)
+# against it, the same with the launcher's font against that, the launcher against the last.
 startup-windows: windows-build
 	cmake --preset release
 	cmake --build --preset release --target map_watch
@@ -58,6 +59,10 @@ startup-windows: windows-build
 		build/windows/app/Project1.exe build/windows/bench/bare_dialog.exe 20
 	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
 		build/windows/bench/controls_dialog.exe build/windows/bench/bare_dialog.exe 20
+	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
+		build/windows/bench/font_dialog.exe build/windows/bench/controls_dialog.exe 20
+	bash bench/startup/startup.sh --windows build/release/tools/map_watch \
+		build/windows/app/Project1.exe build/windows/bench/font_dialog.exe 20
 
 # The dialects against the real clients, on N generated scripts per client (make test runs 100).
 N ?= 200

@@ -1,7 +1,9 @@
 // The yardstick for the Windows launcher's start-up: a bare Win32 window titled and sized
 // like the launcher's, with a label and a default button, and nothing else (no manifest, no
 // common controls). Built as controls_dialog (KS51_COMMON_CONTROLS), it has the launcher's
-// manifest and controls of the same classes as its eleven, at their places, as well.
+// manifest and controls of the same classes as its eleven, at their places, as well; built as
+// font_dialog (KS51_FORM_FONT as well), it also gives them the launcher's font, measuring the
+// labels' texts with it before the window shows, as the launcher does.
 // windows.h first: commctrl.h needs its declarations.
 // clang-format off
 #include <windows.h>
@@ -55,9 +57,28 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int) {
         {WC_STATICW, SS_LEFT, 16, 320, 25, 13, L"Małe"},
         {WC_STATICW, SS_LEFT, 144, 320, 25, 13, L"Duże"},
     };
-    for (const TControl& C : Controls)
-        CreateWindowExW(0, C.Class, C.Caption, WS_CHILD | WS_VISIBLE | C.Style, C.Left, C.Top,
-                        C.Width, C.Height, Window, nullptr, Instance, nullptr);
+#if defined(KS51_FORM_FONT)
+    HFONT Font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, EASTEUROPE_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    HDC Measure = GetDC(Window);
+    const HGDIOBJ Old = SelectObject(Measure, Font);
+#endif
+    for (const TControl& C : Controls) {
+        HWND Item = CreateWindowExW(0, C.Class, C.Caption, WS_CHILD | WS_VISIBLE | C.Style, C.Left,
+                                    C.Top, C.Width, C.Height, Window, nullptr, Instance, nullptr);
+#if defined(KS51_FORM_FONT)
+        SendMessageW(Item, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+        SIZE Text = {};
+        GetTextExtentPoint32W(Measure, C.Caption, lstrlenW(C.Caption), &Text);
+#else
+        (void)Item;
+#endif
+    }
+#if defined(KS51_FORM_FONT)
+    SelectObject(Measure, Old);
+    ReleaseDC(Window, Measure);
+#endif
 #endif
     ShowWindow(Window, SW_SHOWNORMAL);
     MSG Message;
