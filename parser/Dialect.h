@@ -3,9 +3,12 @@
 // dialects/; nothing else names a client. Internal to the parser.
 #pragma once
 
+#include "sqlscriptsplit/QueryParserComp.h"
+
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 // Which strings take a backslash as an escape of the character after it.
@@ -69,6 +72,12 @@ struct TDelimiterChange {
     std::size_t Length = 0;
 };
 
+// One token of a statement, for a client's rewriting of it into what it sends.
+struct TSentToken {
+    TTokenKind Kind;
+    std::string_view Text;
+};
+
 struct TDialect {
     // How sqlsplit, the Python package and their users call it.
     const char* Name;
@@ -104,7 +113,15 @@ struct TDialect {
     // What a command after statement text does to the statement; null: it sends it.
     TCommandEffect (*CommandEffect)(std::string_view Command);
     // Whether a command opens, turns or closes a conditional block; null: never.
-    TCondition (*ConditionOf)(std::string_view Command);
+    TCondition (*ConditionOf)(std::string_view Command, const TClientVariables& Variables);
+    // What a command that runs does to the client's variables, done on Variables; false when
+    // it leaves them as they were. Environment: it may read the process environment. Null:
+    // a client without variables.
+    bool (*ChangeVariables)(std::string_view Command, TClientVariables& Variables,
+                            bool Environment);
+    // The statement as the client sends it, from its tokens; null: as the script has it.
+    void (*SentText)(std::span<const TSentToken> Tokens, const TClientVariables& Variables,
+                     std::string& Sent);
     // What a statement that ran says of '...' without a prefix from then on: 1 a backslash
     // escapes in it, 0 it does not, -1 no change. Null: statements never change it.
     int (*StringEscapesAfter)(std::string_view Statement);

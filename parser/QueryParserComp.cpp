@@ -92,6 +92,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     TStringList Delimiters;
     for (const char* D : R.Delimiters)
         if (D != nullptr) Delimiters.push_back(D);
+    TClientVariables Variables = FStartingVariables;
     // Nothing below can fail.
     FDialect = Value;
     FRules = &R;
@@ -105,8 +106,15 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     FStringEscapes = false;
     FBranchActive = FBranchTaken = 0;
     FBranchDepth = 0;
+    FVariables.swap(Variables);
     if (FState == ssQuoted || FState == ssCopyData) FState = ssCode;
     RebuildClasses();
+}
+
+void TQueryParserComp::SetStartingVariables(TClientVariables Value) {
+    TClientVariables InForce = Value;
+    FStartingVariables.swap(Value);
+    FVariables.swap(InForce);
 }
 
 std::string_view TQueryParserComp::CopyData() const {
@@ -162,6 +170,8 @@ void TQueryParserComp::MarkClientDelimiter(bool On) {
 
 void TQueryParserComp::ResetState() {
     if (FScanText.empty()) Fail(NoTextMessage);
+    TClientVariables Variables = FStartingVariables;
+    FVariables.swap(Variables); // nothing below can fail
     FScanPos = 0;
     FEndOfText = false;
     FState = ssCode;
@@ -238,8 +248,10 @@ void TQueryParserComp::ScanAnyToken() {
         std::size_t End = S.Pos; // a delimiter may take the rest of its line
         Delimiter = EndsStatement(S.Kind, Start, End);
         TakeMore(S, End - S.Pos);
-        if (S.Kind == tkClientCommand && !Delimiter && FShape.HasCode)
-            FCuts.reserve(FCuts.size() + 1); // it may be cut out of the statement
+        if (S.Kind == tkClientCommand && !Delimiter) {
+            if (FShape.HasCode) FCuts.reserve(FCuts.size() + 1); // it may be cut out of it
+            PrepareVariables(std::string_view(S.Text + Start, S.Pos - Start));
+        }
     }
     if (S.EndOfText || S.LastCharPending || Strip || Delimiter) {
         FinishToken(S, Start, Strip, Delimiter);
@@ -410,13 +422,41 @@ void TQueryParserComp::DoStatementDelimiter() {
         TQueryParserComp& Parser;
         const bool Outermost;
         const std::size_t OffsetBefore;
+        const std::string* const ReportedBefore;
         ~Reporting() {
             Parser.FReporting = !Outermost;
             Parser.FStatementOffset = OffsetBefore;
+            Parser.FReported = ReportedBefore;
             if (Outermost) Parser.FRetired.clear();
         }
-    } Guard{*this, !FReporting, FStatementOffset};
+    } Guard{*this, !FReporting, FStatementOffset, FReported};
     FReporting = true;
     FStatementOffset = First;
+    FReported = &Statement;
     Handler(this, Statement);
+}
+
+std::string TQueryParserComp::SentStatement() const {
+    if (!FReporting || FReported == nullptr) return {};
+    if (FRules->SentText == nullptr) return *FReported;
+    // The statement's tokens by the same rules, strings read as they were when it was scanned.
+    TQueryParserComp Tokens(nullptr);
+    Tokens.SetDialect(FDialect);
+    Tokens.FStringDelimiters = FStringDelimiters;
+    Tokens.FSpecialCharacters = FSpecialCharacters;
+    Tokens.FStatementDelimiters = FStatementDelimiters;
+    Tokens.RebuildClasses();
+    std::string Sent;
+    if (FReported->empty()) return Sent;
+    Tokens.SetTextToParse(*FReported);
+    Tokens.FStringEscapes = FStringEscapes;
+    std::vector<TSentToken> Pieces;
+    while (!Tokens.EndOfText()) {
+        Tokens.NextToken();
+        Pieces.push_back(
+            {Tokens.FTokenKind,
+             std::string_view(*FReported).substr(Tokens.FTokenStart, Tokens.FTokenLength)});
+    }
+    FRules->SentText(Pieces, FVariables, Sent);
+    return Sent;
 }

@@ -73,6 +73,10 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     case tkStatementDelimiter: return;
     case tkClientCommand:
         ConditionRan(Token);
+        if (FVariablesPending) { // made for this command before the state moved
+            FVariables.swap(FPendingVariables);
+            FVariablesPending = false;
+        }
         if (FShape.HasCode) { // in the middle of a statement (one that sent it ended it)
             if (EffectOf(Token) == ceResets) {
                 FShape = {};
@@ -174,7 +178,7 @@ TCommandEffect TQueryParserComp::EffectOf(std::string_view Command) const {
 // A client's conditional command opens, turns or closes a block (as psql's \if).
 void TQueryParserComp::ConditionRan(std::string_view Command) {
     if (FRules->ConditionOf == nullptr) return;
-    const TCondition Condition = FRules->ConditionOf(Command);
+    const TCondition Condition = FRules->ConditionOf(Command, FVariables);
     if (Condition.What == TCondition::None) return;
     if (Condition.What == TCondition::If) {
         const bool Outer = BranchActive();
@@ -198,6 +202,15 @@ void TQueryParserComp::ConditionRan(std::string_view Command) {
     const bool Runs = !Taken && (Condition.What == TCondition::Else || Condition.Value);
     FBranchActive = Runs ? FBranchActive | Bit : FBranchActive & ~Bit;
     if (Runs) FBranchTaken |= Bit;
+}
+
+// What a client's command that is about to be stored does to the variables, made aside while
+// a failure still changes nothing; a command on lines that do not run changes none.
+void TQueryParserComp::PrepareVariables(std::string_view Command) {
+    FVariablesPending = false;
+    if (FRules->ChangeVariables == nullptr || !BranchActive()) return;
+    FPendingVariables = FVariables;
+    FVariablesPending = FRules->ChangeVariables(Command, FPendingVariables, FReadsEnvironment);
 }
 
 // Whether the lines under way run: every open block's branch does.

@@ -21,7 +21,8 @@ namespace {
 
 const char* const Usage =
     "usage: sqlsplit [--dialect standard|sqlite|postgresql|mysql|tsql|oracle|generic]\n"
-    "                [--format text|nul|json] [FILE...]\n"
+    "                [--format text|nul|json] [--set NAME=VALUE]... [--sent] [--getenv]\n"
+    "                [FILE...]\n"
     "       sqlsplit --version\n"
     "Splits SQL scripts into statements as the database's own client does and writes them:\n"
     "  text  each statement after a line \"-- FILE:LINE\"\n"
@@ -30,9 +31,20 @@ const char* const Usage =
     "        the rows of a PostgreSQL COPY ... FROM STDIN)\n"
     "Standard input is read when no FILE is given, or for \"-\". The default dialect,\n"
     "standard, is plain SQL: '...' strings, \"...\" names, -- and /* */ comments, ';' ends a\n"
-    "statement; generic is the parser component's own rules. See sqlsplit(1).\n";
+    "statement; generic is the parser component's own rules.\n"
+    "postgresql: --set (or -v) gives psql's variables a starting value; --sent writes each\n"
+    "statement as psql sends it (variables put in); --getenv lets \\getenv read the\n"
+    "environment. See sqlsplit(1).\n";
 
 enum class TFormat { Text, Nul, Json };
+
+struct TOptions {
+    TSQLDialect Dialect = sdStandard;
+    TFormat Format = TFormat::Text;
+    TClientVariables Variables;
+    bool Sent = false;
+    bool Environment = false;
+};
 
 // The output could not be written (a full disk, say): nothing more is worth splitting.
 struct TWriteFailed {
@@ -133,17 +145,22 @@ bool Load(const std::string& Name, std::string& Text) {
 
 // Splits one file's text and writes its statements. False when a statement could not be
 // written in the format (it is named, and the others are written).
-bool Split(const std::string& Name, std::string Text, TSQLDialect Dialect, TFormat Format) {
+bool Split(const std::string& Name, std::string Text, const TOptions& Options) {
     if (Text.empty()) return true; // nothing to split, and the parser takes no empty text
     const std::string File = Shown(Name);
     bool AllWritten = true;
     TQueryParserComp Parser(nullptr);
-    Parser.SetDialect(Dialect);
+    Parser.SetDialect(Options.Dialect);
+    Parser.SetStartingVariables(Options.Variables);
+    Parser.SetReadsEnvironment(Options.Environment);
     Parser.SetIsEOFStmtDelimiter(true);
     Parser.SetTextToParse(std::move(Text)); // the one copy of the file
-    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
-        if (Statement.empty()) return; // the generic rules report one after a final ";"
-        switch (Format) {
+    std::string Sent;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Script) {
+        if (Script.empty()) return; // the generic rules report one after a final ";"
+        if (Options.Sent) Sent = Parser.SentStatement();
+        const std::string& Statement = Options.Sent ? Sent : Script;
+        switch (Options.Format) {
         case TFormat::Text:
             Write("-- " + File + ":" + std::to_string(Parser.StatementLine()) + "\n");
             Write(Statement);
@@ -191,8 +208,7 @@ int WrongUsage(const char* Problem, const char* What) {
 int main(int Argc, char** Argv) {
     // A parent that ignores SIGPIPE passes that on; a closed pipe should still end us quietly.
     std::signal(SIGPIPE, SIG_DFL);
-    TSQLDialect Dialect = sdStandard;
-    TFormat Format = TFormat::Text;
+    TOptions Options;
     std::vector<std::string> Files;
     bool OptionsEnd = false;
     for (int I = 1; I < Argc; ++I) {
@@ -213,6 +229,10 @@ int main(int Argc, char** Argv) {
             std::fputs("sqlsplit " SQLSCRIPTSPLIT_VERSION "\n", stdout);
             return 0;
         }
+        if (Arg == "--sent" || Arg == "--getenv") {
+            (Arg == "--sent" ? Options.Sent : Options.Environment) = true;
+            continue;
+        }
         // --dialect X, --dialect=X and the same for --format.
         std::string Name = Arg;
         std::string Value;
@@ -220,20 +240,25 @@ int main(int Argc, char** Argv) {
         if (Equals != std::string::npos) {
             Name = Arg.substr(0, Equals);
             Value = Arg.substr(Equals + 1);
-        } else if (Arg == "--dialect" || Arg == "--format") {
+        } else if (Arg == "--dialect" || Arg == "--format" || Arg == "--set" || Arg == "-v") {
             if (I + 1 >= Argc) return WrongUsage("missing value after ", Arg.c_str());
             Value = Argv[++I];
         }
-        if (Name == "--dialect") {
-            if (!TQueryParserComp::DialectNamed(Value, Dialect))
+        if (Name == "--set" || Name == "-v") {
+            const std::size_t Split = Value.find('=');
+            if (Split == 0 || Split == std::string::npos)
+                return WrongUsage("--set needs NAME=VALUE: ", Value.c_str());
+            Options.Variables.insert_or_assign(Value.substr(0, Split), Value.substr(Split + 1));
+        } else if (Name == "--dialect") {
+            if (!TQueryParserComp::DialectNamed(Value, Options.Dialect))
                 return WrongUsage("unknown dialect: ", Value.c_str());
         } else if (Name == "--format") {
             if (Value == "text")
-                Format = TFormat::Text;
+                Options.Format = TFormat::Text;
             else if (Value == "nul")
-                Format = TFormat::Nul;
+                Options.Format = TFormat::Nul;
             else if (Value == "json")
-                Format = TFormat::Json;
+                Options.Format = TFormat::Json;
             else
                 return WrongUsage("unknown format: ", Value.c_str());
         } else {
@@ -250,7 +275,7 @@ int main(int Argc, char** Argv) {
                 Status = 1;
                 continue;
             }
-            if (!Split(Name, std::move(Text), Dialect, Format)) Status = 1;
+            if (!Split(Name, std::move(Text), Options)) Status = 1;
         }
         errno = 0;
         if (std::fflush(stdout) != 0) throw TWriteFailed{errno != 0 ? errno : EIO};

@@ -71,5 +71,7 @@ const TDialect MySQLDialect = {
     .DelimiterCommand = DelimiterCommand,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .ChangeVariables = nullptr,
+    .SentText = nullptr,
     .StringEscapesAfter = nullptr,
 };

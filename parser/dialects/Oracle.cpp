@@ -130,5 +130,7 @@ const TDialect OracleDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .ChangeVariables = nullptr,
+    .SentText = nullptr,
     .StringEscapesAfter = nullptr,
 };

@@ -20,6 +20,9 @@
 #include "../ParserText.h"
 
 #include <array>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,7 +89,32 @@ int BooleanOf(std::string_view Word) {
     return -1;
 }
 
-TCondition ConditionOf(std::string_view Command) {
+// A variable's name: letters (any byte past ASCII counts as one), digits, "_".
+bool IsNameChar(char C) {
+    return IsAsciiLetter(C) || (C >= '0' && C <= '9') || C == '_' ||
+           static_cast<unsigned char>(C) >= 0x80;
+}
+
+std::size_t NameEnd(std::string_view Text, std::size_t From) {
+    while (From < Text.size() && IsNameChar(Text[From]))
+        ++From;
+    return From;
+}
+
+// A value as :'NAME' and :"NAME" put it in: a literal (" E'...'" when it holds a backslash,
+// which is then doubled, as psql's escaping writes it) or a quoted name.
+void AppendQuoted(std::string& Out, std::string_view Value, char Quote) {
+    const bool Backslashes = Quote == '\'' && Value.find('\\') != std::string_view::npos;
+    if (Backslashes) Out += " E";
+    Out += Quote;
+    for (char C : Value) {
+        if (C == Quote || (Backslashes && C == '\\')) Out += C;
+        Out += C;
+    }
+    Out += Quote;
+}
+
+TCondition ConditionOf(std::string_view Command, const TClientVariables& Variables) {
     const std::string_view Name = NameOf(Command);
     TCondition Condition;
     if (Name == "if")
@@ -106,10 +134,241 @@ TCondition ConditionOf(std::string_view Command) {
     while (To < Command.size() && !IsBlank(Command[To]) && Command[To] != '\\')
         ++To;
     std::string_view Word = Command.substr(From, To - From);
+    if (Word.size() >= 2 && Word.front() == ':') {
+        // A variable psql knows gives its value; one it does not know is taken as true.
+        std::string_view Variable = Word.substr(1);
+        if (Variable.size() >= 2 && Variable.front() == '\'' && Variable.back() == '\'')
+            Variable = Variable.substr(1, Variable.size() - 2);
+        const auto Known =
+            NameEnd(Variable, 0) == Variable.size() ? Variables.find(Variable) : Variables.end();
+        Condition.Value = Known == Variables.end() || BooleanOf(Known->second) == 1;
+        return Condition;
+    }
     if (Word.size() >= 2 && Word.front() == '\'' && Word.back() == '\'')
         Word = Word.substr(1, Word.size() - 2);
-    Condition.Value = (!Word.empty() && Word.front() == ':') || BooleanOf(Word) == 1;
+    Condition.Value = BooleanOf(Word) == 1;
     return Condition;
+}
+
+// One argument of a command as psql reads it; Known is false where it would have run a
+// shell command (`...`), whose output cannot be known here.
+struct TArgument {
+    std::string Text;
+    bool Known = true;
+};
+
+// A '...' argument's backslash escape at Text[P] (the backslash), appended; returns where
+// the escape ends.
+std::size_t AppendEscape(std::string& Out, std::string_view Text, std::size_t P) {
+    if (P + 1 >= Text.size()) return P + 1;
+    const char C = Text[P + 1];
+    auto Digits = [&](std::size_t From, std::size_t Most, int Base) {
+        std::size_t End = From;
+        int Value = 0;
+        while (End < Text.size() && End - From < Most) {
+            const char D = Text[End];
+            const int Digit = D >= '0' && D <= '9'                 ? D - '0'
+                              : Base == 16 && D >= 'a' && D <= 'f' ? D - 'a' + 10
+                              : Base == 16 && D >= 'A' && D <= 'F' ? D - 'A' + 10
+                                                                   : Base;
+            if (Digit >= Base) break;
+            Value = Value * Base + Digit;
+            ++End;
+        }
+        if (End > From) Out += static_cast<char>(Value);
+        return End;
+    };
+    switch (C) {
+    case 'n': Out += '\n'; break;
+    case 't': Out += '\t'; break;
+    case 'b': Out += '\b'; break;
+    case 'r': Out += '\r'; break;
+    case 'f': Out += '\f'; break;
+    case 'x': {
+        const std::size_t End = Digits(P + 2, 2, 16);
+        if (End > P + 2) return End;
+        Out += C;
+        break;
+    }
+    default:
+        if (C >= '0' && C <= '7') return Digits(P + 1, 3, 8);
+        Out += C;
+    }
+    return P + 2;
+}
+
+// A command's arguments after its name: blanks part them; '...' (with '' and backslash
+// escapes) and "..." (kept with its quotes) hold blanks; :NAME, :'NAME' and :"NAME" put a
+// variable in, an unknown one staying as written.
+std::vector<TArgument> ArgumentsOf(std::string_view Command, const TClientVariables& Variables) {
+    std::vector<TArgument> Arguments;
+    std::size_t P = 1 + NameOf(Command).size();
+    const std::size_t End = Command.size();
+    for (;;) {
+        while (P < End && IsBlank(Command[P]))
+            ++P;
+        if (P >= End || Command[P] == '\\') return Arguments;
+        TArgument& A = Arguments.emplace_back();
+        while (P < End && !IsBlank(Command[P]) && Command[P] != '\\') {
+            const char C = Command[P];
+            if (C == '\'') {
+                ++P;
+                while (P < End && !(Command[P] == '\'' && Command.compare(P, 2, "''") != 0)) {
+                    if (Command[P] == '\\') {
+                        P = AppendEscape(A.Text, Command, P);
+                    } else {
+                        A.Text += Command[P];
+                        P += Command.compare(P, 2, "''") == 0 ? std::size_t{2} : std::size_t{1};
+                    }
+                }
+                ++P;
+            } else if (C == '"' || C == '`') {
+                const std::size_t Close = Command.find(C, P + 1);
+                const std::size_t To = Close == std::string_view::npos ? End : Close + 1;
+                if (C == '`') A.Known = false;
+                A.Text.append(Command.substr(P, To - P));
+                P = To;
+            } else if (C == ':' && P + 1 < End) {
+                const char Q = Command[P + 1];
+                const bool Quoted = Q == '\'' || Q == '"';
+                const std::size_t From = P + (Quoted ? 2 : 1);
+                const std::size_t To = NameEnd(Command, From);
+                const auto Known = To > From && (!Quoted || (To < End && Command[To] == Q))
+                                       ? Variables.find(Command.substr(From, To - From))
+                                       : Variables.end();
+                if (Known == Variables.end()) {
+                    A.Text += C;
+                    ++P;
+                } else if (Quoted) {
+                    AppendQuoted(A.Text, Known->second, Q);
+                    P = To + 1;
+                } else {
+                    A.Text += Known->second;
+                    P = To;
+                }
+            } else {
+                A.Text += C;
+                ++P;
+            }
+        }
+    }
+}
+
+// \set NAME [VALUE...] (the values joined), \unset NAME, \getenv NAME VARIABLE, \prompt
+// [TEXT] NAME (what a user types is unknown, so is a value from the shell or, unless the
+// caller allows it, from the environment: such a variable is dropped, and its uses stay as
+// written).
+bool ChangeVariables(std::string_view Command, TClientVariables& Variables, bool Environment) {
+    const std::string_view Name = NameOf(Command);
+    if (!IsOneOf(Name, {"set", "unset", "getenv", "prompt"})) return false;
+    const std::vector<TArgument> A = ArgumentsOf(Command, Variables);
+    if (A.empty()) return false;
+    const std::string& Variable = Name == "prompt" ? A.back().Text : A[0].Text;
+    if (Variable.empty() || NameEnd(Variable, 0) != Variable.size()) return false;
+    if (Name == "set") {
+        std::string Value;
+        bool Known = A[0].Known;
+        for (std::size_t I = 1; I < A.size(); ++I) {
+            Value += A[I].Text;
+            Known = Known && A[I].Known;
+        }
+        if (Known) {
+            Variables.insert_or_assign(Variable, std::move(Value));
+            return true;
+        }
+    } else if (Name == "getenv") {
+        if (A.size() < 2) return false;
+        if (Environment) {
+            const char* Value = A[1].Known ? std::getenv(A[1].Text.c_str()) : nullptr;
+            if (Value == nullptr) return false; // psql leaves the variable as it was
+            Variables.insert_or_assign(Variable, Value);
+            return true;
+        }
+    }
+    return Variables.erase(Variable) > 0;
+}
+
+// A word's text with its variables put in: ":NAME" (and ":{?NAME}", TRUE or FALSE); "::" is
+// a cast. A lone ":" at the word's end is left for a quoted name after it. Returns whether it
+// ends so.
+bool AppendWord(std::string& Sent, std::string_view Word, const TClientVariables& Variables) {
+    std::size_t P = 0;
+    while (P < Word.size()) {
+        if (Word[P] != ':') {
+            Sent += Word[P++];
+            continue;
+        }
+        if (Word.compare(P, 2, "::") == 0) {
+            Sent += "::";
+            P += 2;
+            continue;
+        }
+        if (P + 1 == Word.size()) return true;
+        std::size_t To = NameEnd(Word, P + 1);
+        if (To > P + 1) {
+            const auto Known = Variables.find(Word.substr(P + 1, To - P - 1));
+            Sent +=
+                Known != Variables.end() ? std::string_view(Known->second) : Word.substr(P, To - P);
+            P = To;
+            continue;
+        }
+        if (Word.compare(P + 1, 2, "{?") == 0) {
+            To = NameEnd(Word, P + 3);
+            if (To > P + 3 && To < Word.size() && Word[To] == '}') {
+                Sent += Variables.contains(Word.substr(P + 3, To - P - 3)) ? "TRUE" : "FALSE";
+                P = To + 1;
+                continue;
+            }
+        }
+        Sent += Word[P++];
+    }
+    return false;
+}
+
+// A string's text, its variables put in: a word before its quote (E'...', or ":" in :'NAME',
+// which the scanner takes as a prefix) is read as a word, and a lone ":" before it makes
+// :'NAME' or :"NAME" of a known name its quoted value.
+void AppendString(std::string& Sent, std::string_view String, bool Colon,
+                  const TClientVariables& Variables) {
+    const std::size_t Quote = String.find_first_of("'\"");
+    if (Quote != std::string_view::npos && Quote > 0) {
+        if (Colon) Sent += ':';
+        Colon = AppendWord(Sent, String.substr(0, Quote), Variables);
+        String = String.substr(Quote);
+    }
+    if (Colon && String.size() >= 3 && (String.front() == '\'' || String.front() == '"') &&
+        String.back() == String.front()) {
+        const std::string_view Variable = String.substr(1, String.size() - 2);
+        const auto Known =
+            NameEnd(Variable, 0) == Variable.size() ? Variables.find(Variable) : Variables.end();
+        if (Known != Variables.end()) {
+            AppendQuoted(Sent, Known->second, String.front());
+            return;
+        }
+    }
+    if (Colon) Sent += ':';
+    Sent += String;
+}
+
+void SentText(std::span<const TSentToken> Tokens, const TClientVariables& Variables,
+              std::string& Sent) {
+    bool Colon = false; // the token before ended in a lone ":"
+    for (const TSentToken& T : Tokens) {
+        const bool After = std::exchange(Colon, false);
+        if (T.Kind == tkString) {
+            AppendString(Sent, T.Text, After, Variables);
+            continue;
+        }
+        if (After) Sent += ':';
+        if (T.Kind == tkWord) {
+            Colon = AppendWord(Sent, T.Text, Variables);
+        } else if (T.Kind == tkSpecialChar && (T.Text == "\\;" || T.Text == "\\:")) {
+            Sent += T.Text[1];
+        } else {
+            Sent += T.Text;
+        }
+    }
+    if (Colon) Sent += ':';
 }
 
 // The first words of a statement, split at blanks and "=", each without its single quotes.
@@ -209,5 +468,7 @@ const TDialect PostgreSQLDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = CommandEffect,
     .ConditionOf = ConditionOf,
+    .ChangeVariables = ChangeVariables,
+    .SentText = SentText,
     .StringEscapesAfter = StringEscapesAfter,
 };

@@ -45,5 +45,7 @@ const TDialect SQLiteDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .ChangeVariables = nullptr,
+    .SentText = nullptr,
     .StringEscapesAfter = nullptr,
 };

@@ -38,5 +38,7 @@ const TDialect StandardDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .ChangeVariables = nullptr,
+    .SentText = nullptr,
     .StringEscapesAfter = nullptr,
 };

@@ -40,5 +40,7 @@ const TDialect TransactSQLDialect = {
     .DelimiterCommand = nullptr,
     .CommandEffect = nullptr,
     .ConditionOf = nullptr,
+    .ChangeVariables = nullptr,
+    .SentText = nullptr,
     .StringEscapesAfter = nullptr,
 };

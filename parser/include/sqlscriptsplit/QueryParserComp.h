@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +76,8 @@ enum TWordClass : unsigned char;
 enum TCommandEffect : unsigned char;
 
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
+// A client's variables (psql's \set), by name.
+using TClientVariables = std::map<std::string, std::string, std::less<>>;
 
 // The per-token entry points are a few instructions each: inlined wherever they are called.
 #if defined(__GNUC__)
@@ -128,6 +131,26 @@ public:
     // During OnStatementDelimiter for a PostgreSQL COPY ... FROM STDIN: the data lines that
     // follow the statement, up to the line holding only "\." (not included). Empty otherwise.
     std::string_view CopyData() const;
+
+    // psql's variables, in the PostgreSQL dialect: the values a script starts with, as psql's
+    // -v NAME=VALUE gives them. Setting them sets the values in force as well; \set, \unset
+    // and \getenv in the script change those as it is scanned, and a new text, Reset or
+    // SetDialect starts again from these.
+    const TClientVariables& StartingVariables() const { return FStartingVariables; }
+    void SetStartingVariables(TClientVariables Value);
+    // The values in force where the scan stands.
+    const TClientVariables& Variables() const { return FVariables; }
+    // Whether \getenv may read the process environment. Off (the default) it reads nothing
+    // and leaves its variable unknown.
+    bool ReadsEnvironment() const { return FReadsEnvironment; }
+    void SetReadsEnvironment(bool Value) { FReadsEnvironment = Value; }
+    // During OnStatementDelimiter: the statement as the client sends it to the server. The
+    // handler's own argument is the script's text (in PostgreSQL without the client's
+    // commands that ran in its middle); this is that text with psql's variables put in
+    // (:NAME, :'NAME', :"NAME", :{?NAME}; an unknown one stays as written) and "\;" and "\:"
+    // as ";" and ":". The variables are those in force at the statement's end. In the other
+    // dialects it is the handler's text. Empty outside a report.
+    std::string SentStatement() const;
 
     const std::string& Token() const;
     TTokenKind TokenKind() const { return FTokenKind; }
@@ -271,6 +294,7 @@ private:
     void ClientCommandRan(std::string_view Command);
     TCommandEffect EffectOf(std::string_view Command) const;
     void ConditionRan(std::string_view Command);
+    void PrepareVariables(std::string_view Command);
     bool BranchActive() const;
     void StartStatementAt(std::size_t Pos) noexcept;
     bool EndDialectStatement();
@@ -376,16 +400,24 @@ private:
     std::size_t FCopyTo = 0;
     std::size_t FCopyEnd = 0;
     std::size_t FCopyDataAt = 0; // where the data token starts
-    // A client's conditional blocks (psql's \if): per level from the outermost, whether its
-    // branch under way runs and whether one of its branches was taken. Levels past 64 are
-    // counted only, and run.
     // A statement that ran said a backslash escapes in '...' (psql's standard_conforming_strings
     // off).
     bool FStringEscapes = false;
+    // A client's conditional blocks (psql's \if): per level from the outermost, whether its
+    // branch under way runs and whether one of its branches was taken. Levels past 64 are
+    // counted only, and run.
     std::uint64_t FBranchActive = 0;
     std::uint64_t FBranchTaken = 0;
     std::size_t FBranchDepth = 0;
     std::size_t FCopyStatementEnd = 0; // which report CopyData belongs to
+    // psql's variables: the starting values, those in force, and a command's result made
+    // before the state moves, taken over as the command is stored.
+    TClientVariables FStartingVariables;
+    TClientVariables FVariables;
+    TClientVariables FPendingVariables;
+    bool FVariablesPending = false;
+    bool FReadsEnvironment = false;
+    const std::string* FReported = nullptr; // the text the handler under way was given
     // Which copy of the common-token path NextToken takes; none when the tests hold the
     // scanner to one character at a time (FStepByStep: no runs either).
     enum TCommonPath : unsigned char { cpGeneric, cpDialect, cpNone };
