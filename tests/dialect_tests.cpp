@@ -408,6 +408,143 @@ TEST_P(DialectSplits, AsTheClientDoes) {
 INSTANTIATE_TEST_SUITE_P(Rows, DialectSplits, testing::ValuesIn(SplitRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// psql's variables: each statement as the script has it (what the handler is given) and as
+// psql sends it (SentStatement), checked with psql -e.
+struct SentRow {
+    const char* Name;
+    TSQLDialect Dialect;
+    std::string Script;
+    TClientVariables Starting;
+    bool Environment;
+    std::vector<std::pair<std::string, std::string>> Statements; // script's text, sent text
+};
+
+void PrintTo(const SentRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const SentRow SentRows[] = {
+    {"PsqlPutsInKnownVariablesOnly",
+     sdPostgreSQL,
+     "\\set t mytable\n\\set q 'it''s' x\n"
+     "SELECT :'q', :\"t\", :{?t}, :{?nope}, :'nope', 1::int, a[1:2], :t.c, x:t;",
+     {},
+     false,
+     {{"SELECT :'q', :\"t\", :{?t}, :{?nope}, :'nope', 1::int, a[1:2], :t.c, x:t",
+       "SELECT 'it''sx', \"mytable\", TRUE, FALSE, :'nope', 1::int, a[1:2], mytable.c, "
+       "xmytable"}}},
+    {"NoVariableInStringsCommentsOrQuotedNames",
+     sdPostgreSQL,
+     "\\set x 1\nSELECT ':x', \":x\", $$:x$$, E':x' -- :x\n/* :x */, :x;",
+     {},
+     false,
+     {{"SELECT ':x', \":x\", $$:x$$, E':x' -- :x\n/* :x */, :x",
+       "SELECT ':x', \":x\", $$:x$$, E':x' -- :x\n/* :x */, 1"}}},
+    {"BackslashInValueMakesAnEscapeString",
+     sdPostgreSQL,
+     "\\set bs 'a\\\\b\\tc'\nSELECT :'bs';",
+     {},
+     false,
+     {{"SELECT :'bs'", "SELECT  E'a\\\\b\tc'"}}},
+    {"SetJoinsItsValuesAndKeepsDoubleQuotes",
+     sdPostgreSQL,
+     "\\set v a 'b c' \"d\" \\\\ SELECT :v;",
+     {},
+     false,
+     {{"SELECT :v", "SELECT ab c\"d\""}}},
+    {"UnsetVariableStaysAsWritten",
+     sdPostgreSQL,
+     "\\set v 1\nSELECT :v;\n\\unset v\nSELECT :v;",
+     {},
+     false,
+     {{"SELECT :v", "SELECT 1"}, {"SELECT :v", "SELECT :v"}}},
+    {"BackslashSemicolonIsSentAsOne",
+     sdPostgreSQL,
+     "SELECT 1 \\; SELECT '\\;' \\:x;",
+     {},
+     false,
+     {{"SELECT 1 \\; SELECT '\\;' \\:x", "SELECT 1 ; SELECT '\\;' :x"}}},
+    {"StartingValuesAsPsqlsDashV",
+     sdPostgreSQL,
+     "SELECT :a, :b;\n\\set a 3\nSELECT :a;",
+     {{"a", "1"}, {"b", "2"}},
+     false,
+     {{"SELECT :a, :b", "SELECT 1, 2"}, {"SELECT :a", "SELECT 3"}}},
+    {"ShellValueIsUnknown",
+     sdPostgreSQL,
+     "\\set v 1\n\\set v `echo 2`\nSELECT :v;",
+     {},
+     false,
+     {{"SELECT :v", "SELECT :v"}}},
+    {"SetOnLinesThatDoNotRunChangesNothing",
+     sdPostgreSQL,
+     "\\set v 1\n\\if false\n\\set v 2\n\\endif\nSELECT :v;",
+     {},
+     false,
+     {{"SELECT :v", "SELECT 1"}}},
+    {"IfTakesAKnownVariablesValue",
+     sdPostgreSQL,
+     "\\set off_ off\n\\if :off_\nSELECT 1;\n\\endif\n\\if :unknown\nSELECT 2;\n\\endif\n"
+     "\\if :'on_'\nSELECT 3;\n\\else\nSELECT 4;\n\\endif\n\\if :on_\nSELECT 5;\n\\endif",
+     {{"on_", "yes"}},
+     false,
+     {{"SELECT 2", "SELECT 2"}, {"SELECT 4", "SELECT 4"}, {"SELECT 5", "SELECT 5"}}},
+    {"GetenvReadsNothingUnlessAllowed",
+     sdPostgreSQL,
+     "\\set v 1\n\\getenv v KS51_TEST_VARIABLE\nSELECT :v;",
+     {},
+     false,
+     {{"SELECT :v", "SELECT :v"}}},
+    {"GetenvReadsTheEnvironmentWhenAllowed",
+     sdPostgreSQL,
+     "\\getenv v KS51_TEST_VARIABLE\nSELECT :v;\n\\getenv v KS51_TEST_NOT_SET\nSELECT :v;",
+     {},
+     true,
+     {{"SELECT :v", "SELECT from the environment"}, {"SELECT :v", "SELECT from the environment"}}},
+    {"OtherDialectsSendTheScriptsText",
+     sdSQLite,
+     "SELECT :a, ':a';",
+     {{"a", "1"}},
+     false,
+     {{"SELECT :a, ':a'", "SELECT :a, ':a'"}}},
+};
+
+class DialectSent : public testing::TestWithParam<SentRow> {};
+
+TEST_P(DialectSent, AsTheClientSendsIt) {
+    const SentRow& Row = GetParam();
+    ::setenv("KS51_TEST_VARIABLE", "from the environment", 1);
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Row.Dialect);
+    Parser.SetStartingVariables(Row.Starting);
+    Parser.SetReadsEnvironment(Row.Environment);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse(Row.Script);
+    std::vector<std::pair<std::string, std::string>> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Text) {
+        Seen.emplace_back(Text, Parser.SentStatement());
+    });
+    ScanAll(Parser);
+    EXPECT_EQ(Seen, Row.Statements);
+    EXPECT_EQ(Parser.SentStatement(), ""); // outside a report
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialectSent, testing::ValuesIn(SentRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A new text starts again from the starting values; the values in force show where it stands.
+TEST(DialectSent, NewTextStartsFromTheStartingValues) {
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(sdPostgreSQL);
+    Parser.SetStartingVariables({{"a", "1"}});
+    Parser.SetTextToParse("\\set a 2\n\\set b 3\nSELECT 1;");
+    ScanAll(Parser);
+    EXPECT_EQ(Parser.Variables(), (TClientVariables{{"a", "2"}, {"b", "3"}}));
+    Parser.SetTextToParse("SELECT 2;");
+    EXPECT_EQ(Parser.Variables(), (TClientVariables{{"a", "1"}}));
+    EXPECT_EQ(Parser.StartingVariables(), (TClientVariables{{"a", "1"}}));
+}
+
 // Where each statement stands: its first byte, after leading blanks, and that byte's line.
 const SplitRow PositionRows[] = {
     {"AfterClientCommands",

@@ -150,6 +150,10 @@ const FailureRow FailureRows[] = {
      "COPY t FROM STDIN; SELECT $$another body that needs room$$;\n1\t2\n\\.\n"
      "SELECT 3 \\r\nSELECT 4 \\p\n;\nSET standard_conforming_strings TO off;\n"
      "SELECT 'it\\'s; another literal that needs room' tail"},
+    {"PostgreSQLVariables", sdPostgreSQL,
+     "\\set v 'a value long enough to need room of its own'\nSELECT :v, :'v' \\set w x\n;\n"
+     "\\if :w\nSELECT 'it''s a fairly long literal, longer than any buffer';\n\\endif\n"
+     "\\unset v\nSELECT :v tail"},
     {"MySQL", sdMySQL,
      "DELIMITER //\nSELECT 'it\\'s a fairly long literal, longer than any buffer' //\n"
      "DELIMITER ;\nSELECT /*! 1; */ `another name that needs room of its own`; tail"},
@@ -176,7 +180,7 @@ std::vector<std::string> TraceWithFailure(const FailureRow& Row, int FailingCall
     std::vector<std::string> Seen;
     Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) {
         const long Armed = std::exchange(FailAfter, -1); // the handler's own allocations pass
-        Seen.push_back("statement " + Quoted(S));
+        Seen.push_back("statement " + Quoted(S) + " sent " + Quoted(Parser.SentStatement()));
         FailAfter = Armed;
     });
     Parser.SetTextToParse(Row.Text);

@@ -145,7 +145,8 @@ def pg_commands(r: random.Random, s: Script, n: int) -> None:
         s.add(f"INSERT INTO log (id, v) VALUES ({n}, 'never') \\r\n", None, [])
     else:
         stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'w') \\; INSERT INTO log (id, v) VALUES ({n + 1}, 'v')"
-        s.add(stmt + ";", stmt, [n, n + 1])
+        # sqlsplit writes the statement as psql sends it: "\;" as ";"
+        s.add(stmt + ";", stmt.replace("\\;", ";"), [n, n + 1])
 
 
 def pg_conditional(r: random.Random, s: Script, n: int) -> None:
@@ -175,6 +176,33 @@ def pg_string_escapes(r: random.Random, s: Script, n: int) -> None:
     s.add(f"{on};\n", on, [])
 
 
+def pg_variables(r: random.Random, s: Script, n: int) -> None:
+    # Values with what would end or open something in SQL: a variable's value is sent as it is.
+    word = r.choice(["plain", "it''s; x", "back\\\\slash", "two words"])
+    sent_word = word.replace("''", "'").replace("\\\\", "\\")
+    if "\\" in sent_word:
+        literal = " E'" + sent_word.replace("\\", "\\\\").replace("'", "''") + "'"
+    else:
+        literal = "'" + sent_word.replace("'", "''") + "'"
+    s.add(f"\\set id_{n} {n}\n\\set word_{n} '{word}'\n\\set tbl log\n", None, [])
+    form = r.randint(0, 2)
+    if form == 0:
+        stmt = f"INSERT INTO :tbl (id, v) VALUES (:id_{n}, :'word_{n}')"
+        sent = f"INSERT INTO log (id, v) VALUES ({n}, {literal})"
+    elif form == 1:
+        stmt = f"INSERT INTO :\"tbl\" (id, v) VALUES (:id_{n}::int, ':id_{n}' || :{{?id_{n}}})"
+        sent = f"INSERT INTO \"log\" (id, v) VALUES ({n}::int, ':id_{n}' || TRUE)"
+    else:  # no variable inside a string
+        stmt = f"INSERT INTO log (id, v) VALUES (:id_{n} + 0, ':word_{n}' || :{{?nope_{n}}})"
+        sent = f"INSERT INTO log (id, v) VALUES ({n} + 0, ':word_{n}' || FALSE)"
+    s.add(stmt + ";\n", sent, [n])
+    flag = r.choice(["on", "off", "0", "yes"])
+    s.add(f"\\set flag_{n} {flag}\n\\if :flag_{n}\n", None, [])
+    stmt = f"INSERT INTO log (id, v) VALUES ({n + 1}, 'flag')"
+    runs = flag in ("on", "yes")
+    s.add(stmt + ";\n\\endif\n\\unset tbl\n", stmt if runs else None, [n + 1])
+
+
 def pg_function(r: random.Random, s: Script, n: int) -> None:
     create = (f"CREATE FUNCTION f_{n}() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n"
               f"  SELECT 1;\n  SELECT CASE WHEN true THEN {n} END;\nEND")
@@ -201,7 +229,8 @@ def mysql_bang(r: random.Random, s: Script, n: int) -> None:
 
 FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
     "sqlite": [sqlite_trigger, sqlite_dot],
-    "postgresql": [pg_copy, pg_commands, pg_function, pg_conditional, pg_string_escapes],
+    "postgresql": [pg_copy, pg_commands, pg_function, pg_conditional, pg_string_escapes,
+                   pg_variables],
     "mysql": [mysql_procedure, mysql_bang],
 }
 
@@ -345,7 +374,9 @@ def ours(sqlsplit: str, dialect: str, script: Script, folder: str) -> list[int] 
     path = os.path.join(folder, "ours.sql")
     with open(path, "w") as f:
         f.write(script.text)
-    out = run([sqlsplit, "--dialect", dialect, "--format", "json", path])
+    # psql's statements as it sends them, its variables put in.
+    sent = ["--sent"] if dialect == "postgresql" else []
+    out = run([sqlsplit, "--dialect", dialect, "--format", "json", *sent, path])
     if out.returncode != 0:
         return "sqlsplit failed: " + out.stderr
     ids: list[int] = []
