@@ -105,6 +105,25 @@ TEST(Sqlsplit, WritesTextWithPlacesAndNulSeparatedStatements) {
               std::string("select 1;\r\n\r\nselect 2 GO select 3") + '\0');
 }
 
+// psql's -v and its own reading of the variables; the environment only when asked.
+TEST(Sqlsplit, SendsPsqlsVariablesWhenAsked) {
+    TempFolder Folder;
+    setenv("SQLSPLIT_TEST_TABLE", "from_env", 1);
+    WriteFile("v.sql", "SELECT :a, :'b' FROM :t \\; SELECT 2;\n\\getenv t SQLSPLIT_TEST_TABLE\n"
+                       "SELECT :t;");
+    const std::vector<std::string> Args = {"--dialect",   "postgresql", "-v",    "a=1",
+                                           "--set=b=x=y", "-v",         "t=tab", "v.sql"};
+    EXPECT_EQ(Sqlsplit(Args).Out,
+              "-- v.sql:1\nSELECT :a, :'b' FROM :t \\; SELECT 2\n-- v.sql:3\nSELECT :t\n");
+    std::vector<std::string> Sent = Args;
+    Sent.insert(Sent.begin(), "--sent");
+    EXPECT_EQ(Sqlsplit(Sent).Out,
+              "-- v.sql:1\nSELECT 1, 'x=y' FROM tab ; SELECT 2\n-- v.sql:3\nSELECT :t\n");
+    Sent.insert(Sent.begin(), "--getenv");
+    EXPECT_EQ(Sqlsplit(Sent).Out,
+              "-- v.sql:1\nSELECT 1, 'x=y' FROM tab ; SELECT 2\n-- v.sql:3\nSELECT from_env\n");
+}
+
 TEST(Sqlsplit, ReadsStandardInputWithoutFilesOrForDash) {
     TempFolder Folder;
     WriteFile("c.sql", "x;");
@@ -184,6 +203,8 @@ const UsageRow UsageRows[] = {
     {"UnknownDialect", {"--dialect", "db2"}, "sqlsplit: unknown dialect: db2"},
     {"UnknownFormat", {"--format=csv"}, "sqlsplit: unknown format: csv"},
     {"MissingValue", {"a.sql", "--format"}, "sqlsplit: missing value after --format"},
+    {"SetWithoutValue", {"-v", "name"}, "sqlsplit: --set needs NAME=VALUE: name"},
+    {"SetWithoutName", {"--set==1"}, "sqlsplit: --set needs NAME=VALUE: =1"},
 };
 
 class SqlsplitUsage : public testing::TestWithParam<UsageRow> {};

@@ -16,7 +16,7 @@ comments, ";" ends a statement), ``"sqlite"``, ``"postgresql"``, ``"mysql"``, ``
 
 from __future__ import annotations
 
-from typing import Callable, Iterator, NamedTuple, Optional, Union
+from typing import Callable, Iterator, Mapping, NamedTuple, Optional, Union
 
 from . import _core
 from ._core import ParserError, Statement, TokenKind
@@ -40,14 +40,25 @@ DIALECTS: tuple[str, ...] = _core.DIALECTS
 Script = Union[str, bytes]
 
 
-def split(script: Script, dialect: str = "standard") -> list[Statement]:
+def split(
+    script: Script,
+    dialect: str = "standard",
+    *,
+    variables: Optional[Mapping[Script, Script]] = None,
+    sent: bool = False,
+    getenv: bool = False,
+) -> list[Statement]:
     """The statements of a script, in order, each a ``Statement(text, offset, line, data)``.
 
     Statements that hold nothing but blanks and comments are left out (except with the
     ``"generic"`` rules, which report comments as statements). The scan runs without the
     GIL, so other threads go on meanwhile.
+
+    In ``"postgresql"``: ``variables`` are psql's variables at the start (psql's ``-v``);
+    ``sent=True`` gives each statement's text as psql sends it (variables put in, ``\\;`` as
+    ``;``) instead of the script's; ``getenv=True`` lets ``\\getenv`` read the environment.
     """
-    return _core.split(script, dialect)
+    return _core.split(script, dialect, variables, sent, getenv)
 
 
 class Token(NamedTuple):
@@ -84,7 +95,10 @@ class Parser(_core.Parser):
     ``string_delimiters``, ``special_characters`` (each a string of single-byte
     characters), ``statement_delimiters`` (a list), ``strip_quotes`` (a string token without
     its quotes), ``count_from_statement`` (``word_count`` restarts with each statement) and
-    ``eof_ends_statement`` (the text after the last delimiter is a statement too).
+    ``eof_ends_statement`` (the text after the last delimiter is a statement too);
+    in ``"postgresql"``, ``variables`` (psql's at the start, a dict) and
+    ``reads_environment`` (``\\getenv`` may read the environment), and during the callback
+    ``sent_statement()`` gives the statement as psql sends it.
     """
 
     def __init__(

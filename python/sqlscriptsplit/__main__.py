@@ -28,10 +28,12 @@ def _json_string(data: bytes) -> str:
     return '"' + text.translate(_JSON_ESCAPES) + '"'
 
 
-def _write_statements(out: BinaryIO, shown: str, data: bytes, dialect: str, fmt: str) -> bool:
+def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Namespace) -> bool:
     """Writes the statements; False when one could not be written in the format."""
     all_written = True
-    for s in split(data, dialect):
+    fmt = args.format
+    variables = dict(v.split(b"=", 1) for v in args.set)
+    for s in split(data, args.dialect, variables=variables, sent=args.sent, getenv=args.getenv):
         if fmt == "text":
             out.write(f"-- {shown}:{s.line}\n".encode("utf-8", "surrogateescape"))
             out.write(s.text + b"\n")
@@ -53,6 +55,13 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, dialect: str, fmt:
     return all_written
 
 
+def _variable(text: str) -> bytes:
+    name, equals, _ = text.partition("=")
+    if not name or not equals:
+        raise argparse.ArgumentTypeError(f"--set needs NAME=VALUE: {text}")
+    return os.fsencode(text)
+
+
 def main(argv: Optional[Sequence[str]] = None) -> int:
     parser = argparse.ArgumentParser(
         prog="python3 -m sqlscriptsplit",
@@ -60,6 +69,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     )
     parser.add_argument("--dialect", choices=DIALECTS, default="standard")
     parser.add_argument("--format", choices=("text", "nul", "json"), default="text")
+    parser.add_argument("--set", "-v", action="append", default=[], type=_variable,
+                        metavar="NAME=VALUE", help="a psql variable's starting value")
+    parser.add_argument("--sent", action="store_true",
+                        help="each statement as psql sends it (variables put in)")
+    parser.add_argument("--getenv", action="store_true",
+                        help="let \\getenv read the environment")
     parser.add_argument("--version", action="version", version=f"sqlscriptsplit {__version__}")
     parser.add_argument("files", nargs="*", metavar="FILE", help='standard input when none, or "-"')
     args = parser.parse_args(argv)
@@ -79,7 +94,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                 print(f"{parser.prog}: {shown}: {error.strerror}", file=sys.stderr)
                 status = 1
                 continue
-            if not _write_statements(out, shown, data, args.dialect, args.format):
+            if not _write_statements(out, shown, data, args):
                 status = 1
         out.flush()
     except BrokenPipeError:

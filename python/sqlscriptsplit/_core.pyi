@@ -1,5 +1,5 @@
 # Types of the C++ extension module; the package's own names are typed in __init__.py.
-from typing import NamedTuple, Optional, Union
+from typing import Mapping, NamedTuple, Optional, Union
 
 __version__: str
 DIALECTS: tuple[str, ...]
@@ -27,7 +27,13 @@ class TokenKind(int):
     @property
     def value(self) -> int: ...
 
-def split(script: Union[str, bytes], dialect: str) -> list[Statement]: ...
+def split(
+    script: Union[str, bytes],
+    dialect: str,
+    variables: Optional[Mapping[Union[str, bytes], Union[str, bytes]]],
+    sent: bool,
+    getenv: bool,
+) -> list[Statement]: ...
 
 class Parser:
     text: Union[str, bytes]
@@ -38,6 +44,8 @@ class Parser:
     strip_quotes: bool
     count_from_statement: bool
     eof_ends_statement: bool
+    variables: dict[Union[str, bytes], Union[str, bytes]]
+    reads_environment: bool
     @property
     def token(self) -> Union[str, bytes]: ...
     @property
@@ -56,6 +64,7 @@ class Parser:
     def copy_data(self) -> Union[str, bytes]: ...
     def __init__(self) -> None: ...
     def _listen(self, on: bool) -> None: ...
+    def sent_statement(self) -> Union[str, bytes]: ...
     def next_token(self) -> None: ...
     def next_word(self) -> Union[str, bytes]: ...
     def reset(self) -> None: ...

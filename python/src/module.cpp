@@ -106,9 +106,22 @@ private:
     bool FWasOn;
 };
 
+// psql's variables from a mapping of str or bytes to str or bytes.
+TClientVariables VariablesOf(py::handle Mapping) {
+    TClientVariables Variables;
+    if (Mapping.is_none()) return Variables;
+    for (const auto& [Name, Value] : py::cast<py::dict>(Mapping)) {
+        bool Ignored = false;
+        Variables.insert_or_assign(BytesOf(Name, Ignored), BytesOf(Value, Ignored));
+    }
+    return Variables;
+}
+
 // split(): the whole script at once, without the GIL while it runs.
-py::list Split(py::handle Script, const std::string& DialectName) {
+py::list Split(py::handle Script, const std::string& DialectName, py::handle Variables, bool Sent,
+               bool Environment) {
     const TSQLDialect Dialect = DialectNamed(DialectName);
+    TClientVariables Starting = VariablesOf(Variables);
     bool AsText = false;
     std::string Bytes = BytesOf(Script, AsText);
     // A statement is almost always a piece of the script, kept as its place; the rest (a
@@ -128,11 +141,16 @@ py::list Split(py::handle Script, const std::string& DialectName) {
         py::gil_scoped_release Unlocked;
         if (!Bytes.empty()) {
             Parser.SetDialect(Dialect);
+            Parser.SetStartingVariables(std::move(Starting));
+            Parser.SetReadsEnvironment(Environment);
             Parser.SetIsEOFStmtDelimiter(true);
             Parser.SetTextToParse(std::move(Bytes));
             const std::string& Text = Parser.TextToParse();
-            Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
-                if (Statement.empty()) return; // the generic rules' after a final ";"
+            std::string SentText;
+            Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Script) {
+                if (Script.empty()) return; // the generic rules' after a final ";"
+                if (Sent) SentText = Parser.SentStatement();
+                const std::string& Statement = Sent ? SentText : Script;
                 const std::size_t From = Parser.StatementOffset();
                 int32_t Copy = -1;
                 if (Text.compare(From, Statement.size(), Statement) != 0) {
@@ -233,6 +251,14 @@ public:
         return FAsText ? FPoints.At(FParser.TextToParse(), Byte) : Byte;
     }
     py::object CopyData() const { return Piece(FParser.CopyData()); }
+    py::object SentStatement() const { return Piece(FParser.SentStatement()); }
+    py::dict Variables() const {
+        py::dict Values;
+        for (const auto& [Name, Value] : FParser.StartingVariables())
+            Values[Piece(Name)] = Piece(Value);
+        return Values;
+    }
+    void SetVariables(py::handle Mapping) { FParser.SetStartingVariables(VariablesOf(Mapping)); }
     py::object QuoteChar() const {
         const char C = FParser.QuoteChar();
         return C == '\0' ? Piece("") : Piece(std::string_view(&C, 1));
@@ -278,7 +304,8 @@ PYBIND11_MODULE(_core, Module) {
         .value("CLIENT_COMMAND", tkClientCommand)
         .value("COPY_DATA", tkCopyData);
 
-    Module.def("split", &Split, py::arg("script"), py::arg("dialect"),
+    Module.def("split", &Split, py::arg("script"), py::arg("dialect"), py::arg("variables"),
+               py::arg("sent"), py::arg("getenv"),
                "The statements of a script; see sqlscriptsplit.split.");
 
     using P = TPyParser;
@@ -327,6 +354,15 @@ PYBIND11_MODULE(_core, Module) {
             "During on_statement: its first line, from 1.")
         .def_property_readonly("copy_data", &P::CopyData,
                                "During on_statement: the data of a COPY ... FROM STDIN.")
+        .def("sent_statement", &P::SentStatement,
+             "During on_statement: the statement as psql sends it (variables put in).")
+        .def_property("variables", &P::Variables, &P::SetVariables,
+                      "psql's variables at the start (a dict); \\set in the script changes "
+                      "them from there.")
+        .def_property(
+            "reads_environment", [](const P& Self) { return Self.Component().ReadsEnvironment(); },
+            [](P& Self, bool Value) { Self.Component().SetReadsEnvironment(Value); },
+            "Whether \\getenv may read the process environment.")
         .def(
             "next_token", [](P& Self) { Self.Component().NextToken(); }, "Scans one token.")
         .def("next_word", &P::NextWord,

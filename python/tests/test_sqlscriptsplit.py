@@ -42,6 +42,16 @@ SPLIT_ROWS = {
         {"dialect": "tsql"},
         [("SELECT 1; SELECT 2", 0, 1), ("SELECT 3", 22, 3)],
     ),
+    "postgresql_sent_with_variables": (
+        "\\set t tab\nSELECT :a, :'t' FROM :t \\; SELECT 2;",
+        {"dialect": "postgresql", "variables": {"a": "1"}, "sent": True},
+        [("SELECT 1, 'tab' FROM tab ; SELECT 2", 11, 2)],
+    ),
+    "postgresql_script_text_by_default": (
+        "\\set t tab\nSELECT :a, :'t' FROM :t \\; SELECT 2;",
+        {"dialect": "postgresql", "variables": {"a": "1"}},
+        [("SELECT :a, :'t' FROM :t \\; SELECT 2", 11, 2)],
+    ),
     "empty_script": ("", {}, []),
 }
 
@@ -223,14 +233,18 @@ CLI_SCRIPT = (
     b"\\set ON_ERROR_STOP on\nCOPY t FROM stdin;\n1\tA \"q\"\n\\.\n"
     b"SELECT '\x01\x7f', 'za\xc5\xbc\xc3\xb3\xc5\x82', '\xe9t\xe9';\n-- end\n"
     b"SELECT 'a\0b'; SELECT \"\\\"\t\xff\";\n"
+    b"SELECT :a, :'ON_ERROR_STOP', :\"b\";\n"
 )
 
 
 @pytest.mark.skipif("SQLSPLIT" not in os.environ, reason="the sqlsplit program is not given")
 @pytest.mark.parametrize("options", [[], ["--format", "nul"], ["--format", "json"],
                                      ["--dialect", "postgresql", "--format", "json"],
+                                     ["--dialect", "postgresql", "--sent", "-v", "a=1",
+                                      "--set=b=x y", "--getenv"],
                                      ["--dialect", "generic"]],
-                         ids=["text", "nul", "json", "json_postgresql", "generic"])
+                         ids=["text", "nul", "json", "json_postgresql", "postgresql_sent",
+                              "generic"])
 def test_module_writes_what_sqlsplit_writes(tmp_path, options):
     (tmp_path / "a.sql").write_bytes(CLI_SCRIPT)
     (tmp_path / "b.sql").write_bytes(b"select 1; select 2")
