@@ -72,10 +72,12 @@ struct TDelimiterChange {
     std::size_t Length = 0;
 };
 
-// One token of a statement, for a client's rewriting of it into what it sends.
+// One token of a statement, for a client's rewriting of it into what it sends, with the
+// client's variables in force where it stands.
 struct TSentToken {
     TTokenKind Kind;
     std::string_view Text;
+    const TClientVariables* Variables;
 };
 
 struct TDialect {
@@ -120,8 +122,7 @@ struct TDialect {
     bool (*ChangeVariables)(std::string_view Command, TClientVariables& Variables,
                             bool Environment);
     // The statement as the client sends it, from its tokens; null: as the script has it.
-    void (*SentText)(std::span<const TSentToken> Tokens, const TClientVariables& Variables,
-                     std::string& Sent);
+    void (*SentText)(std::span<const TSentToken> Tokens, std::string& Sent);
     // What a statement that ran says of '...' without a prefix from then on: 1 a backslash
     // escapes in it, 0 it does not, -1 no change. Null: statements never change it.
     int (*StringEscapesAfter)(std::string_view Statement);

@@ -27,6 +27,7 @@ TQueryParserComp::~TQueryParserComp() = default;
 void TQueryParserComp::StartStatementAt(std::size_t Pos) noexcept {
     FStatementStart = Pos;
     FCuts.clear();
+    FVariableSteps.clear();
 }
 
 void TQueryParserComp::RebuildDelimiters() noexcept {
@@ -401,17 +402,23 @@ void TQueryParserComp::DoStatementDelimiter() {
             Statement.append(FScanText, From, To - From);
         };
         std::size_t From = First;
+        auto Step = FVariableSteps.begin();
         for (const auto& [CutFrom, CutTo] : FCuts) {
             if (CutFrom >= Last) break;
             Append(From, CutFrom);
+            if (Step != FVariableSteps.end() && Step->Cut == CutFrom)
+                (Step++)->At = Statement.size();
             From = CutTo;
         }
         if (From < Last) Append(From, Last);
+        for (; Step != FVariableSteps.end(); ++Step)
+            Step->At = Statement.size();
         while (!Statement.empty() && IsBlank(Statement.back()))
             Statement.pop_back();
     }
 
     if (P >= FScanText.size()) FEndOfText = true;
+    const std::vector<TVariableStep> Steps = std::move(FVariableSteps);
     StartStatementAt(P);
     if (FCountFromStatement) FWordCount = 0;
     // The handler may replace or clear itself: SetOnStatementDelimiter then keeps it in
@@ -423,21 +430,24 @@ void TQueryParserComp::DoStatementDelimiter() {
         const bool Outermost;
         const std::size_t OffsetBefore;
         const std::string* const ReportedBefore;
+        const std::vector<TVariableStep>* const StepsBefore;
         ~Reporting() {
             Parser.FReporting = !Outermost;
             Parser.FStatementOffset = OffsetBefore;
             Parser.FReported = ReportedBefore;
+            Parser.FReportedSteps = StepsBefore;
             if (Outermost) Parser.FRetired.clear();
         }
-    } Guard{*this, !FReporting, FStatementOffset, FReported};
+    } Guard{*this, !FReporting, FStatementOffset, FReported, FReportedSteps};
     FReporting = true;
     FStatementOffset = First;
     FReported = &Statement;
+    FReportedSteps = &Steps;
     Handler(this, Statement);
 }
 
 std::string TQueryParserComp::SentStatement() const {
-    if (!FReporting || FReported == nullptr) return {};
+    if (!FReporting || FReported == nullptr || FReportedSteps == nullptr) return {};
     if (FRules->SentText == nullptr) return *FReported;
     // The statement's tokens by the same rules, strings read as they were when it was scanned.
     TQueryParserComp Tokens(nullptr);
@@ -451,12 +461,18 @@ std::string TQueryParserComp::SentStatement() const {
     Tokens.SetTextToParse(*FReported);
     Tokens.FStringEscapes = FStringEscapes;
     std::vector<TSentToken> Pieces;
+    // Each token with the variables in force where it stood: those before the first command
+    // that changed them after it, else those at the statement's end.
+    auto Step = FReportedSteps->begin();
     while (!Tokens.EndOfText()) {
         Tokens.NextToken();
+        while (Step != FReportedSteps->end() && Step->At <= Tokens.FTokenStart)
+            ++Step;
         Pieces.push_back(
             {Tokens.FTokenKind,
-             std::string_view(*FReported).substr(Tokens.FTokenStart, Tokens.FTokenLength)});
+             std::string_view(*FReported).substr(Tokens.FTokenStart, Tokens.FTokenLength),
+             Step != FReportedSteps->end() ? &Step->Before : &FVariables});
     }
-    FRules->SentText(Pieces, FVariables, Sent);
+    FRules->SentText(Pieces, Sent);
     return Sent;
 }

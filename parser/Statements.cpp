@@ -6,6 +6,8 @@
 #include "ParserText.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
+#include <utility>
+
 using namespace ParserText;
 
 bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
@@ -71,24 +73,25 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     case tkCommentDelimiter:
     case tkComment:
     case tkStatementDelimiter: return;
-    case tkClientCommand:
+    case tkClientCommand: {
         ConditionRan(Token);
-        if (FVariablesPending) { // made for this command before the state moved
-            FVariables.swap(FPendingVariables);
-            FVariablesPending = false;
-        }
+        const bool Changed = std::exchange(FVariablesPending, false);
+        if (Changed) FVariables.swap(FPendingVariables); // made before the state moved
         if (FShape.HasCode) { // in the middle of a statement (one that sent it ended it)
             if (EffectOf(Token) == ceResets) {
                 FShape = {};
                 StartStatementAt(End);
             } else {
-                FCuts.emplace_back(Start, End); // room was made before the state moved
+                // Room for both was made before the state moved.
+                FCuts.emplace_back(Start, End);
+                if (Changed) FVariableSteps.push_back({Start, 0, std::move(FPendingVariables)});
             }
             return;
         }
         ClientCommandRan(Token);
         StartStatementAt(End); // the command is part of no statement, nor is COPY data
         return;
+    }
     case tkCopyData: StartStatementAt(End); return;
     default: break;
     }
@@ -211,6 +214,8 @@ void TQueryParserComp::PrepareVariables(std::string_view Command) {
     if (FRules->ChangeVariables == nullptr || !BranchActive()) return;
     FPendingVariables = FVariables;
     FVariablesPending = FRules->ChangeVariables(Command, FPendingVariables, FReadsEnvironment);
+    // In a statement's middle, the text before the command keeps the values it had.
+    if (FVariablesPending && FShape.HasCode) FVariableSteps.reserve(FVariableSteps.size() + 1);
 }
 
 // Whether the lines under way run: every open block's branch does.

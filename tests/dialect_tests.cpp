@@ -464,6 +464,16 @@ const SentRow SentRows[] = {
      {},
      false,
      {{"SELECT 1 \\; SELECT '\\;' \\:x", "SELECT 1 ; SELECT '\\;' :x"}}},
+    // psql puts a variable in as it reads the line: a command in a statement's middle changes
+    // only what comes after it.
+    {"SetInTheMiddleChangesOnlyWhatFollows",
+     sdPostgreSQL,
+     "\\set x 1\nSELECT :x, :'x' \\set x 2\n, :x \\unset x\n, :x, 'a';\n"
+     "SELECT :'x' \\set x 3\n\\r\nSELECT :x, 'b';",
+     {},
+     false,
+     {{"SELECT :x, :'x' \n, :x \n, :x, 'a'", "SELECT 1, '1' \n, 2 \n, :x, 'a'"},
+      {"SELECT :x, 'b'", "SELECT 3, 'b'"}}},
     {"StartingValuesAsPsqlsDashV",
      sdPostgreSQL,
      "SELECT :a, :b;\n\\set a 3\nSELECT :a;",

@@ -352,11 +352,11 @@ void AppendString(std::string& Sent, std::string_view String, bool Colon,
     Sent += String;
 }
 
-void SentText(std::span<const TSentToken> Tokens, const TClientVariables& Variables,
-              std::string& Sent) {
+void SentText(std::span<const TSentToken> Tokens, std::string& Sent) {
     bool Colon = false; // the token before ended in a lone ":"
     for (const TSentToken& T : Tokens) {
         const bool After = std::exchange(Colon, false);
+        const TClientVariables& Variables = *T.Variables;
         if (T.Kind == tkString) {
             AppendString(Sent, T.Text, After, Variables);
             continue;

@@ -185,13 +185,16 @@ def pg_variables(r: random.Random, s: Script, n: int) -> None:
     else:
         literal = "'" + sent_word.replace("'", "''") + "'"
     s.add(f"\\set id_{n} {n}\n\\set word_{n} '{word}'\n\\set tbl log\n", None, [])
-    form = r.randint(0, 2)
+    form = r.randint(0, 3)
     if form == 0:
         stmt = f"INSERT INTO :tbl (id, v) VALUES (:id_{n}, :'word_{n}')"
         sent = f"INSERT INTO log (id, v) VALUES ({n}, {literal})"
     elif form == 1:
         stmt = f"INSERT INTO :\"tbl\" (id, v) VALUES (:id_{n}::int, ':id_{n}' || :{{?id_{n}}})"
         sent = f"INSERT INTO \"log\" (id, v) VALUES ({n}::int, ':id_{n}' || TRUE)"
+    elif form == 2:  # a \set in the middle changes only what follows it
+        stmt = f"INSERT INTO log (id, v) VALUES (:id_{n} \\set id_{n} 0\n, :'word_{n}')"
+        sent = f"INSERT INTO log (id, v) VALUES ({n} \n, {literal})"
     else:  # no variable inside a string
         stmt = f"INSERT INTO log (id, v) VALUES (:id_{n} + 0, ':word_{n}' || :{{?nope_{n}}})"
         sent = f"INSERT INTO log (id, v) VALUES ({n} + 0, ':word_{n}' || FALSE)"

@@ -148,8 +148,9 @@ public:
     // handler's own argument is the script's text (in PostgreSQL without the client's
     // commands that ran in its middle); this is that text with psql's variables put in
     // (:NAME, :'NAME', :"NAME", :{?NAME}; an unknown one stays as written) and "\;" and "\:"
-    // as ";" and ":". The variables are those in force at the statement's end. In the other
-    // dialects it is the handler's text. Empty outside a report.
+    // as ";" and ":", each variable with the value it had where it stands (a \set in the
+    // statement's middle changes what follows it only). In the other dialects it is the
+    // handler's text. Empty outside a report.
     std::string SentStatement() const;
 
     const std::string& Token() const;
@@ -416,6 +417,16 @@ private:
     TClientVariables FVariables;
     TClientVariables FPendingVariables;
     bool FVariablesPending = false;
+    // The variables as they were before a command in the statement's middle changed them
+    // (Cut: where it stood in the script; At: where in the reported text): the statement's
+    // text before it is sent with these. Room is made as for FCuts.
+    struct TVariableStep {
+        std::size_t Cut;
+        std::size_t At;
+        TClientVariables Before;
+    };
+    std::vector<TVariableStep> FVariableSteps;
+    const std::vector<TVariableStep>* FReportedSteps = nullptr; // those of the report under way
     bool FReadsEnvironment = false;
     const std::string* FReported = nullptr; // the text the handler under way was given
     // Which copy of the common-token path NextToken takes; none when the tests hold the
