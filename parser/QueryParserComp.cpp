@@ -107,6 +107,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     FStringEscapes = false;
     FBranchActive = FBranchTaken = 0;
     FBranchDepth = 0;
+    FSkipping = false;
     FVariables.swap(Variables);
     if (FState == ssQuoted || FState == ssCopyData) FState = ssCode;
     RebuildClasses();
@@ -197,6 +198,7 @@ void TQueryParserComp::ResetState() {
     FStringEscapes = false;
     FBranchActive = FBranchTaken = 0;
     FBranchDepth = 0;
+    FSkipping = false;
     MarkClientDelimiter(false);
     FClientDelimiterLength = 0;
 }

@@ -701,6 +701,7 @@ KS51_INLINE bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t St
 KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
                                          bool Delimiter) {
     if (Delimiter) return; // the report closes the statement
+    if (FSkipping && Kind != tkClientCommand) return;
     if (Kind == tkSeparator) {
         if (FShape.Head == hBlock && FScanText[Start] == ';') FShape.Trigger = tsSemicolon;
         return;

@@ -18,9 +18,10 @@ bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
     case tkComment:
     case tkCommentDelimiter:
     case tkCopyData: return false;
-    case tkClientCommand: return FShape.HasCode && EffectOf(Token) == ceSends;
+    case tkClientCommand: return !FSkipping && FShape.HasCode && EffectOf(Token) == ceSends;
     default: break;
     }
+    if (FSkipping) return false; // lines that do not run end nothing
     if (FClientDelimiterLength > 0)
         return Token ==
                std::string_view(FScanText).substr(FClientDelimiterStart, FClientDelimiterLength);
@@ -74,9 +75,21 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     case tkComment:
     case tkStatementDelimiter: return;
     case tkClientCommand: {
+        const bool WasSkipping = FSkipping;
         ConditionRan(Token);
         const bool Changed = std::exchange(FVariablesPending, false);
         if (Changed) FVariables.swap(FPendingVariables); // made before the state moved
+        if (FShape.HasCode && (WasSkipping || FSkipping)) {
+            // Lines that do not run in a statement's middle: cut out from the command that
+            // began them to the one that ended them (room was made as for any command).
+            if (!WasSkipping) FSkipFrom = Start;
+            if (!FSkipping) FCuts.emplace_back(FSkipFrom, End);
+            return;
+        }
+        if (WasSkipping) { // nothing of a statement yet: it starts after the command
+            StartStatementAt(End);
+            return;
+        }
         if (FShape.HasCode) { // in the middle of a statement (one that sent it ended it)
             if (EffectOf(Token) == ceResets) {
                 FShape = {};
@@ -183,6 +196,11 @@ void TQueryParserComp::ConditionRan(std::string_view Command) {
     if (FRules->ConditionOf == nullptr) return;
     const TCondition Condition = FRules->ConditionOf(Command, FVariables);
     if (Condition.What == TCondition::None) return;
+    TurnBranches(Condition);
+    FSkipping = !BranchActive();
+}
+
+void TQueryParserComp::TurnBranches(const TCondition& Condition) {
     if (Condition.What == TCondition::If) {
         const bool Outer = BranchActive();
         if (FBranchDepth < 64) {

@@ -227,6 +227,15 @@ const SplitRow SplitRows[] = {
      "\\else\nSELECT 4 \\if on\n, 5;\n\\endif\n\\endif\n"
      "\\if \"true\"\nSELECT -1;\n\\endif\n\\if 0\nCOPY t FROM STDIN;\n\\else\nSELECT 6;\n\\endif",
      {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4 \n, 5"}, {"SELECT 6"}}},
+    // Lines that do not run are no part of the statement under way: psql goes on with it after
+    // them; their ";", "\g" and "\r" end nothing, and a COPY there has no data.
+    {"PostgreSQLStatementGoesOnAfterLinesThatDoNotRun",
+     sdPostgreSQL,
+     "SELECT 'A1'\n\\if false\n'x'; SELECT 'no';\n\\g\n\\endif\n, 'A2';\n"
+     "\\if false\nCOPY t FROM STDIN;\n\\endif\n"
+     "SELECT 'B' \\if off\n\\r\n\\elif true\n, 'B2'\n\\endif\n;\n"
+     "SELECT 'C'\n\\if false\n; SELECT 'D';",
+     {{"SELECT 'A1'\n\n, 'A2'"}, {"SELECT 'B' \n, 'B2'"}}},
     // psql's query buffer: the \g family sends it, \r throws it away, any other command
     // runs and the statement goes on without the command's text.
     {"PostgreSQLCommandsInTheMiddleOfAStatement",

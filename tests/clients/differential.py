@@ -165,6 +165,14 @@ def pg_conditional(r: random.Random, s: Script, n: int) -> None:
           [n + 2])
 
 
+def pg_spanning_branch(r: random.Random, s: Script, n: int) -> None:
+    # A statement goes on after lines that do not run; their ";" and "\\g" end nothing.
+    start = "" if s.text.endswith("\n") or not s.text else "\n"
+    skipped = r.choice(["; SELECT 1/0;", "\\g", "'a;'; \\r"])
+    s.add(f"{start}INSERT INTO log (id, v) VALUES ({n}, 'span'\n\\if false\n{skipped}\n"
+          f"\\endif\n);\n", f"INSERT INTO log (id, v) VALUES ({n}, 'span' )", [n])
+
+
 def pg_string_escapes(r: random.Random, s: Script, n: int) -> None:
     off = r.choice(["SET standard_conforming_strings = off", "SET standard_conforming_strings TO 0",
                     "set session standard_conforming_strings to 'false'"])
@@ -233,7 +241,7 @@ def mysql_bang(r: random.Random, s: Script, n: int) -> None:
 FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
     "sqlite": [sqlite_trigger, sqlite_dot],
     "postgresql": [pg_copy, pg_commands, pg_function, pg_conditional, pg_string_escapes,
-                   pg_variables],
+                   pg_variables, pg_spanning_branch],
     "mysql": [mysql_procedure, mysql_bang],
 }
 

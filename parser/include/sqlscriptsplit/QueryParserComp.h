@@ -74,6 +74,7 @@ private:
 };
 enum TWordClass : unsigned char;
 enum TCommandEffect : unsigned char;
+struct TCondition;
 
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
 // A client's variables (psql's \set), by name.
@@ -295,6 +296,7 @@ private:
     void ClientCommandRan(std::string_view Command);
     TCommandEffect EffectOf(std::string_view Command) const;
     void ConditionRan(std::string_view Command);
+    void TurnBranches(const TCondition& Condition);
     void PrepareVariables(std::string_view Command);
     bool BranchActive() const;
     void StartStatementAt(std::size_t Pos) noexcept;
@@ -410,6 +412,11 @@ private:
     std::uint64_t FBranchActive = 0;
     std::uint64_t FBranchTaken = 0;
     std::size_t FBranchDepth = 0;
+    // The lines under way do not run: their tokens are part of no statement, and one begun
+    // before them goes on after them without them (from FSkipFrom, the command that began
+    // them).
+    bool FSkipping = false;
+    std::size_t FSkipFrom = 0;
     std::size_t FCopyStatementEnd = 0; // which report CopyData belongs to
     // psql's variables: the starting values, those in force, and a command's result made
     // before the state moves, taken over as the command is stored.
