@@ -123,9 +123,9 @@ struct TDialect {
                             bool Environment);
     // The statement as the client sends it, from its tokens; null: as the script has it.
     void (*SentText)(std::span<const TSentToken> Tokens, std::string& Sent);
-    // What a statement that ran says of '...' without a prefix from then on: 1 a backslash
-    // escapes in it, 0 it does not, -1 no change. Null: statements never change it.
-    int (*StringEscapesAfter)(std::string_view Statement);
+    // What a statement that ran tells the client of the server's session (whether a backslash
+    // escapes in '...' without a prefix). Null: statements never change it.
+    void (*SessionAfter)(std::string_view Statement, TClientSession& Session);
 };
 
 // A CommandStarts table from the characters given.

@@ -105,6 +105,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     FCommentDepth = 0;
     FClientDelimiterLength = 0;
     FStringEscapes = false;
+    FSession = {};
     FBranchActive = FBranchTaken = 0;
     FBranchDepth = 0;
     FSkipping = false;
@@ -196,6 +197,7 @@ void TQueryParserComp::ResetState() {
     FCommentDepth = 0;
     FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
     FStringEscapes = false;
+    FSession = {};
     FBranchActive = FBranchTaken = 0;
     FBranchDepth = 0;
     FSkipping = false;

@@ -248,14 +248,13 @@ bool TQueryParserComp::BranchActive() const {
 bool TQueryParserComp::EndDialectStatement() {
     const bool Runs = FShape.HasCode && BranchActive();
     if (FShape.Head == hCopyFromStdin && Runs) StartCopyData();
-    if (Runs && FRules->StringEscapesAfter != nullptr) {
+    if (Runs && FRules->SessionAfter != nullptr) {
         const std::size_t End = std::min(FStatementEnd, FScanText.size());
         std::size_t From = std::min(FStatementStart, End);
         while (From < End && IsBlank(FScanText[From]))
             ++From;
-        const int Escapes =
-            FRules->StringEscapesAfter(std::string_view(FScanText).substr(From, End - From));
-        if (Escapes >= 0) FStringEscapes = Escapes == 1;
+        FRules->SessionAfter(std::string_view(FScanText).substr(From, End - From), FSession);
+        FStringEscapes = FSession.StringEscapes();
     }
     FShape = {};
     return Runs;

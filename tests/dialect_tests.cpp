@@ -217,6 +217,40 @@ const SplitRow SplitRows[] = {
       {"SET standard_conforming_strings TO no"},
       {"SET standard_conforming_strings TO DEFAULT"},
       {"SELECT 'f\\'"}}},
+    // SET LOCAL lasts to the end of its transaction, and is refused outside one; ROLLBACK
+    // undoes the transaction's SET (as psql -e shows).
+    {"PostgreSQLStringEscapesFollowTransactions",
+     sdPostgreSQL,
+     "BEGIN;\nSET LOCAL standard_conforming_strings = off;\nSELECT 'a\\';b';\nCOMMIT;\n"
+     "SELECT 'c\\';\nSET LOCAL standard_conforming_strings = off;\nSELECT 'd\\';\n"
+     "BEGIN;\nSET standard_conforming_strings = off;\nROLLBACK;\nSELECT 'e\\';\n"
+     "START TRANSACTION;\nSET standard_conforming_strings = off;\n"
+     "SET LOCAL standard_conforming_strings = on;\nSELECT 'g\\';\nEND;\nSELECT 'f\\';b';\n"
+     "BEGIN;\nCOMMIT AND CHAIN;\nSET LOCAL standard_conforming_strings = on;\nROLLBACK;\n"
+     "RESET ALL;\nSELECT 'h\\';",
+     {{"BEGIN"},
+      {"SET LOCAL standard_conforming_strings = off"},
+      {"SELECT 'a\\';b'"},
+      {"COMMIT"},
+      {"SELECT 'c\\'"},
+      {"SET LOCAL standard_conforming_strings = off"},
+      {"SELECT 'd\\'"},
+      {"BEGIN"},
+      {"SET standard_conforming_strings = off"},
+      {"ROLLBACK"},
+      {"SELECT 'e\\'"},
+      {"START TRANSACTION"},
+      {"SET standard_conforming_strings = off"},
+      {"SET LOCAL standard_conforming_strings = on"},
+      {"SELECT 'g\\'"},
+      {"END"},
+      {"SELECT 'f\\';b'"},
+      {"BEGIN"},
+      {"COMMIT AND CHAIN"},
+      {"SET LOCAL standard_conforming_strings = on"},
+      {"ROLLBACK"},
+      {"RESET ALL"},
+      {"SELECT 'h\\'"}}},
     // Only the branches that run are reported; psql takes "2" or a quoted word as false.
     {"PostgreSQLConditionalBlocks",
      sdPostgreSQL,

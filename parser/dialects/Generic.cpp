@@ -26,5 +26,5 @@ const TDialect GenericDialect = {
     .ConditionOf = nullptr,
     .ChangeVariables = nullptr,
     .SentText = nullptr,
-    .StringEscapesAfter = nullptr,
+    .SessionAfter = nullptr,
 };

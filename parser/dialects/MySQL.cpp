@@ -73,5 +73,5 @@ const TDialect MySQLDialect = {
     .ConditionOf = nullptr,
     .ChangeVariables = nullptr,
     .SentText = nullptr,
-    .StringEscapesAfter = nullptr,
+    .SessionAfter = nullptr,
 };

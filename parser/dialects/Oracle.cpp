@@ -132,5 +132,5 @@ const TDialect OracleDialect = {
     .ConditionOf = nullptr,
     .ChangeVariables = nullptr,
     .SentText = nullptr,
-    .StringEscapesAfter = nullptr,
+    .SessionAfter = nullptr,
 };

@@ -14,8 +14,8 @@
 // variable (":name"), whose value a caller may have given, is taken as true.
 //
 // psql reads '...' as the server says: after SET standard_conforming_strings = off (or TO
-// false, no, 0) a backslash escapes in it until the setting is on again (RESET, DEFAULT).
-// SET LOCAL, which lasts to the end of a transaction only, is not followed.
+// false, no, 0) a backslash escapes in it until the setting is on again (RESET, DEFAULT);
+// SET LOCAL lasts to the end of its transaction, and ROLLBACK undoes a transaction's SET.
 #include "../Dialect.h"
 #include "../ParserText.h"
 
@@ -425,24 +425,63 @@ std::string_view CodeOf(std::string_view Statement) {
     }
 }
 
-int StringEscapesAfter(std::string_view Whole) {
-    const std::string_view Statement = CodeOf(Whole);
-    if (Statement.size() < 5 || !IsAsciiLetter(Statement[0])) return -1; // most: at once
-    const TFirstWords F = FirstWordsOf(Statement);
+// What a SET of standard_conforming_strings says: 1 a backslash escapes in '...' (off), 0 it
+// does not (on, DEFAULT), -1 no such SET. Words from I on: [TO] value, nothing after it.
+int EscapesSetBy(const TFirstWords& F, std::size_t I) {
     const auto& W = F.Word;
-    constexpr std::string_view Setting = "STANDARD_CONFORMING_STRINGS";
-    if (F.Count == 2 && IsKeyword(W[0], "RESET") && IsKeyword(W[1], Setting)) return 0;
-    if (F.Count == 0 || !IsKeyword(W[0], "SET")) return -1;
-    std::size_t I = 1;
-    if (I < F.Count && IsKeyword(W[I], "SESSION")) ++I;
-    if (I + 1 >= F.Count || !IsKeyword(W[I], Setting)) return -1;
-    ++I;
-    if (IsKeyword(W[I], "TO")) ++I;
+    if (I < F.Count && IsKeyword(W[I], "TO")) ++I;
     if (I + 1 != F.Count) return -1;
-    // Off is when a backslash escapes; DEFAULT is on.
     if (IsKeyword(W[I], "DEFAULT")) return 0;
     const int On = BooleanOf(W[I]);
     return On < 0 ? -1 : 1 - On;
+}
+
+// psql reads '...' as the server reports standard_conforming_strings: a SET lasts; SET
+// LOCAL lasts to the end of the transaction, and is refused outside one; ROLLBACK undoes
+// what the transaction set. (Savepoints and failed transactions are not followed.)
+void SessionAfter(std::string_view Whole, TClientSession& Session) {
+    const std::string_view Statement = CodeOf(Whole);
+    if (Statement.size() < 3 || !IsAsciiLetter(Statement[0])) return; // most: at once
+    const TFirstWords F = FirstWordsOf(Statement);
+    const auto& W = F.Word;
+    if (F.Count == 0) return;
+    const bool Chain = F.Count >= 3 && IsKeyword(W[F.Count - 2], "AND") &&
+                       IsKeyword(W[F.Count - 1], "CHAIN") && !IsKeyword(W[F.Count - 3], "NO");
+    if (IsKeyword(W[0], "BEGIN") ||
+        (F.Count >= 2 && IsKeyword(W[0], "START") && IsKeyword(W[1], "TRANSACTION"))) {
+        if (!Session.InTransaction) Session.EscapesAtBegin = Session.Escapes;
+        Session.InTransaction = true;
+        return;
+    }
+    const bool Commit = IsKeyword(W[0], "COMMIT") || IsKeyword(W[0], "END");
+    const bool Rollback = IsKeyword(W[0], "ROLLBACK") || IsKeyword(W[0], "ABORT");
+    if ((Commit || Rollback) &&
+        !(F.Count >= 2 && (IsKeyword(W[1], "PREPARED") || IsKeyword(W[1], "TO")))) {
+        if (Rollback && Session.InTransaction) Session.Escapes = Session.EscapesAtBegin;
+        Session.Local = false;
+        Session.InTransaction = Chain;
+        Session.EscapesAtBegin = Session.Escapes;
+        return;
+    }
+    constexpr std::string_view Setting = "STANDARD_CONFORMING_STRINGS";
+    if (IsKeyword(W[0], "RESET") && F.Count == 2 &&
+        (IsKeyword(W[1], Setting) || IsKeyword(W[1], "ALL"))) {
+        Session.Escapes = Session.Local = false;
+        return;
+    }
+    if (!IsKeyword(W[0], "SET")) return;
+    const bool Local = F.Count > 1 && IsKeyword(W[1], "LOCAL");
+    const std::size_t I = F.Count > 1 && (Local || IsKeyword(W[1], "SESSION")) ? 2 : 1;
+    if (I >= F.Count || !IsKeyword(W[I], Setting)) return;
+    const int Escapes = EscapesSetBy(F, I + 1);
+    if (Escapes < 0) return;
+    if (!Local) {
+        Session.Escapes = Escapes == 1;
+        Session.Local = false;
+    } else if (Session.InTransaction) {
+        Session.LocalEscapes = Escapes == 1;
+        Session.Local = true;
+    }
 }
 
 } // namespace
@@ -472,5 +511,5 @@ const TDialect PostgreSQLDialect = {
     .ConditionOf = ConditionOf,
     .ChangeVariables = ChangeVariables,
     .SentText = SentText,
-    .StringEscapesAfter = StringEscapesAfter,
+    .SessionAfter = SessionAfter,
 };

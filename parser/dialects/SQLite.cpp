@@ -47,5 +47,5 @@ const TDialect SQLiteDialect = {
     .ConditionOf = nullptr,
     .ChangeVariables = nullptr,
     .SentText = nullptr,
-    .StringEscapesAfter = nullptr,
+    .SessionAfter = nullptr,
 };

@@ -42,5 +42,5 @@ const TDialect TransactSQLDialect = {
     .ConditionOf = nullptr,
     .ChangeVariables = nullptr,
     .SentText = nullptr,
-    .StringEscapesAfter = nullptr,
+    .SessionAfter = nullptr,
 };

@@ -179,9 +179,24 @@ def pg_string_escapes(r: random.Random, s: Script, n: int) -> None:
     on = r.choice(["SET standard_conforming_strings = on", "RESET standard_conforming_strings",
                    "SET standard_conforming_strings TO DEFAULT"])
     stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'it\\'s; \\\\ x')"
-    s.add(f"{off};\n", off, [])
-    s.add(stmt + ";\n", stmt, [n])
-    s.add(f"{on};\n", on, [])
+    plain = f"INSERT INTO log (id, v) VALUES ({n + 1}, 'y\\')"  # a backslash that escapes nothing
+    kind = r.randint(0, 2)
+    if kind == 0:
+        s.add(f"{off};\n", off, [])
+        s.add(stmt + ";\n", stmt, [n])
+        s.add(f"{on};\n", on, [])
+    elif kind == 1:  # SET LOCAL: to the end of the transaction
+        local = off.replace("SET ", "SET LOCAL ").replace("set session", "set local")
+        end = r.choice(["COMMIT", "END", "ROLLBACK"])
+        s.add(f"BEGIN;\n{local};\n", "BEGIN", [])
+        s.expect(local, [])
+        s.add(stmt + ";\n", stmt, [] if end == "ROLLBACK" else [n])  # its id rolled back too
+        s.add(f"{end};\n", end, [])
+    else:  # a transaction's SET undone by ROLLBACK
+        s.add(f"BEGIN;\n{off};\nROLLBACK;\n", "BEGIN", [])
+        s.expect(off, [])
+        s.expect("ROLLBACK", [])
+    s.add(plain + ";\n", plain, [n + 1])
 
 
 def pg_variables(r: random.Random, s: Script, n: int) -> None:

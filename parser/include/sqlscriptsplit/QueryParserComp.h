@@ -72,6 +72,16 @@ private:
     std::uint64_t FBuiltFrom = 0;
     bool FBuilt = false;
 };
+// What a client knows of the server's session from the statements that ran (psql: whether a
+// backslash escapes in '...'). The parser's own; declared here for its size.
+struct TClientSession {
+    bool Escapes = false;      // the session's value
+    bool LocalEscapes = false; // SET LOCAL's, in force to the end of the transaction
+    bool Local = false;        // whether a SET LOCAL's is in force
+    bool InTransaction = false;
+    bool EscapesAtBegin = false; // the session's value when the transaction began
+    bool StringEscapes() const { return Local ? LocalEscapes : Escapes; }
+};
 enum TWordClass : unsigned char;
 enum TCommandEffect : unsigned char;
 struct TCondition;
@@ -406,6 +416,7 @@ private:
     // A statement that ran said a backslash escapes in '...' (psql's standard_conforming_strings
     // off).
     bool FStringEscapes = false;
+    TClientSession FSession; // what the statements that ran said of the session
     // A client's conditional blocks (psql's \if): per level from the outermost, whether its
     // branch under way runs and whether one of its branches was taken. Levels past 64 are
     // counted only, and run.
