@@ -65,10 +65,10 @@ struct TCondition {
     bool Value = false;
 };
 
-// What a client's DELIMITER-like command did.
+// What a client's DELIMITER-like command did: the new delimiter, at most 15 bytes (Set).
 struct TDelimiterChange {
     enum { None, Set, Default } What = None;
-    std::size_t From = 0; // the new delimiter, as a piece of the command (Set)
+    std::array<char, 16> Text{};
     std::size_t Length = 0;
 };
 
@@ -110,7 +110,9 @@ struct TDialect {
     // Hooks. The length of the client's command at Pos, where a statement's first token
     // starts and CommandStarts admits its character; 0 for none.
     std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos);
-    // Whether a command (a tkClientCommand token's text) changes the delimiter; null: never.
+    // Whether a command changes the delimiter; null: never. Command is a tkClientCommand
+    // token's text, or the text of a statement the delimiter ended (a client may take a
+    // statement that begins with its command's name as the command).
     TDelimiterChange (*DelimiterCommand)(std::string_view Command);
     // What a command after statement text does to the statement; null: it sends it.
     TCommandEffect (*CommandEffect)(std::string_view Command);

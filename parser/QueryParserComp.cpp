@@ -163,7 +163,7 @@ void TQueryParserComp::RebuildClasses() {
 // again, it keeps only what the dialect gives it.
 void TQueryParserComp::MarkClientDelimiter(bool On) {
     if (FClientDelimiterLength == 0) return;
-    const char C = FClientDelimiterFirst;
+    const char C = FClientDelimiter[0];
     unsigned char& Class = FClass[static_cast<unsigned char>(C)];
     if (On || (C != '\0' && std::strchr(FRules->Openers, C) != nullptr))
         Class |= ccDialect;
@@ -322,7 +322,7 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
     FTokenKind = tkStatementDelimiter;
     if (FCountFromStatement) FWordCount = 0;
     FStatementEnd = Start;
-    if (InDialect() && !EndDialectStatement()) {
+    if (InDialect() && !EndDialectStatement(true)) {
         StartStatementAt(FScanPos); // nothing but blanks and comments: no report
         return;
     }
@@ -367,7 +367,7 @@ void TQueryParserComp::ReportEndOfText() {
     if (!FEndReportDue) return;
     FEndReportDue = false;
     FStatementEnd = FScanText.size();
-    if (InDialect() && !EndDialectStatement()) return;
+    if (InDialect() && !EndDialectStatement(false)) return;
     DoStatementDelimiter();
 }
 

@@ -671,7 +671,7 @@ bool TQueryParserComp::OpensDialectComment(const TScan& S, int C) const {
 }
 
 bool TQueryParserComp::MatchesClientDelimiter(std::size_t Pos) const {
-    return FScanText.compare(Pos, FClientDelimiterLength, FScanText, FClientDelimiterStart,
+    return FScanText.compare(Pos, FClientDelimiterLength, FClientDelimiter.data(),
                              FClientDelimiterLength) == 0;
 }
 

@@ -23,8 +23,7 @@ bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
     }
     if (FSkipping) return false; // lines that do not run end nothing
     if (FClientDelimiterLength > 0)
-        return Token ==
-               std::string_view(FScanText).substr(FClientDelimiterStart, FClientDelimiterLength);
+        return Token == std::string_view(FClientDelimiter.data(), FClientDelimiterLength);
     if (FRules->SlashLineEnds && Kind == tkSpecialChar && Token == "/")
         return AloneOnLine(Start, End);
     if (!IsStatementDelimiter(Token)) return false;
@@ -173,17 +172,17 @@ TWordClass TQueryParserComp::ClassOfWord(std::string_view Word) const {
 }
 
 // A client's command that changes how the rest is split: a DELIMITER command.
-void TQueryParserComp::ClientCommandRan(std::string_view Command) {
-    if (FRules->DelimiterCommand == nullptr) return;
+// Returns whether it did.
+bool TQueryParserComp::ClientCommandRan(std::string_view Command) {
+    if (FRules->DelimiterCommand == nullptr) return false;
     const TDelimiterChange Change = FRules->DelimiterCommand(Command);
-    if (Change.What == TDelimiterChange::None) return;
+    if (Change.What == TDelimiterChange::None) return false;
     MarkClientDelimiter(false);
-    FClientDelimiterStart =
-        static_cast<std::size_t>(Command.data() - FScanText.data()) + Change.From;
-    // The client's default again: StatementDelimiters hold once more.
+    // Default: the client's own again, and StatementDelimiters hold once more.
+    FClientDelimiter = Change.Text;
     FClientDelimiterLength = Change.What == TDelimiterChange::Set ? Change.Length : 0;
-    FClientDelimiterFirst = Command[Change.From];
     MarkClientDelimiter(true);
+    return true;
 }
 
 // What a client's command after statement text does to the statement.
@@ -243,20 +242,24 @@ bool TQueryParserComp::BranchActive() const {
     return (FBranchActive & All) == All;
 }
 
-// The statement under way ends; whether it is to be reported: it had more than blanks and
-// comments, and the lines it ends on run (a COPY that does not run has no data either).
-bool TQueryParserComp::EndDialectStatement() {
+// The statement under way ends (by a delimiter, or at the text's end); whether it is to be
+// reported: it had more than blanks and comments, the lines it ends on run (a COPY that does
+// not run has no data either), and the client does not take it as its own command.
+bool TQueryParserComp::EndDialectStatement(bool ByDelimiter) {
     const bool Runs = FShape.HasCode && BranchActive();
-    if (FShape.Head == hCopyFromStdin && Runs) StartCopyData();
+    const std::size_t End = std::min(FStatementEnd, FScanText.size());
+    std::size_t From = std::min(FStatementStart, End);
+    while (From < End && IsBlank(FScanText[From]))
+        ++From;
+    const std::string_view Statement = std::string_view(FScanText).substr(From, End - From);
+    const bool Copy = FShape.Head == hCopyFromStdin;
+    FShape = {};
+    if (Runs && ByDelimiter && ClientCommandRan(Statement)) return false;
+    if (Copy && Runs) StartCopyData();
     if (Runs && FRules->SessionAfter != nullptr) {
-        const std::size_t End = std::min(FStatementEnd, FScanText.size());
-        std::size_t From = std::min(FStatementStart, End);
-        while (From < End && IsBlank(FScanText[From]))
-            ++From;
-        FRules->SessionAfter(std::string_view(FScanText).substr(From, End - From), FSession);
+        FRules->SessionAfter(Statement, FSession);
         FStringEscapes = FSession.StringEscapes();
     }
-    FShape = {};
     return Runs;
 }
 

@@ -310,10 +310,30 @@ const SplitRow SplitRows[] = {
      "DELIMITER '//'\nSELECT 1 //\nDELIMITER \"$$\"\nSELECT 2 $$\nDELIMITER `/ /` x\n"
      "SELECT 3 / /\nDELIMITER // x\nSELECT 4 //\nDELIMITER ';'\nSELECT 5;",
      {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}, {"SELECT 5"}}},
+    // A backslash takes the character after it; one left over is refused and ";" stays.
     {"MySQLDelimiterWithABackslashIsRefused",
      sdMySQL,
-     "DELIMITER ab\\\nSELECT 4;\nSELECT 5;",
-     {{"SELECT 4"}, {"SELECT 5"}}},
+     "DELIMITER ab\\\nSELECT 4;\nDELIMITER \\\\\nSELECT 5;\nDELIMITER a\\b\nSELECT 6ab\n"
+     "DELIMITER 'c\\'d'\nSELECT 7c'd",
+     {{"SELECT 4"}, {"SELECT 5"}, {"SELECT 6"}, {"SELECT 7"}}},
+    // The client runs a statement that begins with DELIMITER as the command, and adds no line
+    // break after a line that begins so: "DELIMITER //", line break, "SELECT 6;" sets
+    // "//SELECT" (checked with the client, statement by statement; it looks accidental).
+    {"MySQLDelimiterAfterAStatementOnItsLine",
+     sdMySQL,
+     "SELECT 1; DELIMITER //;\nSELECT 2//\nSELECT 3// /* c */ delimiter '$;' x //\nSELECT 4$;\n"
+     "DELIMITER ;\nSELECT 5; DELIMITER //\nSELECT 6;\nSELECT 7//SELECT 8;",
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}, {"SELECT 5"}, {"SELECT 7"}, {"8;"}}},
+    // A quote left open makes the DELIMITER line SQL, its quote open; when a ";" then ends
+    // that statement, the client takes it as the command after all, and sends nothing.
+    {"MySQLDelimiterWithAnOpenQuoteIsSql",
+     sdMySQL,
+     "DELIMITER '//\nSELECT 1;\nSELECT 2//\nSELECT 3'//\n",
+     {{"DELIMITER '//\nSELECT 1;\nSELECT 2//\nSELECT 3'//"}}},
+    {"MySQLDelimiterWithAnOpenQuoteEndedBySemicolon",
+     sdMySQL,
+     "DELIMITER '//\nSELECT 1;\nSELECT 2'//\nSELECT 3;",
+     {}},
     // Regression: a ";" inside "/*! ... */" was taken for comment text; the client sends it.
     {"MySQLSemicolonInsideBangCommentEndsTheStatement",
      sdMySQL,

@@ -3,8 +3,10 @@
 // follows as code (a ";" inside ends the statement). Its command DELIMITER x, from a line's
 // start, makes x (matched anywhere in code) end statements instead of the
 // StatementDelimiters, until DELIMITER ; gives them back. As the client takes it, x is the
-// word after DELIMITER or what one of ' " ` quotes, cut to its first 15 bytes; one holding a
-// backslash is refused and the delimiter stays.
+// word after DELIMITER or what one of ' " ` quotes, a backslash taking the character after
+// it, cut to its first 15 bytes; one still holding a backslash is refused and the delimiter
+// stays; a quote left open makes the line SQL. A statement the delimiter ends that begins with
+// DELIMITER (SELECT 1; DELIMITER //;) is the command as well, and is not sent.
 #include "../Dialect.h"
 #include "../ParserText.h"
 
@@ -16,34 +18,90 @@ constexpr std::string_view Delimiter = "DELIMITER";
 // The client keeps this many bytes of a longer delimiter.
 constexpr std::size_t MaxDelimiter = 15;
 
+// A quote that opens DELIMITER's argument, if the character is one.
+bool IsQuote(char C) {
+    return C == '\'' || C == '"' || C == '`';
+}
+
 std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
     const std::size_t After = Pos + LettersAt(Text, Pos).size();
     const bool Command = IsKeyword(LettersAt(Text, Pos), Delimiter) && After < Text.size() &&
                          IsBlankOrTab(Text[After]) && AtLineStart(Text, Pos);
-    return Command ? LineEnd(Text, Pos) - Pos : 0;
+    if (!Command) return 0;
+    const std::size_t End = LineEnd(Text, Pos);
+    std::size_t From = After;
+    while (From < End && IsBlankOrTab(Text[From]))
+        ++From;
+    // A quote left open makes the line SQL to the client, the quote open.
+    if (From < End && IsQuote(Text[From]) &&
+        Text.substr(From + 1, End - From - 1).find(Text[From]) == std::string_view::npos)
+        return 0;
+    return End - Pos;
 }
 
-TDelimiterChange DelimiterCommand(std::string_view Command) {
-    if (Command.size() < Delimiter.size() ||
-        !IsKeyword(Command.substr(0, Delimiter.size()), Delimiter))
-        return {};
-    std::size_t From = Delimiter.size();
-    while (From < Command.size() && IsBlankOrTab(Command[From]))
-        ++From;
-    std::size_t To = From;
-    if (From < Command.size() &&
-        (Command[From] == '\'' || Command[From] == '"' || Command[From] == '`')) {
-        To = Command.find(Command[From], From + 1);
-        if (To == std::string_view::npos) return {}; // unclosed: not followed (see README)
-        ++From;
-    } else {
-        while (To < Command.size() && !IsBlank(Command[To]))
-            ++To;
+// The statement without the blanks and comments before its code ("/*!" is code).
+std::string_view CodeOf(std::string_view Text) {
+    std::size_t P = 0;
+    for (;;) {
+        while (P < Text.size() && IsBlank(Text[P]))
+            ++P;
+        if (Text.compare(P, 2, "/*") == 0 && Text.compare(P, 3, "/*!") != 0) {
+            const std::size_t Close = Text.find("*/", P + 2);
+            P = Close == std::string_view::npos ? Text.size() : Close + 2;
+        } else if (Text.compare(P, 1, "#") == 0 ||
+                   (Text.compare(P, 2, "--") == 0 &&
+                    (P + 2 == Text.size() || IsBlank(Text[P + 2])))) {
+            P = LineEnd(Text, P);
+        } else {
+            return Text.substr(P);
+        }
     }
-    const std::string_view New = Command.substr(From, std::min(To - From, MaxDelimiter));
-    if (New.empty() || New.find('\\') != std::string_view::npos) return {};
-    if (New == ";") return {TDelimiterChange::Default, From, 0};
-    return {TDelimiterChange::Set, From, New.size()};
+}
+
+// DELIMITER's argument as the client reads it: the word after it, or what a quote holds (to
+// the end when it is not closed), a backslash taking the character after it. Its first 15
+// bytes are kept; an empty one, or one still holding a backslash, is refused. The client adds
+// no line break after a line that begins with "delimiter", so a command that a statement's
+// delimiter ends (SELECT 1; DELIMITER //<line break>;) reads the next line as part of it.
+TDelimiterChange DelimiterCommand(std::string_view Command) {
+    const std::string_view Code = CodeOf(Command);
+    if (Code.size() <= Delimiter.size() || !IsKeyword(Code.substr(0, Delimiter.size()), Delimiter))
+        return {};
+    std::size_t Break = Code.find('\n');
+    const std::size_t Joined = Break == std::string_view::npos ? Break : Break + 1;
+    if (Break != std::string_view::npos && Break > 0 && Code[Break - 1] == '\r') --Break;
+    std::size_t P = Delimiter.size();
+    auto Next = [&] { // the next character as the client has it
+        if (P == Break) P = Joined;
+        return P < Code.size() ? Code[P++] : '\0';
+    };
+    auto AtEnd = [&] { return (P == Break ? Joined : P) >= Code.size(); };
+    // The name ends at a blank ("DELIMITER" alone on its line runs into the next one).
+    if (AtEnd()) return {};
+    char C = Next();
+    if (!IsBlankOrTab(C)) return {};
+    do {
+        if (AtEnd()) return {};
+        C = Next();
+    } while (IsBlankOrTab(C));
+    const char Quote = IsQuote(C) ? C : '\0';
+    if (Quote != '\0') {
+        if (AtEnd()) return {};
+        C = Next();
+    }
+    TDelimiterChange Change;
+    bool Backslash = false; // one left in the argument, which the client refuses
+    while (Quote == '\0' ? !IsBlank(C) : C != Quote) {
+        if (C == '\\' && !AtEnd()) C = Next(); // an escape: the character after it
+        if (C == '\\') Backslash = true;
+        if (Change.Length < MaxDelimiter) Change.Text[Change.Length++] = C;
+        if (AtEnd()) break;
+        C = Next();
+    }
+    if (Change.Length == 0 || Backslash) return {};
+    Change.What = Change.Length == 1 && Change.Text[0] == ';' ? TDelimiterChange::Default
+                                                              : TDelimiterChange::Set;
+    return Change;
 }
 
 } // namespace

@@ -238,12 +238,16 @@ def pg_function(r: random.Random, s: Script, n: int) -> None:
 
 
 def mysql_procedure(r: random.Random, s: Script, n: int) -> None:
-    delim = r.choice(["//", "$$", "'//'", "\"@@\""])
-    bare = delim.strip("'\"")
+    delim = r.choice(["//", "$$", "'//'", "\"@@\"", "/\\/", "'$\\$'"])
+    bare = delim.strip("'\"").replace("\\", "")  # a backslash takes the character after it
     body = (f"CREATE PROCEDURE p_{n}()\nBEGIN\n  INSERT INTO log (id, v) VALUES ({n}, 'in;proc');\n"
             f"  SELECT 'x;y';\nEND")
-    start = "" if s.text.endswith("\n") or not s.text else "\n"  # DELIMITER starts a line
-    s.add(f"{start}DELIMITER {delim}\n{body} {bare}\nDELIMITER ;\n", body, [])
+    if s.text.endswith(";") and r.random() < 0.5:
+        # After a statement on its line the client takes DELIMITER once ";" ends it.
+        s.add(f" DELIMITER {delim};\n{body} {bare}\nDELIMITER ;\n", body, [])
+    else:
+        start = "" if s.text.endswith("\n") or not s.text else "\n"  # DELIMITER starts a line
+        s.add(f"{start}DELIMITER {delim}\n{body} {bare}\nDELIMITER ;\n", body, [])
     call = f"CALL p_{n}()"
     s.add(call + ";", call, [n])
 

@@ -303,14 +303,14 @@ private:
     void Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
     void TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TrackWord(std::string_view Word);
-    void ClientCommandRan(std::string_view Command);
+    bool ClientCommandRan(std::string_view Command);
     TCommandEffect EffectOf(std::string_view Command) const;
     void ConditionRan(std::string_view Command);
     void TurnBranches(const TCondition& Condition);
     void PrepareVariables(std::string_view Command);
     bool BranchActive() const;
     void StartStatementAt(std::size_t Pos) noexcept;
-    bool EndDialectStatement();
+    bool EndDialectStatement(bool ByDelimiter);
     void StartCopyData();
     std::string DialectStrippedToken(std::string_view Text) const;
     bool StringChar(TScan& S, int C) const;
@@ -405,9 +405,8 @@ private:
     TShape FShape;
     std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
     // MySQL's DELIMITER command: the delimiter in force, a piece of the text (none: length 0).
-    std::size_t FClientDelimiterStart = 0;
+    std::array<char, 16> FClientDelimiter{};
     std::size_t FClientDelimiterLength = 0;
-    char FClientDelimiterFirst = '\0'; // kept apart: a new text may come before the reset
     // PostgreSQL COPY data: its lines, and where its token ends (after the "\." line).
     std::size_t FCopyFrom = 0;
     std::size_t FCopyTo = 0;
