@@ -123,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
                   "Illegal special character.");
         TrySetter(Parser, Strings, SetStrings, &P::StringDelimiters, "Illegal string delimiter.");
     }
+    // psql's variables, for the sent text: one known name, and one value from the input.
+    if (Dialect == sdPostgreSQL) Parser.SetStartingVariables({{"v", In.Bytes(In.Byte() % 8)}});
     Parser.SetIsEOFStmtDelimiter((Flags & 1) != 0);
     Parser.SetRemoveStrDelimiter((Flags & 2) != 0);
     Parser.SetCountFromStatement((Flags & 4) != 0);
@@ -133,6 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         Parser.SetOnStatementDelimiter([&](TComponent* Sender, const std::string& Statement) {
             Check(Sender == &Parser, "wrong sender");
             Check(IsTrimmed(Statement), "statement not trimmed");
+            // As the client sends it: the text itself but in psql, whose variables it puts in.
+            const std::string Sent = Parser.SentStatement();
+            Check(Dialect == sdPostgreSQL || Sent == Statement, "sent text is not the statement");
             if (Statement.empty()) return;
             // The statement is the text at its offset, after the one before.
             std::size_t From = Parser.StatementOffset();
