@@ -44,6 +44,7 @@ enum TWordClass : unsigned char {
     wcBegin,      // BEGIN, CASE and END inside a routine whose blocks are counted
     wcCase,
     wcEnd,
+    wcCommand, // a client's command that a statement may begin with (MySQL's DELIMITER)
     wcCount
 };
 

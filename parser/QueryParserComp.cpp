@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -27,6 +28,12 @@ TQueryParserComp::~TQueryParserComp() = default;
 void TQueryParserComp::StartStatementAt(std::size_t Pos) noexcept {
     FStatementStart = Pos;
     FCuts.clear();
+    // Rare, and out of the way: clearing them in line costs every statement's report.
+    if (!FVariableSteps.empty()) [[unlikely]]
+        ForgetVariableSteps();
+}
+
+KS51_NOINLINE void TQueryParserComp::ForgetVariableSteps() noexcept {
     FVariableSteps.clear();
 }
 
@@ -422,7 +429,11 @@ void TQueryParserComp::DoStatementDelimiter() {
     }
 
     if (P >= FScanText.size()) FEndOfText = true;
-    const std::vector<TVariableStep> Steps = std::move(FVariableSteps);
+    // The statement's variable steps, rarely any: kept aside for SentStatement only then.
+    std::optional<std::vector<TVariableStep>> Steps;
+    if (!FVariableSteps.empty()) [[unlikely]]
+        Steps.emplace(std::move(FVariableSteps));
+    const TReport Report{&Statement, Steps ? &*Steps : nullptr};
     StartStatementAt(P);
     if (FCountFromStatement) FWordCount = 0;
     // The handler may replace or clear itself: SetOnStatementDelimiter then keeps it in
@@ -433,26 +444,24 @@ void TQueryParserComp::DoStatementDelimiter() {
         TQueryParserComp& Parser;
         const bool Outermost;
         const std::size_t OffsetBefore;
-        const std::string* const ReportedBefore;
-        const std::vector<TVariableStep>* const StepsBefore;
+        const TReport* const ReportBefore;
         ~Reporting() {
             Parser.FReporting = !Outermost;
             Parser.FStatementOffset = OffsetBefore;
-            Parser.FReported = ReportedBefore;
-            Parser.FReportedSteps = StepsBefore;
+            Parser.FReport = ReportBefore;
             if (Outermost) Parser.FRetired.clear();
         }
-    } Guard{*this, !FReporting, FStatementOffset, FReported, FReportedSteps};
+    } Guard{*this, !FReporting, FStatementOffset, FReport};
     FReporting = true;
     FStatementOffset = First;
-    FReported = &Statement;
-    FReportedSteps = &Steps;
+    FReport = &Report;
     Handler(this, Statement);
 }
 
 std::string TQueryParserComp::SentStatement() const {
-    if (!FReporting || FReported == nullptr || FReportedSteps == nullptr) return {};
-    if (FRules->SentText == nullptr) return *FReported;
+    if (!FReporting || FReport == nullptr) return {};
+    const std::string& Reported = *FReport->Text;
+    if (FRules->SentText == nullptr) return Reported;
     // The statement's tokens by the same rules, strings read as they were when it was scanned.
     TQueryParserComp Tokens(nullptr);
     Tokens.SetDialect(FDialect);
@@ -461,21 +470,23 @@ std::string TQueryParserComp::SentStatement() const {
     Tokens.FStatementDelimiters = FStatementDelimiters;
     Tokens.RebuildClasses();
     std::string Sent;
-    if (FReported->empty()) return Sent;
-    Tokens.SetTextToParse(*FReported);
+    if (Reported.empty()) return Sent;
+    Tokens.SetTextToParse(Reported);
     Tokens.FStringEscapes = FStringEscapes;
     std::vector<TSentToken> Pieces;
     // Each token with the variables in force where it stood: those before the first command
     // that changed them after it, else those at the statement's end.
-    auto Step = FReportedSteps->begin();
+    static const std::vector<TVariableStep> None;
+    const std::vector<TVariableStep>& Steps = FReport->Steps != nullptr ? *FReport->Steps : None;
+    auto Step = Steps.begin();
     while (!Tokens.EndOfText()) {
         Tokens.NextToken();
-        while (Step != FReportedSteps->end() && Step->At <= Tokens.FTokenStart)
+        while (Step != Steps.end() && Step->At <= Tokens.FTokenStart)
             ++Step;
         Pieces.push_back(
             {Tokens.FTokenKind,
-             std::string_view(*FReported).substr(Tokens.FTokenStart, Tokens.FTokenLength),
-             Step != FReportedSteps->end() ? &Step->Before : &FVariables});
+             std::string_view(Reported).substr(Tokens.FTokenStart, Tokens.FTokenLength),
+             Step != Steps.end() ? &Step->Before : &FVariables});
     }
     FRules->SentText(Pieces, Sent);
     return Sent;

@@ -94,12 +94,8 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
     return FRules->ClientRules;
 }
 
-// One function per copy of the common-token path, each with the registers of its own.
-#if defined(__GNUC__)
-#define KS51_NOINLINE [[gnu::noinline]]
-#else
-#define KS51_NOINLINE
-#endif
+// One function per copy of the common-token path, each with the registers of its own
+// (KS51_NOINLINE: ParserText.h).
 
 KS51_NOINLINE void TQueryParserComp::NextGenericToken() {
     if (!TakeCommonToken<false>()) ScanAnyToken();

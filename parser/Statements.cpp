@@ -122,17 +122,19 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
 // The statement-head machine: the statement's first words tell whether its ";" may end it.
 // What a word is (TWordClass) comes from the client's word list; the machine is the same
 // for every client, so a client without COPY, say, never reaches hCopy. Any other word leads
-// to Other, in the two COPY rows to Copy. (REPL: REPLACE.)
+// to Other, in the two COPY rows to Copy. Columns: CREATE, OR, REPLACE, TEMP, option, unit,
+// block, prefix, COPY, FROM, STDIN, command; states: Crt hCreate, Or hCreateOr, OrRp
+// hCreateOrReplace, Tmp hCreateTemp, Cmd hCommand, and the others by their names.
 //
-//                  CREATE OR     REPL   TEMP   option unit   block  prefix COPY   FROM   STDIN
-// hStart           Create Other  Other  Other  Other  Other  Block  Start  Copy   Other  Other
-// hCreate          Other  Or     Other  Temp   OrRepl Block  Other  Other  Other  Other  Other
-// hCreateOr        Other  Other  OrRepl Other  Other  Other  Other  Other  Other  Other  Other
-// hCreateOrReplace Other  Other  Other  Other  OrRepl Block  Other  Other  Other  Other  Other
-// hCreateTemp      Other  Other  Other  Other  Other  Block  Other  Other  Other  Other  Other
-// hCopy            Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   From*  Copy
-// hCopyFrom        Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Copy   Stdin
-// hCopyFromStdin, hBlock, hOther: stay
+//                   CREATE OR    REPL  TEMP  opt   unit  block pref  COPY  FROM  STDIN cmd
+// hStart            Crt   Other Other Other Other Other Block Start Copy  Other Other Cmd
+// hCreate           Other Or    Other Tmp   OrRp  Block Other Other Other Other Other Other
+// hCreateOr         Other Other OrRp  Other Other Other Other Other Other Other Other Other
+// hCreateOrReplace  Other Other Other Other OrRp  Block Other Other Other Other Other Other
+// hCreateTemp       Other Other Other Other Other Block Other Other Other Other Other Other
+// hCopy             Copy  Copy  Copy  Copy  Copy  Copy  Copy  Copy  Copy  From* Copy  Copy
+// hCopyFrom         Copy  Copy  Copy  Copy  Copy  Copy  Copy  Copy  Copy  Copy  Stdin Copy
+// hCopyFromStdin, hCommand, hBlock, hOther: stay
 //
 // (BEGIN, CASE and END are "other" here; a prefix is EXPLAIN, QUERY or PLAN in a client that
 // lists them.) * FROM inside parentheses is "other". In hBlock a client that holds ";" in a
@@ -140,14 +142,14 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
 void TQueryParserComp::TrackWord(std::string_view Word) {
     constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
     static constexpr THead Grid[][wcCount] = {
-        // other CREATE OR REPLACE TEMP option unit block prefix COPY FROM STDIN BEGIN CASE END
-        {O, C, O, O, O, O, O, B, hStart, P, O, O, O, O, O},              // hStart
-        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O, O}, // hCreate
-        {O, O, O, R, O, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
-        {O, O, O, O, O, R, B, O, O, O, O, O, O, O, O},                   // hCreateOrReplace
-        {O, O, O, O, O, O, B, O, O, O, O, O, O, O, O},                   // hCreateTemp
-        {P, P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P},           // hCopy
-        {P, P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P},      // hCopyFrom
+        // other CREATE OR REPLACE TEMP option unit block prefix COPY FROM STDIN BEGIN CASE END cmd
+        {O, C, O, O, O, O, O, B, hStart, P, O, O, O, O, O, hCommand},       // hStart
+        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O, O, O}, // hCreate
+        {O, O, O, R, O, O, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
+        {O, O, O, O, O, R, B, O, O, O, O, O, O, O, O, O},                   // hCreateOrReplace
+        {O, O, O, O, O, O, B, O, O, O, O, O, O, O, O, O},                   // hCreateTemp
+        {P, P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P, P},           // hCopy
+        {P, P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P, P},      // hCopyFrom
     };
     static_assert(std::size(Grid) == hCopyFromStdin);
     THead& Head = FShape.Head;
@@ -247,20 +249,32 @@ bool TQueryParserComp::BranchActive() const {
 // not run has no data either), and the client does not take it as its own command.
 bool TQueryParserComp::EndDialectStatement(bool ByDelimiter) {
     const bool Runs = FShape.HasCode && BranchActive();
-    const std::size_t End = std::min(FStatementEnd, FScanText.size());
-    std::size_t From = std::min(FStatementStart, End);
-    while (From < End && IsBlank(FScanText[From]))
-        ++From;
-    const std::string_view Statement = std::string_view(FScanText).substr(From, End - From);
     const bool Copy = FShape.Head == hCopyFromStdin;
+    // A client takes a statement that begins with its command's name as the command.
+    const bool Command = ByDelimiter && FShape.Head == hCommand;
     FShape = {};
-    if (Runs && ByDelimiter && ClientCommandRan(Statement)) return false;
-    if (Copy && Runs) StartCopyData();
-    if (Runs && FRules->SessionAfter != nullptr) {
+    if (!Runs) return false;
+    if (Command || FRules->SessionAfter != nullptr) {
+        const std::size_t End = std::min(FStatementEnd, FScanText.size());
+        std::size_t From = std::min(FStatementStart, End);
+        while (From < End && IsBlank(FScanText[From]))
+            ++From;
+        if (!StatementRan(std::string_view(FScanText).substr(From, End - From), Command))
+            return false;
+    }
+    if (Copy) StartCopyData();
+    return true;
+}
+
+// What the client makes of a statement that ends and runs: its own command (false: the
+// statement is not sent), or a statement that tells it of the session.
+KS51_NOINLINE bool TQueryParserComp::StatementRan(std::string_view Statement, bool MayBeCommand) {
+    if (MayBeCommand && ClientCommandRan(Statement)) return false;
+    if (FRules->SessionAfter != nullptr) {
         FRules->SessionAfter(Statement, FSession);
         FStringEscapes = FSession.StringEscapes();
     }
-    return Runs;
+    return true;
 }
 
 // The client sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.

@@ -15,6 +15,8 @@ namespace {
 using namespace ParserText;
 
 constexpr std::string_view Delimiter = "DELIMITER";
+// A statement that begins with it is the command, when the delimiter ends it.
+constexpr TDialectWord Words[] = {{Delimiter, wcCommand}};
 // The client keeps this many bytes of a longer delimiter.
 constexpr std::size_t MaxDelimiter = 15;
 
@@ -41,6 +43,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 
 // The statement without the blanks and comments before its code ("/*!" is code).
 std::string_view CodeOf(std::string_view Text) {
+    if (!Text.empty() && IsAsciiLetter(Text[0])) return Text; // most statements: at once
     std::size_t P = 0;
     for (;;) {
         while (P < Text.size() && IsBlank(Text[P]))
@@ -65,7 +68,8 @@ std::string_view CodeOf(std::string_view Text) {
 // delimiter ends (SELECT 1; DELIMITER //<line break>;) reads the next line as part of it.
 TDelimiterChange DelimiterCommand(std::string_view Command) {
     const std::string_view Code = CodeOf(Command);
-    if (Code.size() <= Delimiter.size() || !IsKeyword(Code.substr(0, Delimiter.size()), Delimiter))
+    if (Code.size() <= Delimiter.size() || (Code[0] != 'D' && Code[0] != 'd') ||
+        !IsKeyword(Code.substr(0, Delimiter.size()), Delimiter))
         return {};
     std::size_t Break = Code.find('\n');
     const std::size_t Joined = Break == std::string_view::npos ? Break : Break + 1;
@@ -124,7 +128,7 @@ const TDialect MySQLDialect = {
     .GoTakesCount = false,
     .CountsParens = false,
     .EndRule = erAlways,
-    .Words = {},
+    .Words = Words,
     .CommandLength = CommandLength,
     .DelimiterCommand = DelimiterCommand,
     .CommandEffect = nullptr,

@@ -400,6 +400,7 @@ TFirstWords FirstWordsOf(std::string_view Statement) {
 
 // The statement without the blanks and comments (nested, as psql's) before its code.
 std::string_view CodeOf(std::string_view Statement) {
+    if (!Statement.empty() && IsAsciiLetter(Statement[0])) return Statement; // most: at once
     std::size_t P = 0;
     for (;;) {
         while (P < Statement.size() && IsBlank(Statement[P]))
@@ -441,7 +442,15 @@ int EscapesSetBy(const TFirstWords& F, std::size_t I) {
 // what the transaction set. (Savepoints and failed transactions are not followed.)
 void SessionAfter(std::string_view Whole, TClientSession& Session) {
     const std::string_view Statement = CodeOf(Whole);
-    if (Statement.size() < 3 || !IsAsciiLetter(Statement[0])) return; // most: at once
+    if (Statement.size() < 3 || !IsAsciiLetter(Statement[0])) return;
+    // Most statements are none of these: told by their first word at once.
+    static constexpr std::string_view Heads[] = {"BEGIN",    "START", "COMMIT", "END",
+                                                 "ROLLBACK", "ABORT", "RESET",  "SET"};
+    const std::string_view First = LettersAt(Statement, 0);
+    bool Known = false;
+    for (std::string_view Head : Heads)
+        Known = Known || IsKeyword(First, Head);
+    if (!Known) return;
     const TFirstWords F = FirstWordsOf(Statement);
     const auto& W = F.Word;
     if (F.Count == 0) return;

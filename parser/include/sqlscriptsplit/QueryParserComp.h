@@ -250,7 +250,8 @@ private:
         hCopy,
         hCopyFrom,
         hCopyFromStdin,
-        hBlock, // a unit whose ";" do not end it: a trigger, a function, a PL/SQL block
+        hCommand, // a client's command, when its delimiter ends it (SELECT 1; DELIMITER //;)
+        hBlock,   // a unit whose ";" do not end it: a trigger, a function, a PL/SQL block
         hOther
     };
     enum TTriggerStep : unsigned char { tsBody, tsSemicolon, tsEnd };
@@ -310,7 +311,9 @@ private:
     void PrepareVariables(std::string_view Command);
     bool BranchActive() const;
     void StartStatementAt(std::size_t Pos) noexcept;
+    void ForgetVariableSteps() noexcept;
     bool EndDialectStatement(bool ByDelimiter);
+    bool StatementRan(std::string_view Statement, bool MayBeCommand);
     void StartCopyData();
     std::string DialectStrippedToken(std::string_view Text) const;
     bool StringChar(TScan& S, int C) const;
@@ -443,9 +446,15 @@ private:
         TClientVariables Before;
     };
     std::vector<TVariableStep> FVariableSteps;
-    const std::vector<TVariableStep>* FReportedSteps = nullptr; // those of the report under way
+    // What SentStatement needs of the report under way: the handler's text, and the steps of
+    // its statement.
+    struct TReport {
+        const std::string* Text;
+        const std::vector<TVariableStep>* Steps; // null: none
+    };
+    const TReport* FReport = nullptr;
     bool FReadsEnvironment = false;
-    const std::string* FReported = nullptr; // the text the handler under way was given
+
     // Which copy of the common-token path NextToken takes; none when the tests hold the
     // scanner to one character at a time (FStepByStep: no runs either).
     enum TCommonPath : unsigned char { cpGeneric, cpDialect, cpNone };
