@@ -558,7 +558,8 @@ const SentRow SentRows[] = {
     {"IfTakesAKnownVariablesValue",
      sdPostgreSQL,
      "\\set off_ off\n\\if :off_\nSELECT 1;\n\\endif\n\\if :unknown\nSELECT 2;\n\\endif\n"
-     "\\if :'on_'\nSELECT 3;\n\\else\nSELECT 4;\n\\endif\n\\if :on_\nSELECT 5;\n\\endif",
+     "\\if :'on_'\nSELECT 3;\n\\else\nSELECT 4;\n\\endif\n\\if :on_\nSELECT 5;\n\\endif\n"
+     "\\if :\"on_\"\nSELECT 6;\n\\endif",
      {{"on_", "yes"}},
      false,
      {{"SELECT 2", "SELECT 2"}, {"SELECT 4", "SELECT 4"}, {"SELECT 5", "SELECT 5"}}},

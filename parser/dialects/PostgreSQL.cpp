@@ -135,11 +135,11 @@ TCondition ConditionOf(std::string_view Command, const TClientVariables& Variabl
         ++To;
     std::string_view Word = Command.substr(From, To - From);
     if (Word.size() >= 2 && Word.front() == ':') {
-        // A variable psql knows gives its value (quoted, :'NAME', no boolean); one it does
-        // not know is taken as true.
+        // A variable psql knows gives its value (quoted, :'NAME' or :"NAME", no boolean); one
+        // it does not know is taken as true.
         std::string_view Variable = Word.substr(1);
-        const bool Quoted =
-            Variable.size() >= 2 && Variable.front() == '\'' && Variable.back() == '\'';
+        const bool Quoted = Variable.size() >= 2 && Variable.front() == Variable.back() &&
+                            (Variable.front() == '\'' || Variable.front() == '"');
         if (Quoted) Variable = Variable.substr(1, Variable.size() - 2);
         const auto Known =
             NameEnd(Variable, 0) == Variable.size() ? Variables.find(Variable) : Variables.end();
