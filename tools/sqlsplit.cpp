@@ -245,10 +245,10 @@ int main(int Argc, char** Argv) {
             Value = Argv[++I];
         }
         if (Name == "--set" || Name == "-v") {
-            const std::size_t Split = Value.find('=');
-            if (Split == 0 || Split == std::string::npos)
+            const std::size_t NameEnd = Value.find('=');
+            if (NameEnd == 0 || NameEnd == std::string::npos)
                 return WrongUsage("--set needs NAME=VALUE: ", Value.c_str());
-            Options.Variables.insert_or_assign(Value.substr(0, Split), Value.substr(Split + 1));
+            Options.Variables.insert_or_assign(Value.substr(0, NameEnd), Value.substr(NameEnd + 1));
         } else if (Name == "--dialect") {
             if (!TQueryParserComp::DialectNamed(Value, Options.Dialect))
                 return WrongUsage("unknown dialect: ", Value.c_str());
