@@ -205,6 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         OneByOne.SetSpecialCharacters(Parser.SpecialCharacters());
         OneByOne.SetStatementDelimiters(Parser.StatementDelimiters());
         CopySwitches(Parser, OneByOne);
+        // The same psql variables: a known one can turn an \if (regression: the fuzz target
+        // once compared a parser that knew one with one that did not).
+        OneByOne.SetStartingVariables(Parser.StartingVariables());
         OneByOne.SetTextToParse(Text);
         TQueryParserCompTestAccess::SetStepByStep(OneByOne, true);
         Parser.SetTextToParse(Text);
