@@ -2,6 +2,7 @@
 // statements are written out by hand from what the client sends to the server.
 #include "ParserTestSupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -587,7 +588,11 @@ class DialectSent : public testing::TestWithParam<SentRow> {};
 
 TEST_P(DialectSent, AsTheClientSendsIt) {
     const SentRow& Row = GetParam();
+#ifdef _WIN32
+    _putenv_s("KS51_TEST_VARIABLE", "from the environment");
+#else
     ::setenv("KS51_TEST_VARIABLE", "from the environment", 1);
+#endif
     TQueryParserComp Parser(nullptr);
     Parser.SetDialect(Row.Dialect);
     Parser.SetStartingVariables(Row.Starting);
