@@ -64,9 +64,11 @@ for kind in static shared; do
     echo "ok: Exception caught, $kind"
 done
 
-# Only the public classes leave the shared library.
+# Only the public classes leave the shared library, and the standard library's templates that
+# their interface instantiates (weak symbols, as in every program that uses them: the psql
+# variables' std::map, say), which the standard library's headers give default visibility.
 if nm -DC --defined-only "$work/prefix-shared/lib/libsqlscriptsplit.so" |
-    grep -v -E ' (TQueryParserComp|TStringList|TComponent|Exception)[:( ]|(typeinfo|vtable)( name)? for (TQueryParserComp|TStringList|TComponent|Exception)$'; then
+    grep -v -E ' (TQueryParserComp|TStringList|TComponent|Exception)[:( ]|(typeinfo|vtable)( name)? for (TQueryParserComp|TStringList|TComponent|Exception)$| W std::'; then
     echo "test-package.sh: the shared library exports more than the public classes" >&2
     exit 1
 fi
