@@ -15,6 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained program: no libstdc++, libgcc or winpthread DLL beside it. Unused code
 # and the symbols are left out, since the runtime it carries would otherwise triple its size.
+# The windows preset builds for size (MinSizeRel): a dialog's work takes no time at any level,
+# and -O3 made the program 305,664 bytes against 235,520, over the 300 KB it is to stay within.
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s -Wl,--gc-sections")
 
