@@ -4,6 +4,7 @@
 #include "Dialect.h"
 #include "ParserText.h"
 #include "ScanRules.h"
+#include "StageOne.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,8 @@ const TEndOfStatement NoHandler;
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
-    : TComponent(AOwner), FStatementDelimiters{"GO", ";"}, FRules(&GenericDialect) {
+    : TComponent(AOwner), FStatementDelimiters{"GO", ";"}, FRules(&GenericDialect),
+      FStageOne(std::make_unique<TStageOne>(BlockClassifier::Best())) {
     RebuildClasses();
 }
 
@@ -104,7 +106,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     // Nothing below can fail.
     FDialect = Value;
     FRules = &R;
-    FCommonPath = FStepByStep ? cpNone : R.ClientRules ? cpDialect : cpGeneric;
+    FClientRules = R.ClientRules;
     FStringDelimiters.swap(Quotes);
     FSpecialCharacters.swap(Specials);
     FStatementDelimiters.swap(Delimiters);
@@ -135,6 +137,7 @@ std::string_view TQueryParserComp::CopyData() const {
 void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
     FScanText = std::move(Value);
+    FStageOne->Forget();
     ResetState();
 }
 
@@ -164,6 +167,13 @@ void TQueryParserComp::RebuildClasses() {
     for (const char* C = FRules->Openers; *C != '\0'; ++C)
         FClass[static_cast<unsigned char>(*C)] |= ccDialect;
     MarkClientDelimiter(true);
+    ClassesChanged();
+}
+
+// The masks stage one makes follow the classes.
+void TQueryParserComp::ClassesChanged() {
+    FStageOne->SetClasses([this](std::size_t B) { return FClass[B]; }, ccSeparator, ccLineBreak,
+                          ccQuote, ccStar, ccSlash);
 }
 
 // The client's delimiter's first character stops words and separators for a look at it; off
@@ -172,10 +182,12 @@ void TQueryParserComp::MarkClientDelimiter(bool On) {
     if (FClientDelimiterLength == 0) return;
     const char C = FClientDelimiter[0];
     unsigned char& Class = FClass[static_cast<unsigned char>(C)];
+    const unsigned char Before = Class;
     if (On || (C != '\0' && std::strchr(FRules->Openers, C) != nullptr))
         Class |= ccDialect;
     else
         Class &= static_cast<unsigned char>(~ccDialect);
+    if (Class != Before) ClassesChanged();
 }
 
 void TQueryParserComp::ResetState() {
@@ -358,13 +370,7 @@ void TQueryParserComp::EndText() {
 std::string TQueryParserComp::NextWord() {
     while (!FEndOfText) {
         const bool OnlyReport = FEndReportDue; // a call that takes no token
-        // The generic common path in line here, as most tokens are no words.
-        if (FCommonPath != cpGeneric) {
-            NextToken();
-        } else {
-            RefreshDelimiters();
-            if (!TakeCommonToken<false>()) ScanAnyToken();
-        }
+        NextToken();
         if (!OnlyReport && FTokenKind == tkWord) return std::string(TokenText());
     }
     return std::string();

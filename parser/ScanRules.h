@@ -7,6 +7,7 @@
 #include "DelimiterMatcher.h"
 #include "Dialect.h"
 #include "ParserText.h"
+#include "StageOne.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
 #include <cstring>
@@ -91,99 +92,98 @@ using namespace ScanRules;
 
 // Whether a client's rules apply, or the component's own.
 KS51_INLINE bool TQueryParserComp::InDialect() const {
-    return FRules->ClientRules;
-}
-
-// One function per copy of the common-token path, each with the registers of its own
-// (KS51_NOINLINE: ParserText.h).
-
-KS51_NOINLINE void TQueryParserComp::NextGenericToken() {
-    if (!TakeCommonToken<false>()) ScanAnyToken();
-}
-
-KS51_NOINLINE void TQueryParserComp::NextDialectToken() {
-    if (!TakeCommonToken<true>()) ScanAnyToken();
+    return FClientRules;
 }
 
 // The common tokens
 // -----------------
-// Most tokens of a script are a separator or a word that a separator ends, in Code, away
-// from the end of the text, and are not statement delimiters. They take this short path,
-// which the rules above reduce to for them; anything else goes to ScanAnyToken. The
-// differential test and the fuzz target hold both paths to the one-character rules.
-// In a dialect, operators are common too, and words they end; the generic rules have none
-// unless asked, and their copy of this path does not look for them.
-template <bool Dialect> KS51_INLINE bool TQueryParserComp::TakeCommonToken() {
+// Most tokens of a script are a separator, an operator (a special character) or a word that
+// one of them ends, in Code, away from the end of the text, and are not statement delimiters.
+// NextToken stores them here in a few steps, which the rules above reduce to for them;
+// anything else goes to the state machine (ScanAnyToken), and a delimiter to its report. The
+// differential test and the fuzz target hold both to the one-character rules. Every rare way
+// out is a tail call, so that the common one saves no registers.
+KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
     const std::size_t Start = FScanPos;
     const std::size_t Size = FScanText.size();
-    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size) return false;
+    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size || FStepByStep)
+        return ScanAnyToken();
     // A dialect looks at a statement's first token for its client's commands, where that
     // token's first character may start one.
-    if (Dialect && !FShape.HasCode &&
-        FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])])
-        return false;
     const char* Text = FScanText.data();
-    std::size_t End = Start;
-    TTokenKind Kind = tkSeparator;
-    char QuoteChar = ' ';
-    const unsigned char First = ClassOf(Text[Start]);
+    if (!FShape.HasCode && InDialect() &&
+        FRules->CommandStarts[static_cast<unsigned char>(Text[Start])])
+        return ScanAnyToken();
     // (Only a dialect marks characters ccDialect.)
-    if (Dialect ? (First & (ccSeparator | ccDialect)) == ccSeparator : (First & ccSeparator) != 0) {
-        End = Start + 1;
-    } else if (Dialect && First == ccSpecial) { // no comment opener, no dialect's character
-        End = Start + 1;
-        Kind = tkSpecialChar;
-    } else if (Dialect && First == ccQuote && !FRemoveStrDelimiter) {
-        // A string without a prefix, closed before the text's last character (which is
-        // TakeChar's to take): doubled quotes and escapes as QuotedChar takes them.
-        const char Quote = Text[Start];
-        const char Escape = EscapesWithBackslash(Quote, {}) ? '\\' : Quote;
-        const std::size_t Last = Size - 1;
-        End = Start + 1;
-        for (;;) {
-            while (End < Last && Text[End] != Quote && Text[End] != Escape)
-                ++End;
-            if (End >= Last) return false;
-            if (Text[End] != Quote || Text[End + 1] == Quote) {
-                End += 2; // an escape and its character, or a doubled quote
-                continue;
-            }
-            ++End;
-            break;
-        }
-        Kind = tkString;
-        QuoteChar = Quote;
-    } else {
-        const std::size_t Last = Size - 1;
-        while (End < Last && ClassOf(Text[End]) == 0)
-            ++End;
-        if (End == Start || End >= Last) return false;
-        const unsigned char Next = ClassOf(Text[End]);
-        if ((Next & ccSeparator) == 0 && (!Dialect || Next != ccSpecial)) return false;
-        Kind = tkWord;
+    const unsigned char First = ClassOf(Text[Start]);
+    if ((First & (ccSeparator | ccDialect)) == ccSeparator)
+        return TakeCommonToken(tkSeparator, Start, Start + 1);
+    // No comment opener, no quote, no dialect's character:
+    if (First == ccSpecial) return TakeCommonToken(tkSpecialChar, Start, Start + 1);
+    if (First != 0) return ScanAnyToken();
+    // (The last character is TakeChar's to take.)
+    const std::size_t End = FStageOne->FirstOfInWindow(Start + 1, Size - 1, RunStops::AnyClass);
+    if (End == TStageOne::NotInWindow) return TakeLongWord(Start);
+    TakeCommonWord(Start, End);
+}
+
+// A word whose run goes past the classified window.
+KS51_NOINLINE void TQueryParserComp::TakeLongWord(std::size_t Start) {
+    const std::size_t Last = FScanText.size() - 1;
+    TakeCommonWord(Start, FStageOne->FirstOf(FScanText, Start + 1, Last, RunStops::AnyClass));
+}
+
+// A word is common when a separator or an operator ends it.
+KS51_INLINE void TQueryParserComp::TakeCommonWord(std::size_t Start, std::size_t End) {
+    const unsigned char Next = ClassOf(FScanText[End]);
+    if (End + 1 >= FScanText.size() || ((Next & ccSeparator) == 0 && Next != ccSpecial))
+        return ScanAnyToken();
+    TakeCommonToken(tkWord, Start, End);
+}
+
+KS51_INLINE void TQueryParserComp::TakeCommonToken(TTokenKind Kind, std::size_t Start,
+                                                   std::size_t End) {
+    if (InDialect()) {
+        if (MayEndStatement(Kind, Start, End)) return TakeDialectCandidate(Kind, Start, End);
+    } else if (IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start))) {
+        return TakeCommonDelimiter(Kind, Start, End);
     }
-    const bool Delimiter = Dialect
-                               ? Kind != tkString && EndsStatement(Kind, Start, End)
-                               : IsStatementDelimiter(std::string_view(Text + Start, End - Start));
-    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, Dialect && End >= Size);
-    // What Store does, written out: building a TScan for it here costs 3 % of a split.
+    StoreCommonToken(Kind, Start, End, false);
+}
+
+// What Store does, for a common token: building a TScan for it costs 3 % of a split.
+KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t Start,
+                                                    std::size_t End, bool Delimiter) {
     FScanPos = End;
     FTokenKind = Kind;
     FTokenStart = Start;
     FTokenLength = End - Start;
     FTokenCached = false;
     FTokenStripped = false;
-    FQuoteChar = QuoteChar;
+    FQuoteChar = ' ';
     if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
-    if (Dialect) Track(Kind, Start, End, Delimiter);
-    if (Delimiter) {
-        // A GO that took its repeat count may have taken the text's last character: the end
-        // flag rises with it, as TakeMore raises it on the other path.
-        if (Dialect && End >= Size) FEndOfText = true;
-        ReportDelimiter(Start);
-        if (FEndOfText) EndText();
-    }
-    return true;
+    if (InDialect()) Track(Kind, Start, End, Delimiter);
+}
+
+// A common token that may end a dialect's statement, by the client's rules.
+KS51_NOINLINE void TQueryParserComp::TakeDialectCandidate(TTokenKind Kind, std::size_t Start,
+                                                          std::size_t End) {
+    std::size_t DelimiterEnd = End; // a delimiter may take the rest of its line
+    if (DialectDelimiter(Kind, Start, DelimiterEnd))
+        return TakeCommonDelimiter(Kind, Start, DelimiterEnd);
+    StoreCommonToken(Kind, Start, End, false);
+}
+
+KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
+                                                         std::size_t End) {
+    const std::size_t Size = FScanText.size();
+    if (FOnStatementDelimiter) MakeRoomForStatement(Start, End >= Size);
+    StoreCommonToken(Kind, Start, End, true);
+    // A GO that took its repeat count may have taken the text's last character: the end
+    // flag rises with it, as TakeMore raises it on the other path.
+    if (End >= Size) FEndOfText = true;
+    ReportDelimiter(Start);
+    if (FEndOfText) EndText();
 }
 
 // One token from the state the last one left; see the table at the top.
@@ -284,18 +284,14 @@ KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
 KS51_INLINE bool TQueryParserComp::TakeWord(TScan& S) const {
     ++S.Length;
     S.Kind = tkWord;
-    return TakeRun(S, 0xff) && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0;
+    return TakeRun(S, RunStops::AnyClass) && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0;
 }
 
-// Takes the run of characters whose class has none of the Stop bits, short of the text's
+// Takes the run of characters up to the first in Stop's mask (RunStops), short of the text's
 // last character (TakeChar's to take); whether it stopped before that character.
-KS51_INLINE bool TQueryParserComp::TakeRun(TScan& S, unsigned char Stop) const {
-    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
-    const unsigned char* Classes = FClass.data();
+template <typename Stops> KS51_INLINE bool TQueryParserComp::TakeRun(TScan& S, Stops Stop) const {
     const std::size_t Last = RunEnd(S);
-    std::size_t End = S.Pos;
-    while (End < Last && (Classes[Text[End]] & Stop) == 0)
-        ++End;
+    const std::size_t End = S.Pos < Last ? FStageOne->FirstOf(FScanText, S.Pos, Last, Stop) : S.Pos;
     S.Length += End - S.Pos;
     S.Pos = End;
     return End < Last;
@@ -318,7 +314,7 @@ KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
     ++S.Length;
     S.Kind = tkString;
     // A run of what a string takes without a rule: anything but quotes and line breaks.
-    TakeRun(S, ccQuote | ccLineBreak);
+    TakeRun(S, RunStops::QuoteOrLineBreak);
     return false;
 }
 
@@ -358,22 +354,18 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
     ++S.Length;
     bool SawText = (Class & ccSeparator) == 0; // separators keep the kind
     // A run of comment text up to what may end it: a line break, or the "*" of "*/".
-    const unsigned char Stop = S.State == ssLineComment ? ccLineBreak
-                               : Nests                  ? ccStar | ccSlash
-                                                        : ccStar;
-    const auto* Text = reinterpret_cast<const unsigned char*>(S.Text);
-    const unsigned char* Classes = FClass.data();
     const std::size_t Last = RunEnd(S);
-    std::size_t End = S.Pos;
-    while (End < Last) {
-        const unsigned char K = Classes[Text[End]];
-        if ((K & Stop) != 0) break;
-        SawText = SawText || (K & ccSeparator) == 0;
-        ++End;
+    if (S.Pos < Last) {
+        const std::size_t End =
+            S.State == ssLineComment
+                ? FStageOne->FirstOf(FScanText, S.Pos, Last, RunStops::LineBreak)
+            : Nests ? FStageOne->FirstOf(FScanText, S.Pos, Last, RunStops::StarOrSlash)
+                    : FStageOne->FirstOf(FScanText, S.Pos, Last, RunStops::Star);
+        SawText = SawText || FStageOne->FirstOf(FScanText, S.Pos, End, RunStops::NoSeparator) < End;
+        S.Length += End - S.Pos;
+        S.Pos = End;
     }
     if (SawText) S.Kind = tkComment;
-    S.Length += End - S.Pos;
-    S.Pos = End;
     return false;
 }
 
@@ -682,13 +674,19 @@ std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
 // repeat count. Most tokens are no delimiter by any rule: they take the first return.
 KS51_INLINE bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t Start,
                                                  std::size_t& End) const {
+    return MayEndStatement(Kind, Start, End) && DialectDelimiter(Kind, Start, End);
+}
+
+// Whether the client's rules need a look at the token: only entries of the list end a
+// statement unless a client's delimiter is set, the token is a command, or a "/" may end a
+// unit.
+KS51_INLINE bool TQueryParserComp::MayEndStatement(TTokenKind Kind, std::size_t Start,
+                                                   std::size_t End) const {
     const bool ByListOnly =
         FClientDelimiterLength == 0 && Kind != tkClientCommand &&
         (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
-    if (ByListOnly &&
-        !IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
-        return false;
-    return DialectDelimiter(Kind, Start, End);
+    return !ByListOnly ||
+           IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
 }
 
 // Learns from a stored token what the statement under way is. Most tokens teach nothing:

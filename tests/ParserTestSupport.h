@@ -29,12 +29,7 @@ struct ParserSettings {
 // a scanner held to one character at a time (no runs, no common-token path).
 struct TQueryParserCompTestAccess {
     static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
-    static void SetStepByStep(TQueryParserComp& Parser, bool On) {
-        Parser.FStepByStep = On;
-        Parser.FCommonPath = On                             ? TQueryParserComp::cpNone
-                             : Parser.FDialect == sdGeneric ? TQueryParserComp::cpGeneric
-                                                            : TQueryParserComp::cpDialect;
-    }
+    static void SetStepByStep(TQueryParserComp& Parser, bool On) { Parser.FStepByStep = On; }
 };
 
 inline ParserSettings Settings() {

@@ -50,6 +50,7 @@ enum TSQLDialect {
 };
 
 struct TDialect;
+class TStageOne;
 
 // Which StatementDelimiters entries a token may equal: the parser's own, rebuilt when the list
 // changes. Declared here for its size; its members are defined inside the parser.
@@ -180,10 +181,7 @@ public:
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
     SQLSCRIPTSPLIT_PER_TOKEN void NextToken() {
         RefreshDelimiters();
-        // One copy of the common-token path each for the generic rules and the dialects.
-        if (FCommonPath == cpGeneric) return NextGenericToken();
-        if (FCommonPath == cpDialect) return NextDialectToken();
-        ScanAnyToken();
+        TakeNextToken();
     }
     std::string NextWord();
 
@@ -271,9 +269,14 @@ private:
     void RebuildDelimiters() noexcept;
     void ResetState();
     void RebuildClasses();
-    template <bool Dialect> bool TakeCommonToken();
-    void NextGenericToken();
-    void NextDialectToken();
+    void TakeNextToken();
+    void TakeLongWord(std::size_t Start);
+    void TakeCommonWord(std::size_t Start, std::size_t End);
+    void TakeCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
+    void TakeDialectCandidate(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void TakeCommonDelimiter(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void ClassesChanged();
     void ScanAnyToken();
     void ScanToken(TScan& S) const;
     void Store(const TScan& S, std::size_t Start, bool Delimiter);
@@ -283,7 +286,7 @@ private:
     void EndText();
     bool CodeChar(TScan& S, int C) const;
     bool TakeWord(TScan& S) const;
-    bool TakeRun(TScan& S, unsigned char Stop) const;
+    template <typename Stops> bool TakeRun(TScan& S, Stops Stop) const;
     bool DialectCodeChar(TScan& S, int C) const;
     bool TakeOpener(TScan& S, int C, bool& Done) const;
     bool ReadDollarQuote(TScan& S, std::size_t At) const;
@@ -298,6 +301,7 @@ private:
     std::size_t ClientCommandLength(std::size_t Pos) const;
     bool MatchesClientDelimiter(std::size_t Pos) const;
     bool EndsStatement(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
+    bool MayEndStatement(TTokenKind Kind, std::size_t Start, std::size_t End) const;
     bool DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
     void MarkClientDelimiter(bool On);
     bool AloneOnLine(std::size_t Start, std::size_t& End) const;
@@ -403,7 +407,8 @@ private:
     std::array<unsigned char, 256> FClass{};
     std::array<std::size_t, 256> FDelimiterCount{};
     TSQLDialect FDialect = sdGeneric;
-    const TDialect* FRules; // the dialect's table
+    const TDialect* FRules;    // the dialect's table
+    bool FClientRules = false; // FRules->ClientRules, read for every token
     bool InDialect() const;
     TShape FShape;
     std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
@@ -455,11 +460,11 @@ private:
     const TReport* FReport = nullptr;
     bool FReadsEnvironment = false;
 
-    // Which copy of the common-token path NextToken takes; none when the tests hold the
-    // scanner to one character at a time (FStepByStep: no runs either).
-    enum TCommonPath : unsigned char { cpGeneric, cpDialect, cpNone };
-    TCommonPath FCommonPath = cpGeneric;
+    // The tests hold the scanner to one character at a time: no runs, no common-token path.
     bool FStepByStep = false;
+    // The classifier's masks of the text, which the runs of the state machine read; follows
+    // FClass and the text.
+    std::unique_ptr<TStageOne> FStageOne;
 
     friend struct TQueryParserCompTestAccess; // tests only: a word count near its limit
 };
