@@ -9,7 +9,7 @@
 // - NextWord returns only the text of word tokens;
 // - the component's scanner gives exactly what the rules taken one character at a time give:
 //   TReferenceParser for the generic rules, the component held to one character at a time
-//   in a dialect.
+//   in a dialect; with each block classifier the processor runs.
 #include "ParserTestSupport.h"
 #include "ReferenceParser.h"
 #include "sqlscriptsplit/QueryParserComp.h"
@@ -95,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     const auto Dialect =
         static_cast<TSQLDialect>((Choice & 0x7f) % 14 < 7 ? (Choice & 0x7f) % 14 : sdGeneric);
     const bool OwnCharacters = Dialect == sdGeneric || (Choice & 0x80) != 0;
+    // The rest of the choice byte picks the block classifier whose masks the runs read.
+    static const std::vector<ClassifierRow> Classifiers = ::Classifiers();
+    const TClassifyBlocks Classify =
+        Classifiers[(Choice & 0x7f) / 14 % Classifiers.size()].Classify;
     const uint8_t Flags = In.Byte();
     TQueryParserComp Parser(nullptr);
+    TQueryParserCompTestAccess::SetClassifier(Parser, Classify);
     Parser.SetDialect(Dialect);
 
     if ((Flags & 0x20) != 0) {

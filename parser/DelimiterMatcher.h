@@ -34,12 +34,16 @@ inline void TDelimiterMatcher::Build(const TStringList& Entries) noexcept {
     FBuilt = true;
 }
 
-KS51_ALWAYS_INLINE bool TDelimiterMatcher::Matches(std::string_view Token,
-                                                   const TStringList& Entries) const {
+KS51_ALWAYS_INLINE bool TDelimiterMatcher::MayMatch(std::string_view Token) const {
     if (Token.empty()) return FEmpty;
     const std::uint64_t Lengths =
         FLengths[ParserText::UpperAZ[static_cast<unsigned char>(Token[0])]];
-    return (Lengths & LengthBit(Token.size())) != 0 && Compare(Token, Entries);
+    return (Lengths & LengthBit(Token.size())) != 0;
+}
+
+KS51_ALWAYS_INLINE bool TDelimiterMatcher::Matches(std::string_view Token,
+                                                   const TStringList& Entries) const {
+    return MayMatch(Token) && (Token.empty() || Compare(Token, Entries));
 }
 
 inline bool TDelimiterMatcher::Compare(std::string_view Token, const TStringList& Entries) {

@@ -10,6 +10,7 @@
 #include "StageOne.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -102,8 +103,31 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 // NextToken stores them here in a few steps, which the rules above reduce to for them;
 // anything else goes to the state machine (ScanAnyToken), and a delimiter to its report. The
 // differential test and the fuzz target hold both to the one-character rules. Every rare way
-// out is a tail call, so that the common one saves no registers.
+// out is a tail call, so that the common one saves no registers. (Choosing the token's end
+// without a branch, by looking up a word's end for every token, made A 30 % slower.)
+namespace ScanRules {
+// The common token a character of the given class starts (only a dialect marks characters
+// ccDialect); NotCommon for a quote, a comment opener, a dialect's character.
+constexpr unsigned char NotCommon = 0xff;
+constexpr std::array<unsigned char, 256> CommonKinds = [] {
+    std::array<unsigned char, 256> Kinds{};
+    for (unsigned Class = 0; Class < 256; ++Class) {
+        // (The class bits' values, as TCharClass has them: separator 1, special 4, dialect 128.)
+        unsigned char Kind = NotCommon;
+        if ((Class & (1 | 128)) == 1)
+            Kind = tkSeparator;
+        else if (Class == 4)
+            Kind = tkSpecialChar;
+        else if (Class == 0)
+            Kind = tkWord;
+        Kinds[Class] = Kind;
+    }
+    return Kinds;
+}();
+} // namespace ScanRules
+
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
+    static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const std::size_t Start = FScanPos;
     const std::size_t Size = FScanText.size();
     if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size || FStepByStep)
@@ -111,16 +135,12 @@ KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
     // A dialect looks at a statement's first token for its client's commands, where that
     // token's first character may start one.
     const char* Text = FScanText.data();
-    if (!FShape.HasCode && InDialect() &&
+    if (InDialect() && !FShape.HasCode &&
         FRules->CommandStarts[static_cast<unsigned char>(Text[Start])])
         return ScanAnyToken();
-    // (Only a dialect marks characters ccDialect.)
-    const unsigned char First = ClassOf(Text[Start]);
-    if ((First & (ccSeparator | ccDialect)) == ccSeparator)
-        return TakeCommonToken(tkSeparator, Start, Start + 1);
-    // No comment opener, no quote, no dialect's character:
-    if (First == ccSpecial) return TakeCommonToken(tkSpecialChar, Start, Start + 1);
-    if (First != 0) return ScanAnyToken();
+    const unsigned char Kind = CommonKinds[ClassOf(Text[Start])];
+    if (Kind == NotCommon) return ScanAnyToken();
+    if (Kind != tkWord) return TakeCommonToken(static_cast<TTokenKind>(Kind), Start, Start + 1);
     // (The last character is TakeChar's to take.)
     const std::size_t End = FStageOne->FirstOfInWindow(Start + 1, Size - 1, RunStops::AnyClass);
     if (End == TStageOne::NotInWindow) return TakeLongWord(Start);
@@ -133,27 +153,25 @@ KS51_NOINLINE void TQueryParserComp::TakeLongWord(std::size_t Start) {
     TakeCommonWord(Start, FStageOne->FirstOf(FScanText, Start + 1, Last, RunStops::AnyClass));
 }
 
-// A word is common when a separator or an operator ends it.
+// A word is common when a separator or an operator ends it, short of the last character.
 KS51_INLINE void TQueryParserComp::TakeCommonWord(std::size_t Start, std::size_t End) {
-    const unsigned char Next = ClassOf(FScanText[End]);
-    if (End + 1 >= FScanText.size() || ((Next & ccSeparator) == 0 && Next != ccSpecial))
+    const unsigned char Next = CommonKinds[ClassOf(FScanText[End])];
+    if (End + 1 >= FScanText.size() || (Next != tkSeparator && Next != tkSpecialChar))
         return ScanAnyToken();
     TakeCommonToken(tkWord, Start, End);
 }
 
 KS51_INLINE void TQueryParserComp::TakeCommonToken(TTokenKind Kind, std::size_t Start,
                                                    std::size_t End) {
-    if (InDialect()) {
-        if (MayEndStatement(Kind, Start, End)) return TakeDialectCandidate(Kind, Start, End);
-    } else if (IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start))) {
-        return TakeCommonDelimiter(Kind, Start, End);
-    }
-    StoreCommonToken(Kind, Start, End, false);
+    if (InDialect()) return TakeDialectToken(Kind, Start, End);
+    if (FDelimiters.MayMatch(std::string_view(FScanText.data() + Start, End - Start)))
+        return TakeCandidate(Kind, Start, End);
+    StoreCommonToken(Kind, Start, End);
 }
 
 // What Store does, for a common token: building a TScan for it costs 3 % of a split.
 KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t Start,
-                                                    std::size_t End, bool Delimiter) {
+                                                    std::size_t End) {
     FScanPos = End;
     FTokenKind = Kind;
     FTokenStart = Start;
@@ -162,23 +180,32 @@ KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t
     FTokenStripped = false;
     FQuoteChar = ' ';
     if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
-    if (InDialect()) Track(Kind, Start, End, Delimiter);
 }
 
-// A common token that may end a dialect's statement, by the client's rules.
-KS51_NOINLINE void TQueryParserComp::TakeDialectCandidate(TTokenKind Kind, std::size_t Start,
-                                                          std::size_t End) {
+// A common token whose first byte and length are an entry's.
+KS51_NOINLINE void TQueryParserComp::TakeCandidate(TTokenKind Kind, std::size_t Start,
+                                                   std::size_t End) {
+    if (IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
+        return TakeCommonDelimiter(Kind, Start, End);
+    StoreCommonToken(Kind, Start, End);
+}
+
+// A common token in a dialect, which may end a statement by the client's rules and teaches
+// what the statement is.
+KS51_NOINLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t Start,
+                                                      std::size_t End) {
     std::size_t DelimiterEnd = End; // a delimiter may take the rest of its line
-    if (DialectDelimiter(Kind, Start, DelimiterEnd))
+    if (MayEndStatement(Kind, Start, End) && DialectDelimiter(Kind, Start, DelimiterEnd))
         return TakeCommonDelimiter(Kind, Start, DelimiterEnd);
-    StoreCommonToken(Kind, Start, End, false);
+    StoreCommonToken(Kind, Start, End);
+    Track(Kind, Start, End, false);
 }
 
 KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
                                                          std::size_t End) {
     const std::size_t Size = FScanText.size();
     if (FOnStatementDelimiter) MakeRoomForStatement(Start, End >= Size);
-    StoreCommonToken(Kind, Start, End, true);
+    StoreCommonToken(Kind, Start, End); // the report closes the statement: nothing to learn
     // A GO that took its repeat count may have taken the text's last character: the end
     // flag rises with it, as TakeMore raises it on the other path.
     if (End >= Size) FEndOfText = true;

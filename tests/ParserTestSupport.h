@@ -2,6 +2,8 @@
 // rendered as readable strings so that a failing row prints what it saw.
 #pragma once
 
+#include "BlockClassifier.h"
+#include "StageOne.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
 #include <optional>
@@ -25,12 +27,37 @@ struct ParserSettings {
     ParserSettings& Delimiters(TStringList V) { return StatementDelimiters = std::move(V), *this; }
 };
 
-// Tests reach into the component for what no user can set: a word count near its limit, and
-// a scanner held to one character at a time (no runs, no common-token path).
+// Tests reach into the component for what no user can set: a word count near its limit, a
+// scanner held to one character at a time (no runs, no common-token path), and the block
+// classifier its runs read, which the processor otherwise chooses.
 struct TQueryParserCompTestAccess {
     static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
     static void SetStepByStep(TQueryParserComp& Parser, bool On) { Parser.FStepByStep = On; }
+    static void SetClassifier(TQueryParserComp& Parser, TClassifyBlocks Classify) {
+        Parser.FStageOne->SetClassifier(Classify);
+    }
 };
+
+struct ClassifierRow {
+    const char* Name;
+    TClassifyBlocks Classify;
+};
+
+// Every block classifier the build has and this processor runs.
+inline std::vector<ClassifierRow> Classifiers() {
+    std::vector<ClassifierRow> Rows{{"Swar", BlockClassifier::Swar}};
+    if (BlockClassifier::Sse2 != nullptr) Rows.push_back({"Sse2", BlockClassifier::Sse2});
+    if (BlockClassifier::HasAvx2()) Rows.push_back({"Avx2", BlockClassifier::Avx2});
+    return Rows;
+}
+
+// The ones the scanner runs on: the portable one, and the processor's best where it differs.
+inline std::vector<ClassifierRow> ScannerClassifiers() {
+    std::vector<ClassifierRow> Rows{{"Portable", BlockClassifier::Portable()}};
+    if (BlockClassifier::Best() != BlockClassifier::Portable())
+        Rows.push_back({"Best", BlockClassifier::Best()});
+    return Rows;
+}
 
 inline ParserSettings Settings() {
     return {};
@@ -118,8 +145,10 @@ template <typename Parser> std::vector<std::string> Trace(Parser& P, bool Words)
 // A whole scan of Text in a dialect (statements reported, the last one at the end of the
 // text), taken in runs or held to one character at a time, and the end flag after it.
 inline std::vector<std::string> DialectTrace(TSQLDialect Dialect, const std::string& Text,
-                                             bool StepByStep, bool Remove = false) {
+                                             bool StepByStep, bool Remove = false,
+                                             TClassifyBlocks Classify = nullptr) {
     TQueryParserComp Parser(nullptr);
+    if (Classify != nullptr) TQueryParserCompTestAccess::SetClassifier(Parser, Classify);
     Parser.SetDialect(Dialect);
     Parser.SetRemoveStrDelimiter(Remove);
     Parser.SetIsEOFStmtDelimiter(true);

@@ -7,21 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <type_traits>
 
 namespace {
-
-struct ClassifierRow {
-    const char* Name;
-    TClassifyBlocks Classify;
-};
-
-// Every classifier the build has and this processor runs.
-std::vector<ClassifierRow> Classifiers() {
-    std::vector<ClassifierRow> Rows{{"Swar", BlockClassifier::Swar}};
-    if (BlockClassifier::Sse2 != nullptr) Rows.push_back({"Sse2", BlockClassifier::Sse2});
-    if (BlockClassifier::HasAvx2()) Rows.push_back({"Avx2", BlockClassifier::Avx2});
-    return Rows;
-}
 
 class ClassifierTable : public ::testing::TestWithParam<ClassifierRow> {};
 
@@ -74,8 +62,10 @@ std::string LongTokensAt(std::size_t Offset) {
 
 template <typename Parser>
 std::vector<std::string> GenericTrace(const std::string& Text, const ParserSettings& Settings,
-                                      bool Words) {
+                                      bool Words, TClassifyBlocks Classify = nullptr) {
     Parser P(nullptr);
+    if constexpr (std::is_same_v<Parser, TQueryParserComp>)
+        if (Classify != nullptr) TQueryParserCompTestAccess::SetClassifier(P, Classify);
     try {
         Apply(P, Settings);
     } catch (const Exception&) {
@@ -85,8 +75,11 @@ std::vector<std::string> GenericTrace(const std::string& Text, const ParserSetti
     return Trace(P, Words);
 }
 
+// The scanner on long texts, with each classifier the processor runs (Swar is portable C++).
+class LongTexts : public ::testing::TestWithParam<ClassifierRow> {};
+
 // Tokens that cross blocks at every offset into a block, and the masks' refill (16 blocks).
-TEST(LongTexts, GenericRulesOnLongTokensAtEveryOffset) {
+TEST_P(LongTexts, GenericRulesOnLongTokensAtEveryOffset) {
     const ParserSettings Rows[] = {Settings().Quotes("'").EndEnds(),
                                    Settings().Quotes("'").Specials("+").Remove(),
                                    Settings().Quotes("*").Specials("/")};
@@ -99,14 +92,14 @@ TEST(LongTexts, GenericRulesOnLongTokensAtEveryOffset) {
         const std::string Text = LongTokensAt(Offset);
         const ParserSettings& S = Rows[Offset % 3];
         const bool Words = Offset % 5 == 0;
-        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words),
+        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words, GetParam().Classify),
                   GenericTrace<TReferenceParser>(Text, S, Words))
             << "offset " << Offset;
     }
 }
 
 // Long random texts of the characters every rule turns on, against the reference.
-TEST(LongTexts, GenericRulesOnLongRandomTexts) {
+TEST_P(LongTexts, GenericRulesOnLongRandomTexts) {
     const std::string Alphabet = "ab'\"*-/ ;,\r\n\tGOx+";
     std::mt19937 Random(1216);
     for (int I = 0; I < 300; ++I) {
@@ -123,7 +116,7 @@ TEST(LongTexts, GenericRulesOnLongRandomTexts) {
         if (Random() % 2 == 0) S.EndEnds();
         if (Random() % 4 == 0) S.Delimiters({"x", "", "--"});
         const bool Words = Random() % 3 == 0;
-        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words),
+        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words, GetParam().Classify),
                   GenericTrace<TReferenceParser>(Text, S, Words))
             << "text " << Quoted(Text);
     }
@@ -131,7 +124,7 @@ TEST(LongTexts, GenericRulesOnLongRandomTexts) {
 
 // Each client's rules, taken in runs, give what they give one character at a time on long
 // texts of the characters the clients treat specially.
-TEST(LongTexts, DialectsAsOneCharacterAtATime) {
+TEST_P(LongTexts, DialectsAsOneCharacterAtATime) {
     const std::string Alphabet = "ab GO\n\r;'\"`[]$E#-/*\\.()qN{}!:@2";
     std::mt19937 Random(2026);
     for (int I = 0; I < 250; ++I) {
@@ -140,13 +133,17 @@ TEST(LongTexts, DialectsAsOneCharacterAtATime) {
             const char C = Alphabet[Random() % Alphabet.size()];
             Text.append(Random() % 5 == 0 ? 1 + Random() % 80 : 1, C);
         }
-        const auto Dialect = static_cast<TSQLDialect>(1 + I % 6); // every dialect but the generic rules
-        ASSERT_EQ(DialectTrace(Dialect, Text, false), DialectTrace(Dialect, Text, true))
+        const auto Dialect =
+            static_cast<TSQLDialect>(1 + I % 6); // every dialect but the generic rules
+        ASSERT_EQ(DialectTrace(Dialect, Text, false, false, GetParam().Classify),
+                  DialectTrace(Dialect, Text, true))
             << "dialect " << Dialect << " text " << Quoted(Text);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Classifiers, ClassifierTable, ::testing::ValuesIn(Classifiers()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Classifiers, LongTexts, ::testing::ValuesIn(Classifiers()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -802,8 +802,8 @@ TEST(Dialect, ResetForgetsTheClientsDelimiter) {
 }
 
 // The runs and the common-token path give exactly what the rules give one character at a
-// time, in every dialect: on the fixtures above and on texts made of the characters that the
-// dialects treat specially.
+// time, in every dialect, with the portable classifier and the processor's best: on the fixtures
+// above and on texts made of the characters that the dialects treat specially.
 TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     std::vector<std::pair<TSQLDialect, std::string>> Texts;
     for (const SplitRow& Row : SplitRows)
@@ -816,11 +816,13 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
             C = Alphabet[Random() % Alphabet.size()];
         Texts.emplace_back(static_cast<TSQLDialect>(1 + Random() % 6), Text);
     }
+    const std::vector<ClassifierRow> Versions = ScannerClassifiers();
     for (const auto& [Dialect, Text] : Texts) {
         for (const bool Remove : {false, true}) {
-            ASSERT_EQ(DialectTrace(Dialect, Text, false, Remove),
-                      DialectTrace(Dialect, Text, true, Remove))
-                << "dialect " << Dialect << " text " << Quoted(Text);
+            const std::vector<std::string> Expected = DialectTrace(Dialect, Text, true, Remove);
+            for (const ClassifierRow& Version : Versions)
+                ASSERT_EQ(DialectTrace(Dialect, Text, false, Remove, Version.Classify), Expected)
+                    << Version.Name << ": dialect " << Dialect << " text " << Quoted(Text);
         }
     }
 }

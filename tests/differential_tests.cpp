@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <type_traits>
 
 namespace {
 
@@ -24,8 +25,11 @@ std::string Describe(const Case& C) {
            std::to_string(C.Words);
 }
 
-template <typename Parser> std::vector<std::string> Scan(const Case& C) {
+template <typename Parser>
+std::vector<std::string> Scan(const Case& C, TClassifyBlocks Classify = nullptr) {
     Parser P(nullptr);
+    if constexpr (std::is_same_v<Parser, TQueryParserComp>)
+        if (Classify != nullptr) TQueryParserCompTestAccess::SetClassifier(P, Classify);
     P.SetStatementDelimiters(C.StatementDelimiters);
     try {
         P.SetStringDelimiters(C.StringDelimiters);
@@ -40,8 +44,10 @@ template <typename Parser> std::vector<std::string> Scan(const Case& C) {
     return Trace(P, C.Words);
 }
 
-// Texts built from the characters every rule turns on, so that short texts meet them all.
+// Texts built from the characters every rule turns on, so that short texts meet them all;
+// the component's runs read the portable classifier's masks and the processor's best.
 TEST(Differential, ScannerMatchesOneCharacterAtATime) {
+    const std::vector<ClassifierRow> Versions = ScannerClassifiers();
     const std::string Alphabet = "ab'#\"*-/ ;,\r\n\tGgOo+x";
     std::mt19937 Random(2026);
     const auto Pick = [&](std::size_t N) { return Random() % N; };
@@ -59,7 +65,10 @@ TEST(Differential, ScannerMatchesOneCharacterAtATime) {
         C.Count = Pick(2) == 0;
         C.EOFEnds = Pick(2) == 0;
         C.Words = Pick(3) == 0;
-        ASSERT_EQ(Scan<TQueryParserComp>(C), Scan<TReferenceParser>(C)) << Describe(C);
+        const std::vector<std::string> Expected = Scan<TReferenceParser>(C);
+        for (const ClassifierRow& Version : Versions)
+            ASSERT_EQ(Scan<TQueryParserComp>(C, Version.Classify), Expected)
+                << Version.Name << ": " << Describe(C);
     }
 }
 

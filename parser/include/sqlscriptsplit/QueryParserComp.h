@@ -62,6 +62,8 @@ public:
     }
     // Whether the token equals an entry, a-z and A-Z alike. Entries: the list it was built from.
     bool Matches(std::string_view Token, const TStringList& Entries) const;
+    // Whether it may: its first byte and length are an entry's.
+    bool MayMatch(std::string_view Token) const;
 
 private:
     static bool Compare(std::string_view Token, const TStringList& Entries);
@@ -273,8 +275,9 @@ private:
     void TakeLongWord(std::size_t Start);
     void TakeCommonWord(std::size_t Start, std::size_t End);
     void TakeCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
-    void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
-    void TakeDialectCandidate(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void TakeCandidate(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void TakeDialectToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TakeCommonDelimiter(TTokenKind Kind, std::size_t Start, std::size_t End);
     void ClassesChanged();
     void ScanAnyToken();
