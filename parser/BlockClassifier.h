@@ -19,6 +19,7 @@ struct TBlockMasks {
     std::uint64_t Quote;     // a string delimiter
     std::uint64_t Star;      // "*", which may close a block comment
     std::uint64_t Slash;     // "/", which may open a nested one
+    std::uint64_t Common;    // a token of its own with no other meaning: a separator, an operator
 };
 
 // The bytes to look for, each with its class byte: the masks it sets, one bit each as below,
@@ -31,6 +32,7 @@ struct TClassifierProgram {
         mStar = 8,
         mSlash = 16,
         mAny = 32,
+        mCommon = 64,
     };
     std::array<unsigned char, 256> Bytes{};
     std::array<unsigned char, 256> Classes{};

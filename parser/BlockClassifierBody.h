@@ -29,6 +29,7 @@ KS51_TARGET inline TBlockMasks ClassifyBlock(const unsigned char* P,
         Out.Quote |= TVec::HighBits<5>(Class[Part]) << Shift;
         Out.Star |= TVec::HighBits<4>(Class[Part]) << Shift;
         Out.Slash |= TVec::HighBits<3>(Class[Part]) << Shift;
+        Out.Common |= TVec::HighBits<1>(Class[Part]) << Shift;
     }
     return Out;
 }

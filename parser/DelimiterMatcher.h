@@ -41,6 +41,10 @@ KS51_ALWAYS_INLINE bool TDelimiterMatcher::MayMatch(std::string_view Token) cons
     return (Lengths & LengthBit(Token.size())) != 0;
 }
 
+inline bool TDelimiterMatcher::MayStartWith(unsigned char B) const {
+    return FLengths[ParserText::UpperAZ[B]] != 0;
+}
+
 KS51_ALWAYS_INLINE bool TDelimiterMatcher::Matches(std::string_view Token,
                                                    const TStringList& Entries) const {
     return MayMatch(Token) && (Token.empty() || Compare(Token, Entries));

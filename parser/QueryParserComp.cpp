@@ -41,6 +41,7 @@ KS51_NOINLINE void TQueryParserComp::ForgetVariableSteps() noexcept {
 
 void TQueryParserComp::RebuildDelimiters() noexcept {
     FDelimiters.Build(FStatementDelimiters);
+    RebuildTokenStarts();
 }
 
 void TQueryParserComp::SetStringDelimiters(const std::string& Value) {
@@ -138,6 +139,7 @@ void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
     FScanText = std::move(Value);
     FStageOne->Forget();
+    ForgetAhead();
     ResetState();
 }
 
@@ -170,10 +172,34 @@ void TQueryParserComp::RebuildClasses() {
     ClassesChanged();
 }
 
+// What a token's first byte makes of it follows the classes and the delimiters; tokens found
+// ahead no longer hold.
+void TQueryParserComp::RebuildTokenStarts() {
+    for (std::size_t B = 0; B < 256; ++B) {
+        FTokenStarts[B] = CommonKinds[FClass[B]];
+        if (FTokenStarts[B] != NotCommon && FDelimiters.MayStartWith(static_cast<unsigned char>(B)))
+            FTokenStarts[B] |= StartsCandidate;
+    }
+    FPlainQuote = NoChar;
+    if (!InDialect() && FStringDelimiters.size() == 1 &&
+        FClass[static_cast<unsigned char>(FStringDelimiters[0])] == ccQuote) {
+        FPlainQuote = static_cast<unsigned char>(FStringDelimiters[0]);
+        FPlainStringStart = tkString;
+        if (FDelimiters.MayStartWith(static_cast<unsigned char>(FPlainQuote)))
+            FPlainStringStart |= StartsCandidate;
+    }
+    ForgetAhead();
+}
+
 // The masks stage one makes follow the classes.
 void TQueryParserComp::ClassesChanged() {
-    FStageOne->SetClasses([this](std::size_t B) { return FClass[B]; }, ccSeparator, ccLineBreak,
-                          ccQuote, ccStar, ccSlash);
+    RebuildTokenStarts();
+    FStageOne->SetClasses([this](std::size_t B) { return FClass[B]; },
+                          [this](std::size_t B) {
+                              const unsigned char Kind = CommonKinds[FClass[B]];
+                              return Kind == tkSeparator || Kind == tkSpecialChar;
+                          },
+                          ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
 }
 
 // The client's delimiter's first character stops words and separators for a look at it; off
@@ -195,6 +221,7 @@ void TQueryParserComp::ResetState() {
     TClientVariables Variables = FStartingVariables;
     FVariables.swap(Variables); // nothing below can fail
     FScanPos = 0;
+    ForgetAhead();
     FEndOfText = false;
     FState = ssCode;
     FCurrentDelimiter = NoChar;
@@ -253,6 +280,7 @@ void TQueryParserComp::ScanAnyToken() {
         return;
     }
     if (FScanText.empty()) Fail(NoTextMessage);
+    ForgetAhead(); // the tokens found ahead follow a common token only
 
     // The token is scanned on a copy of the state, which is stored back only after all
     // that can fail (stripping, room for the statement): a failure changes nothing.

@@ -100,15 +100,32 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 // -----------------
 // Most tokens of a script are a separator, an operator (a special character) or a word that
 // one of them ends, in Code, away from the end of the text, and are not statement delimiters.
-// NextToken stores them here in a few steps, which the rules above reduce to for them;
-// anything else goes to the state machine (ScanAnyToken), and a delimiter to its report. The
-// differential test and the fuzz target hold both to the one-character rules. Every rare way
-// out is a tail call, so that the common one saves no registers. (Choosing the token's end
-// without a branch, by looking up a word's end for every token, made A 30 % slower.)
+// The rules above reduce to a few steps for them: they are found ahead, a block at a time, from
+// the block classifier's masks, and NextToken takes the next one found, in a few stores.
+// Anything else goes to the state machine (ScanAnyToken), and a delimiter to its report. The
+// differential test and the fuzz target hold both to the one-character rules.
+//
+// Where tokens end, in a block whose bytes are all in common tokens: after every byte of a
+// class (a separator or an operator is one byte), and after a word's last byte, the one
+// before a byte of a class:
+//
+//     Ends = Any | Any >> 1 | (the next block's first byte has a class) << 63
+//
+// Taking those ends in order, each token's kind follows from its first byte's class. The
+// tokens found stop before the first one that is not common (a quote, a comment opener, a
+// dialect's character, a word that one of these ends), at the block's end, and short of the
+// text's last character, whose end flag is TakeChar's to raise.
+//
+// Why found ahead: a branch per token on its kind is mispredicted at every other token, and
+// the masks give every end of a block at once; one token per call costs the call only a few
+// stores. (Choosing one token's end without a branch, by looking up a word's end for every
+// token, made A 30 % slower: the branch is the ends' loop's, once per block.)
 namespace ScanRules {
 // The common token a character of the given class starts (only a dialect marks characters
 // ccDialect); NotCommon for a quote, a comment opener, a dialect's character.
 constexpr unsigned char NotCommon = 0xff;
+// Added to a common kind in FTokenStarts: a statement delimiter starts with the byte.
+constexpr unsigned char StartsCandidate = 0x80;
 constexpr std::array<unsigned char, 256> CommonKinds = [] {
     std::array<unsigned char, 256> Kinds{};
     for (unsigned Class = 0; Class < 256; ++Class) {
@@ -126,39 +143,144 @@ constexpr std::array<unsigned char, 256> CommonKinds = [] {
 }();
 } // namespace ScanRules
 
+// The next common token found ahead, if the scan stands where it starts.
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
+    if (FAheadNext == FAheadCount || FAheadAt != FScanPos) return LookAhead();
+    const TAheadToken Token = FAhead[FAheadNext++];
+    const std::size_t Start = FScanPos;
+    FAheadAt = Token.End;
+    const auto Kind = static_cast<TTokenKind>(Token.Start & ~StartsCandidate);
+    if ((Token.Start & StartsCandidate) != 0 || InDialect())
+        return TakeRareAhead(Kind, Start, Token.End);
+    StoreCommonToken(Kind, Start, Token.End);
+}
+
+// Nothing found ahead where the scan stands: the state machine's token, or common tokens
+// found from here, or one common token alone (a word that crosses a block's end).
+KS51_NOINLINE void TQueryParserComp::LookAhead() {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const std::size_t Start = FScanPos;
     const std::size_t Size = FScanText.size();
     if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size || FStepByStep)
         return ScanAnyToken();
-    // A dialect looks at a statement's first token for its client's commands, where that
-    // token's first character may start one.
-    const char* Text = FScanText.data();
-    if (InDialect() && !FShape.HasCode &&
-        FRules->CommandStarts[static_cast<unsigned char>(Text[Start])])
-        return ScanAnyToken();
-    const unsigned char Kind = CommonKinds[ClassOf(Text[Start])];
+    if (StartsClientCommand(Start)) return ScanAnyToken();
+    FindCommonTokens(Start);
+    if (FAheadCount > 0) return TakeNextToken();
+    const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
     if (Kind != tkWord) return TakeCommonToken(static_cast<TTokenKind>(Kind), Start, Start + 1);
     // (The last character is TakeChar's to take.)
-    const std::size_t End = FStageOne->FirstOfInWindow(Start + 1, Size - 1, RunStops::AnyClass);
-    if (End == TStageOne::NotInWindow) return TakeLongWord(Start);
-    TakeCommonWord(Start, End);
+    const std::size_t End = FStageOne->FirstOf(FScanText, Start + 1, Size - 1, RunStops::AnyClass);
+    if (!EndsCommonWord(End)) return ScanAnyToken();
+    TakeCommonToken(tkWord, Start, End);
 }
 
-// A word whose run goes past the classified window.
-KS51_NOINLINE void TQueryParserComp::TakeLongWord(std::size_t Start) {
-    const std::size_t Last = FScanText.size() - 1;
-    TakeCommonWord(Start, FStageOne->FirstOf(FScanText, Start + 1, Last, RunStops::AnyClass));
+// A dialect looks at a statement's first token for its client's commands, where that token's
+// first character may start one.
+KS51_INLINE bool TQueryParserComp::StartsClientCommand(std::size_t Start) const {
+    return InDialect() && !FShape.HasCode &&
+           FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])];
 }
 
 // A word is common when a separator or an operator ends it, short of the last character.
-KS51_INLINE void TQueryParserComp::TakeCommonWord(std::size_t Start, std::size_t End) {
+KS51_INLINE bool TQueryParserComp::EndsCommonWord(std::size_t End) const {
     const unsigned char Next = CommonKinds[ClassOf(FScanText[End])];
-    if (End + 1 >= FScanText.size() || (Next != tkSeparator && Next != tkSpecialChar))
+    return End + 1 < FScanText.size() && static_cast<unsigned>(Next == tkSeparator) +
+                                             static_cast<unsigned>(Next == tkSpecialChar);
+}
+
+// The common tokens from Start, which one starts, block by block while the ring has room for
+// a block's; see the top of this section. Bit I of a mask stands for its block's byte I.
+KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
+    const char* Text = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    constexpr std::uint64_t All = ~std::uint64_t{0};
+    unsigned Count = 0;
+    std::size_t From = Start; // where the next token starts; before Base if a word goes on
+    for (std::size_t Base = Start / 64 * 64; Base < Size && Count + 64 <= FAhead.size();
+         Base += 64) {
+        const TBlockMasks& M = FStageOne->MasksAt(FScanText, Base / 64);
+        const std::uint64_t Any = M.Any;
+        const std::uint64_t Common = M.Common;
+        // Bytes that are no common token, and the text's last one, which TakeChar takes.
+        std::uint64_t Stops = Any & ~Common;
+        if (Size - 1 - Base < 64) Stops |= std::uint64_t{1} << (Size - 1 - Base);
+        // The next block's first byte ends a word at this block's end, or is a stop (at 64),
+        // or a word goes on past the end (no stop: 65).
+        std::uint64_t NextEnds = 0;
+        unsigned NextStop = 65;
+        if (Base + 64 < Size) {
+            const unsigned char Next =
+                Base + 64 == Size - 1 ? NotCommon : CommonKinds[ClassOf(Text[Base + 64])];
+            if (Next == tkSeparator || Next == tkSpecialChar)
+                NextEnds = std::uint64_t{1} << 63;
+            else if (Next == NotCommon)
+                NextStop = 64;
+        }
+        const std::uint64_t Ends = Any | Any >> 1 | NextEnds;
+        while (From < Base + 64) {
+            const std::uint64_t Ahead = From > Base ? All << (From - Base) : All;
+            const unsigned Stop = (Stops & Ahead) != 0
+                                      ? static_cast<unsigned>(std::countr_zero(Stops & Ahead))
+                                      : NextStop;
+            // Every token before the stop but a word right before it.
+            std::uint64_t Take = Ends & Ahead;
+            if (Stop <= 64) {
+                const std::uint64_t Before = Stop <= 1 ? 0 : All >> (65 - Stop); // below Stop - 1
+                Take &= Stop == 0 ? 0 : Before | (Common & std::uint64_t{1} << (Stop - 1));
+            }
+            for (; Take != 0; Take &= Take - 1) {
+                const std::size_t End = Base + static_cast<std::size_t>(std::countr_zero(Take)) + 1;
+                FAhead[Count++] = {End, FTokenStarts[static_cast<unsigned char>(Text[From])]};
+                From = End;
+            }
+            if (Stop == 65 || (Stop == 64 && From == Base + 64)) break; // on in the next block
+            if (From != Base + Stop) return KeepAhead(Start, Count);    // a word before a stop
+            const std::size_t End = PlainStringEnd(From);
+            if (End == 0) return KeepAhead(Start, Count);
+            FAhead[Count++] = {End, FPlainStringStart};
+            From = End;
+        }
+        // (A string that ended in a later block: its masks are next.)
+        if (From >= Base + 128) Base = From / 64 * 64 - 64;
+    }
+    KeepAhead(Start, Count);
+}
+
+KS51_INLINE void TQueryParserComp::KeepAhead(std::size_t Start, unsigned Count) {
+    FAheadNext = 0;
+    FAheadCount = Count;
+    FAheadAt = Start;
+}
+
+// Where a string that opens at At ends, when it is plain: one quote character listed once,
+// which opens at At and closes at the next one that is not doubled, with no line break
+// between, short of the text's last character. 0 otherwise: the state machine takes it.
+KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
+    const char* Text = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    const char Quote = static_cast<char>(FPlainQuote);
+    if (FPlainQuote == NoChar || FRemoveStrDelimiter || Text[At] != Quote) return 0;
+    // A doubled quote opens no string.
+    if (At + 1 >= Size || Text[At + 1] == Quote) return 0;
+    for (std::size_t Pos = At + 1;;) {
+        const std::size_t Close =
+            FStageOne->FirstOf(FScanText, Pos, Size - 1, RunStops::QuoteOrLineBreak);
+        // A line break ends it, which belongs to no token; the last character is TakeChar's.
+        if (Close >= Size - 1 || Text[Close] != Quote) return 0;
+        if (Text[Close + 1] != Quote) return Close + 1;
+        Pos = Close + 2; // doubled: text of the string, both quotes
+    }
+}
+
+// A common token found ahead that may be a statement delimiter, or any in a dialect.
+KS51_NOINLINE void TQueryParserComp::TakeRareAhead(TTokenKind Kind, std::size_t Start,
+                                                   std::size_t End) {
+    if (StartsClientCommand(Start)) {
+        ForgetAhead();
         return ScanAnyToken();
-    TakeCommonToken(tkWord, Start, End);
+    }
+    TakeCommonToken(Kind, Start, End);
 }
 
 KS51_INLINE void TQueryParserComp::TakeCommonToken(TTokenKind Kind, std::size_t Start,
@@ -178,8 +300,12 @@ KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t
     FTokenLength = End - Start;
     FTokenCached = false;
     FTokenStripped = false;
-    FQuoteChar = ' ';
-    if (Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
+    // (Without branches: the kinds alternate, and a branch on them is mispredicted.)
+    const bool String = Kind == tkString;
+    FQuoteChar = String ? FScanText[Start] : ' ';
+    FCurrentDelimiter = String ? NoChar : FCurrentDelimiter; // as a string's close leaves it
+    FWordCount += static_cast<int32_t>(Kind == tkWord) &
+                  static_cast<int32_t>(FWordCount != std::numeric_limits<int32_t>::max());
 }
 
 // A common token whose first byte and length are an entry's.
@@ -203,6 +329,9 @@ KS51_NOINLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size
 
 KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
                                                          std::size_t End) {
+    // A client's report may change what is common from here (COPY data); the generic rules'
+    // handler can only through the setters, which forget what was found.
+    if (InDialect()) ForgetAhead();
     const std::size_t Size = FScanText.size();
     if (FOnStatementDelimiter) MakeRoomForStatement(Start, End >= Size);
     StoreCommonToken(Kind, Start, End); // the report closes the statement: nothing to learn

@@ -47,10 +47,12 @@ class TStageOne {
 public:
     explicit TStageOne(TClassifyBlocks Classify) : FClassify(Classify) {}
 
-    // The scanner's classes changed (ClassOf: its class bits per byte): what the masks hold.
-    template <typename ClassOf>
-    void SetClasses(ClassOf Class, unsigned char Separator, unsigned char LineBreak,
-                    unsigned char Quote, unsigned char Star, unsigned char Slash) {
+    // The scanner's classes changed (ClassOf: its class bits per byte; IsCommon: whether a byte
+    // is a token of its own with no other meaning): what the masks hold.
+    template <typename ClassOf, typename IsCommon>
+    void SetClasses(ClassOf Class, IsCommon Common, unsigned char Separator,
+                    unsigned char LineBreak, unsigned char Quote, unsigned char Star,
+                    unsigned char Slash) {
         std::array<unsigned char, 256> MasksOf{};
         for (std::size_t B = 0; B < 256; ++B) {
             const unsigned char C = Class(B);
@@ -62,6 +64,7 @@ public:
             if ((C & Quote) != 0) M |= TP::mQuote;
             if ((C & Star) != 0) M |= TP::mStar;
             if ((C & Slash) != 0) M |= TP::mSlash;
+            if (Common(B)) M |= TP::mCommon;
             MasksOf[B] = M;
         }
         FProgram = TClassifierProgram::FromMasks(MasksOf);
@@ -81,7 +84,7 @@ public:
                                           std::size_t Last, Stops Stop) {
         while (Pos < Last) {
             const std::size_t Block = Pos / 64;
-            const std::uint64_t Bits = Stop(MasksOf(Text, Block)) >> (Pos % 64);
+            const std::uint64_t Bits = Stop(MasksAt(Text, Block)) >> (Pos % 64);
             if (Bits != 0)
                 return std::min(Pos + static_cast<std::size_t>(std::countr_zero(Bits)), Last);
             Pos = (Block + 1) * 64;
@@ -89,28 +92,14 @@ public:
         return Last;
     }
 
-    // As FirstOf, over the blocks the window holds: NotInWindow when the run goes past them.
-    static constexpr std::size_t NotInWindow = ~std::size_t{0};
-    template <typename Stops>
-    KS51_STAGE_INLINE std::size_t FirstOfInWindow(std::size_t Pos, std::size_t Last,
-                                                  Stops Stop) const {
-        while (Pos < Last) {
-            const std::size_t Block = Pos / 64;
-            if (Block - FFirst >= FCount) return NotInWindow;
-            const std::uint64_t Bits = Stop(FWindow[Block - FFirst]) >> (Pos % 64);
-            if (Bits != 0)
-                return std::min(Pos + static_cast<std::size_t>(std::countr_zero(Bits)), Last);
-            Pos = (Block + 1) * 64;
-        }
-        return Last;
-    }
-
-private:
-    KS51_STAGE_INLINE const TBlockMasks& MasksOf(const std::string& Text, std::size_t Block) {
+    // The masks of a block of the text, classified as needed.
+    KS51_STAGE_INLINE const TBlockMasks& MasksAt(const std::string& Text, std::size_t Block) {
         // (Unsigned: a block before the window wraps round to a large number.)
         if (Block - FFirst >= FCount) Refill(Text, Block);
         return FWindow[Block - FFirst];
     }
+
+private:
     // The window moves a window at a time as the scan goes forward; a scan sent back (a new
     // text, Reset) starts it again where it stands.
     KS51_STAGE_NOINLINE void Refill(const std::string& Text, std::size_t Block) {

@@ -20,8 +20,7 @@ TEST_P(ClassifierTable, MasksAreTheClassesOfEveryByte) {
     for (int Round = 0; Round < 40; ++Round) {
         std::array<unsigned char, 256> MasksOf{};
         for (int I = 0; I < 1 + Round; ++I) {
-            const unsigned char M = static_cast<unsigned char>(Random() % 33);
-            MasksOf[Random() % 256] = M == 32 ? static_cast<unsigned char>(TP::mAny) : M;
+            MasksOf[Random() % 256] = static_cast<unsigned char>(Random() % 128);
         }
         const TP Program = TP::FromMasks(MasksOf);
         for (std::size_t Size = 1; Size <= 200; Size += 1 + static_cast<std::size_t>(Round % 7)) {
@@ -41,6 +40,7 @@ TEST_P(ClassifierTable, MasksAreTheClassesOfEveryByte) {
                 ASSERT_EQ(Bit(B.Quote), (M & TP::mQuote) != 0 ? 1U : 0U) << "byte " << I;
                 ASSERT_EQ(Bit(B.Star), (M & TP::mStar) != 0 ? 1U : 0U) << "byte " << I;
                 ASSERT_EQ(Bit(B.Slash), (M & TP::mSlash) != 0 ? 1U : 0U) << "byte " << I;
+                ASSERT_EQ(Bit(B.Common), (M & TP::mCommon) != 0 ? 1U : 0U) << "byte " << I;
             }
         }
     }

@@ -64,6 +64,8 @@ public:
     bool Matches(std::string_view Token, const TStringList& Entries) const;
     // Whether it may: its first byte and length are an entry's.
     bool MayMatch(std::string_view Token) const;
+    // Whether a token that starts with B may.
+    bool MayStartWith(unsigned char B) const;
 
 private:
     static bool Compare(std::string_view Token, const TStringList& Entries);
@@ -112,7 +114,10 @@ public:
     const std::string& SpecialCharacters() const { return FSpecialCharacters; }
     void SetSpecialCharacters(const std::string& Value);
     bool RemoveStrDelimiter() const { return FRemoveStrDelimiter; }
-    void SetRemoveStrDelimiter(bool Value) { FRemoveStrDelimiter = Value; }
+    void SetRemoveStrDelimiter(bool Value) {
+        FRemoveStrDelimiter = Value;
+        ForgetAhead();
+    }
     bool CountFromStatement() const { return FCountFromStatement; }
     void SetCountFromStatement(bool Value) { FCountFromStatement = Value; }
     // The text is kept once: FScanText is both the scan buffer and the property's value. A
@@ -272,8 +277,15 @@ private:
     void ResetState();
     void RebuildClasses();
     void TakeNextToken();
-    void TakeLongWord(std::size_t Start);
-    void TakeCommonWord(std::size_t Start, std::size_t End);
+    void LookAhead();
+    bool StartsClientCommand(std::size_t Start) const;
+    bool EndsCommonWord(std::size_t End) const;
+    void FindCommonTokens(std::size_t Start);
+    void KeepAhead(std::size_t Start, unsigned Count);
+    std::size_t PlainStringEnd(std::size_t At);
+    void TakeRareAhead(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void ForgetAhead() { FAheadNext = FAheadCount = 0; }
+    void RebuildTokenStarts();
     void TakeCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TakeCandidate(TTokenKind Kind, std::size_t Start, std::size_t End);
@@ -468,6 +480,23 @@ private:
     // The classifier's masks of the text, which the runs of the state machine read; follows
     // FClass and the text.
     std::unique_ptr<TStageOne> FStageOne;
+    // Common tokens found ahead of the scan (ScanRules.h), taken while the scan stands where
+    // the next one starts (FAheadAt); forgotten when what makes a token common changes.
+    struct TAheadToken {
+        std::size_t End;
+        unsigned char Start; // FTokenStarts of its first byte
+    };
+    std::array<TAheadToken, 128> FAhead{};
+    // Per byte, the kind of common token it starts (or NotCommon), and StartsCandidate if a
+    // statement delimiter starts with it.
+    std::array<unsigned char, 256> FTokenStarts{};
+    unsigned FAheadNext = 0;
+    unsigned FAheadCount = 0;
+    std::size_t FAheadAt = 0;
+    // The string delimiter when strings are plain: one character listed once, with no other
+    // meaning, in the generic rules. NoChar otherwise.
+    int FPlainQuote = NoChar;
+    unsigned char FPlainStringStart = 0; // as FTokenStarts, for a plain string
 
     friend struct TQueryParserCompTestAccess; // tests only: a word count near its limit
 };
