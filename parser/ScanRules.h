@@ -298,12 +298,14 @@ KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t
     FTokenKind = Kind;
     FTokenStart = Start;
     FTokenLength = End - Start;
-    FTokenCached = false;
     FTokenStripped = false;
-    // (Without branches: the kinds alternate, and a branch on them is mispredicted.)
-    const bool String = Kind == tkString;
-    FQuoteChar = String ? FScanText[Start] : ' ';
-    FCurrentDelimiter = String ? NoChar : FCurrentDelimiter; // as a string's close leaves it
+    FTokenCached = false;
+    FQuoteChar = ' ';
+    if (Kind == tkString) {
+        FQuoteChar = FScanText[Start];
+        FCurrentDelimiter = NoChar; // as a string's close leaves it
+    }
+    // (Without a branch: words and the rest alternate, and a branch on them is mispredicted.)
     FWordCount += static_cast<int32_t>(Kind == tkWord) &
                   static_cast<int32_t>(FWordCount != std::numeric_limits<int32_t>::max());
 }

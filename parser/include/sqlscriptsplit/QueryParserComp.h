@@ -392,12 +392,13 @@ private:
     TTokenKind FTokenKind = tkString;
     std::size_t FTokenStart = 0;
     std::size_t FTokenLength = 0;
+    // (Side by side, as every token stores them.)
     bool FTokenStripped = false;
+    mutable bool FTokenCached = false;
+    char FQuoteChar = '\0';
     // Filled from the text when Token() is read: most tokens are only tested, never read.
     mutable std::string FToken;
-    mutable bool FTokenCached = false;
     int32_t FWordCount = 0;
-    char FQuoteChar = '\0';
     std::size_t FStatementStart = 0;
     // Pieces of the statement under way that are not its text: a client's commands that ran
     // in its middle. Rare; room for one more is made before a token is stored.
