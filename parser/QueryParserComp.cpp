@@ -139,6 +139,7 @@ void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
     FScanText = std::move(Value);
     FStageOne->Forget();
+    FAheadBlock = {};
     ForgetAhead();
     ResetState();
 }
@@ -188,6 +189,7 @@ void TQueryParserComp::RebuildTokenStarts() {
         if (FDelimiters.MayStartWith(static_cast<unsigned char>(FPlainQuote)))
             FPlainStringStart |= StartsCandidate;
     }
+    FAheadBlock = {};
     ForgetAhead();
 }
 
@@ -221,6 +223,7 @@ void TQueryParserComp::ResetState() {
     TClientVariables Variables = FStartingVariables;
     FVariables.swap(Variables); // nothing below can fail
     FScanPos = 0;
+    FAheadBlock = {};
     ForgetAhead();
     FEndOfText = false;
     FState = ssCode;

@@ -156,21 +156,40 @@ KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
 }
 
 // Nothing found ahead where the scan stands: the state machine's token, or common tokens
-// found from here, or one common token alone (a word that crosses a block's end).
+// found from here, or one common token alone. Every way out is a tail call: for a dialect
+// this is the common path, and it saves no registers.
 KS51_NOINLINE void TQueryParserComp::LookAhead() {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const std::size_t Start = FScanPos;
-    const std::size_t Size = FScanText.size();
-    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= Size || FStepByStep)
+    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= FScanText.size() ||
+        FStepByStep)
         return ScanAnyToken();
     if (StartsClientCommand(Start)) return ScanAnyToken();
+    // (A dialect's tokens are taken one at a time: its strings and comments, which end the
+    // tokens found ahead, come too often for finding them ahead to pay.)
+    if (!InDialect()) return FindAndTakeCommonTokens(Start);
+    TakeOneToken(Start);
+}
+
+KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) {
+    // (A token that is no common one, nor a plain string, starts none: not worth a look.)
+    const char First = FScanText[Start];
+    if (FTokenStarts[static_cast<unsigned char>(First)] == NotCommon &&
+        static_cast<unsigned char>(First) != FPlainQuote)
+        return ScanAnyToken();
     FindCommonTokens(Start);
     if (FAheadCount > 0) return TakeNextToken();
+    TakeOneToken(Start); // a word that crosses a block's end, or no common token
+}
+
+// The token at Start alone, if it is common.
+KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
     if (Kind != tkWord) return TakeCommonToken(static_cast<TTokenKind>(Kind), Start, Start + 1);
     // (The last character is TakeChar's to take.)
-    const std::size_t End = FStageOne->FirstOf(FScanText, Start + 1, Size - 1, RunStops::AnyClass);
+    const std::size_t End =
+        FStageOne->FirstOf(FScanText, Start + 1, FScanText.size() - 1, RunStops::AnyClass);
     if (!EndsCommonWord(End)) return ScanAnyToken();
     TakeCommonToken(tkWord, Start, End);
 }
@@ -199,25 +218,11 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
     std::size_t From = Start; // where the next token starts; before Base if a word goes on
     for (std::size_t Base = Start / 64 * 64; Base < Size && Count + 64 <= FAhead.size();
          Base += 64) {
-        const TBlockMasks& M = FStageOne->MasksAt(FScanText, Base / 64);
-        const std::uint64_t Any = M.Any;
-        const std::uint64_t Common = M.Common;
-        // Bytes that are no common token, and the text's last one, which TakeChar takes.
-        std::uint64_t Stops = Any & ~Common;
-        if (Size - 1 - Base < 64) Stops |= std::uint64_t{1} << (Size - 1 - Base);
-        // The next block's first byte ends a word at this block's end, or is a stop (at 64),
-        // or a word goes on past the end (no stop: 65).
-        std::uint64_t NextEnds = 0;
-        unsigned NextStop = 65;
-        if (Base + 64 < Size) {
-            const unsigned char Next =
-                Base + 64 == Size - 1 ? NotCommon : CommonKinds[ClassOf(Text[Base + 64])];
-            if (Next == tkSeparator || Next == tkSpecialChar)
-                NextEnds = std::uint64_t{1} << 63;
-            else if (Next == NotCommon)
-                NextStop = 64;
-        }
-        const std::uint64_t Ends = Any | Any >> 1 | NextEnds;
+        const TAheadBlock& Block = AheadBlock(Base);
+        const std::uint64_t Ends = Block.Ends;
+        const std::uint64_t Stops = Block.Stops;
+        const std::uint64_t Common = Block.Common;
+        const unsigned NextStop = Block.NextStop;
         while (From < Base + 64) {
             const std::uint64_t Ahead = From > Base ? All << (From - Base) : All;
             const unsigned Stop = (Stops & Ahead) != 0
@@ -245,6 +250,35 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
         if (From >= Base + 128) Base = From / 64 * 64 - 64;
     }
     KeepAhead(Start, Count);
+}
+
+// What a block's masks give the tokens found ahead, kept for the block the scan is in: a
+// token of another kind ends them, and the next call looks again from the same block.
+KS51_INLINE const TQueryParserComp::TAheadBlock& TQueryParserComp::AheadBlock(std::size_t Base) {
+    if (FAheadBlock.Base == Base) return FAheadBlock;
+    const char* Text = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    const TBlockMasks& M = FStageOne->MasksAt(FScanText, Base / 64);
+    TAheadBlock& B = FAheadBlock;
+    B.Base = Base;
+    B.Common = M.Common;
+    // Bytes that are no common token, and the text's last one, which TakeChar takes.
+    B.Stops = M.Any & ~M.Common;
+    if (Size - 1 - Base < 64) B.Stops |= std::uint64_t{1} << (Size - 1 - Base);
+    // The next block's first byte ends a word at this block's end, or is a stop (at 64), or
+    // a word goes on past the end (no stop: 65).
+    std::uint64_t NextEnds = 0;
+    B.NextStop = 65;
+    if (Base + 64 < Size) {
+        const unsigned char Next =
+            Base + 64 == Size - 1 ? NotCommon : CommonKinds[ClassOf(Text[Base + 64])];
+        if (Next == tkSeparator || Next == tkSpecialChar)
+            NextEnds = std::uint64_t{1} << 63;
+        else if (Next == NotCommon)
+            B.NextStop = 64;
+    }
+    B.Ends = M.Any | M.Any >> 1 | NextEnds;
+    return B;
 }
 
 KS51_INLINE void TQueryParserComp::KeepAhead(std::size_t Start, unsigned Count) {
@@ -320,8 +354,8 @@ KS51_NOINLINE void TQueryParserComp::TakeCandidate(TTokenKind Kind, std::size_t 
 
 // A common token in a dialect, which may end a statement by the client's rules and teaches
 // what the statement is.
-KS51_NOINLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t Start,
-                                                      std::size_t End) {
+KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t Start,
+                                                    std::size_t End) {
     std::size_t DelimiterEnd = End; // a delimiter may take the rest of its line
     if (MayEndStatement(Kind, Start, End) && DialectDelimiter(Kind, Start, DelimiterEnd))
         return TakeCommonDelimiter(Kind, Start, DelimiterEnd);

@@ -278,10 +278,14 @@ private:
     void RebuildClasses();
     void TakeNextToken();
     void LookAhead();
+    void FindAndTakeCommonTokens(std::size_t Start);
+    void TakeOneToken(std::size_t Start);
     bool StartsClientCommand(std::size_t Start) const;
     bool EndsCommonWord(std::size_t End) const;
     void FindCommonTokens(std::size_t Start);
     void KeepAhead(std::size_t Start, unsigned Count);
+    struct TAheadBlock;
+    const TAheadBlock& AheadBlock(std::size_t Base);
     std::size_t PlainStringEnd(std::size_t At);
     void TakeRareAhead(TTokenKind Kind, std::size_t Start, std::size_t End);
     void ForgetAhead() { FAheadNext = FAheadCount = 0; }
@@ -488,6 +492,14 @@ private:
         unsigned char Start; // FTokenStarts of its first byte
     };
     std::array<TAheadToken, 128> FAhead{};
+    struct TAheadBlock {
+        std::size_t Base = ~std::size_t{0}; // its first byte; none yet
+        std::uint64_t Ends = 0;             // bits of the bytes after which a token ends
+        std::uint64_t Stops = 0;            // bits of the bytes that are in no common token
+        std::uint64_t Common = 0;           // bits of separators and operators
+        unsigned NextStop = 0;              // 64 if the next block's first byte is a stop, else 65
+    };
+    TAheadBlock FAheadBlock;
     // Per byte, the kind of common token it starts (or NotCommon), and StartsCandidate if a
     // statement delimiter starts with it.
     std::array<unsigned char, 256> FTokenStarts{};
