@@ -143,15 +143,15 @@ constexpr std::array<unsigned char, 256> CommonKinds = [] {
 }();
 } // namespace ScanRules
 
-// The next common token found ahead, if the scan stands where it starts.
+// The next common token found ahead, if the scan stands where it starts. (Only the generic
+// rules find tokens ahead: SetDialect forgets them, as it changes the classes.)
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
     if (FAheadNext == FAheadCount || FAheadAt != FScanPos) return LookAhead();
     const TAheadToken Token = FAhead[FAheadNext++];
     const std::size_t Start = FScanPos;
     FAheadAt = Token.End;
     const auto Kind = static_cast<TTokenKind>(Token.Start & ~StartsCandidate);
-    if ((Token.Start & StartsCandidate) != 0 || InDialect())
-        return TakeRareAhead(Kind, Start, Token.End);
+    if ((Token.Start & StartsCandidate) != 0) return TakeCandidate(Kind, Start, Token.End);
     StoreCommonToken(Kind, Start, Token.End);
 }
 
@@ -305,16 +305,6 @@ KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
         if (Text[Close + 1] != Quote) return Close + 1;
         Pos = Close + 2; // doubled: text of the string, both quotes
     }
-}
-
-// A common token found ahead that may be a statement delimiter, or any in a dialect.
-KS51_NOINLINE void TQueryParserComp::TakeRareAhead(TTokenKind Kind, std::size_t Start,
-                                                   std::size_t End) {
-    if (StartsClientCommand(Start)) {
-        ForgetAhead();
-        return ScanAnyToken();
-    }
-    TakeCommonToken(Kind, Start, End);
 }
 
 KS51_INLINE void TQueryParserComp::TakeCommonToken(TTokenKind Kind, std::size_t Start,

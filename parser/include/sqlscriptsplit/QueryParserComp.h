@@ -287,7 +287,6 @@ private:
     struct TAheadBlock;
     const TAheadBlock& AheadBlock(std::size_t Base);
     std::size_t PlainStringEnd(std::size_t At);
-    void TakeRareAhead(TTokenKind Kind, std::size_t Start, std::size_t End);
     void ForgetAhead() { FAheadNext = FAheadCount = 0; }
     void RebuildTokenStarts();
     void TakeCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
