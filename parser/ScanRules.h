@@ -290,11 +290,14 @@ KS51_INLINE void TQueryParserComp::KeepAhead(std::size_t Start, unsigned Count) 
 // Where a string that opens at At ends, when it is plain: one quote character listed once,
 // which opens at At and closes at the next one that is not doubled, with no line break
 // between, short of the text's last character. 0 otherwise: the state machine takes it.
+// (A quote that the settings no longer list may still be current, left by a string that a
+// line break ended: then no quote opens a string until the state machine says otherwise.)
 KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     const char Quote = static_cast<char>(FPlainQuote);
     if (FPlainQuote == NoChar || FRemoveStrDelimiter || Text[At] != Quote) return 0;
+    if (FCurrentDelimiter != NoChar && FCurrentDelimiter != FPlainQuote) return 0;
     // A doubled quote opens no string.
     if (At + 1 >= Size || Text[At + 1] == Quote) return 0;
     for (std::size_t Pos = At + 1;;) {

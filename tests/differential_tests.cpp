@@ -4,6 +4,7 @@
 #include "ParserTestSupport.h"
 #include "ReferenceParser.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <type_traits>
@@ -71,5 +72,68 @@ TEST(Differential, ScannerMatchesOneCharacterAtATime) {
                 << Version.Name << ": " << Describe(C);
     }
 }
+
+// Settings changed between two calls, in the middle of a script whose tokens the component
+// has found ahead: what it found no longer holds.
+struct MidScanRow {
+    const char* Name;
+    std::string Quotes;
+    std::string Text;
+    int CallsBefore;
+    std::function<void(TQueryParserComp&)> Change;
+    std::function<void(TReferenceParser&)> ChangeReference;
+};
+
+// Both parsers get the same change; the macro keeps the two lambdas one text.
+#define BOTH(Body) [](TQueryParserComp& P) { Body; }, [](TReferenceParser& P) { Body; }
+
+const MidScanRow MidScanRows[] = {
+    // Regression: a string that a line break ended leaves its quote current, and while it is,
+    // another quote opens no string; the tokens found ahead took "'" for a string's opener.
+    {"QuoteLeftCurrentByAnUnclosedStringOutlivesItsSetting", "'\"", "\"ab\nx 'y' z 'w' v", 3,
+     BOTH(P.SetStringDelimiters("'"))},
+    {"StringsStrippedFromTheNextToken", "'", "a 'b' c 'd' e 'f' g", 2,
+     BOTH(P.SetRemoveStrDelimiter(true))},
+    {"QuotesGivenUp", "'", "a 'b c' d 'e f' g", 2, BOTH(P.SetStringDelimiters(""))},
+    {"OperatorsAdded", "", "a+b c+d e+f", 1, BOTH(P.SetSpecialCharacters("+"))},
+    {"DelimiterAdded", "'", "a x b 'x' c x d", 1, BOTH(P.StatementDelimiters().push_back("x"))},
+};
+
+void PrintTo(const MidScanRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class MidScan : public ::testing::TestWithParam<MidScanRow> {};
+
+template <typename Parser, typename Change>
+std::vector<std::string> TraceWithChange(const MidScanRow& Row, Change ChangeIt,
+                                         TClassifyBlocks Classify) {
+    Parser P(nullptr);
+    if constexpr (std::is_same_v<Parser, TQueryParserComp>)
+        TQueryParserCompTestAccess::SetClassifier(P, Classify);
+    P.SetStringDelimiters(Row.Quotes);
+    P.SetTextToParse(Row.Text);
+    std::vector<std::string> Seen;
+    for (int I = 0; I < Row.CallsBefore; ++I) {
+        P.NextToken();
+        Seen.push_back(Tok(P.Token(), P.TokenKind()));
+    }
+    ChangeIt(P);
+    for (const std::string& Line : Trace(P, false))
+        Seen.push_back(Line);
+    return Seen;
+}
+
+TEST_P(MidScan, ChangesWhatFollows) {
+    const MidScanRow& Row = GetParam();
+    const std::vector<std::string> Expected =
+        TraceWithChange<TReferenceParser>(Row, Row.ChangeReference, nullptr);
+    for (const ClassifierRow& Version : ScannerClassifiers())
+        EXPECT_EQ(TraceWithChange<TQueryParserComp>(Row, Row.Change, Version.Classify), Expected)
+            << Version.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MidScan, ::testing::ValuesIn(MidScanRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
