@@ -7,7 +7,8 @@
 //   NextWord calls;
 // - every reported statement is a trimmed piece of the text, and they come in text order;
 // - NextWord returns only the text of word tokens;
-// - the component's scanner gives exactly what the rules taken one character at a time give:
+// - the component's scanner gives exactly what the rules taken one character at a time give,
+//   also when a setting changes between two calls:
 //   TReferenceParser for the generic rules, the component held to one character at a time
 //   in a dialect; with each block classifier the processor runs.
 #include "ParserTestSupport.h"
@@ -228,6 +229,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     CopySwitches(Parser, Reference);
     Reference.SetTextToParse(Text);
     Parser.SetTextToParse(Text);
+    // Some scans change a setting between two calls, at a place and to a value the text
+    // picks: what the scanner found ahead must not outlive it.
+    const std::size_t Before = Text.size() % 7;
+    Check(Trace(Parser, Words, Before) == Trace(Reference, Words, Before),
+          "the scanner differs from one character at a time");
+    const auto Change = [&](auto& P) {
+        try {
+            switch (static_cast<unsigned char>(Text[0]) % 8) {
+            case 1: P.SetStringDelimiters("'"); break;
+            case 2: P.SetStringDelimiters("'\""); break;
+            case 3: P.SetStringDelimiters(""); break;
+            case 4: P.SetSpecialCharacters("+("); break;
+            case 5: P.SetRemoveStrDelimiter(!P.RemoveStrDelimiter()); break;
+            case 6: P.StatementDelimiters().push_back("x"); break;
+            default: break;
+            }
+            return true;
+        } catch (const Exception&) {
+            return false;
+        }
+    };
+    Check(Change(Parser) == Change(Reference), "a setter differs from the reference's");
     Check(Trace(Parser, Words) == Trace(Reference, Words),
           "the scanner differs from one character at a time");
     return 0;

@@ -6,6 +6,8 @@
 #include "StageOne.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,15 +121,17 @@ inline std::vector<std::string> ScanAll(TQueryParserComp& Parser) {
     return Tokens;
 }
 
-// Everything a user can see after each call of a whole scan, one line per call, statements
-// included: for comparing the component with the one-character reference (differential
-// test, fuzz target). Parser is either of the two; its text is already set.
-template <typename Parser> std::vector<std::string> Trace(Parser& P, bool Words) {
+// Everything a user can see after each call of a whole scan (or of its next Calls calls), one
+// line per call, statements included: for comparing the component with the one-character
+// reference (differential test, fuzz target). Parser is either of the two; its text is
+// already set.
+template <typename Parser>
+std::vector<std::string> Trace(Parser& P, bool Words, std::size_t MaxCalls = SIZE_MAX) {
     std::vector<std::string> Seen;
     P.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
         Seen.push_back("statement " + Quoted(Statement));
     });
-    const std::size_t Bound = 2 * P.TextToParse().size() + 1;
+    const std::size_t Bound = std::min(2 * P.TextToParse().size() + 1, MaxCalls);
     for (std::size_t Calls = 0; !P.EndOfText() && Calls < Bound; ++Calls) {
         std::string Word;
         if (Words) {
