@@ -1,8 +1,7 @@
 // Stage one of a two-stage scanner: bit masks of the character classes over 64-byte blocks,
 // from which runs and token boundaries follow by counting trailing zeros instead of testing
-// every byte. Internal to the parser. The scanner does not read them yet: driven one token per
-// call, as the state machine is now, the masks cost more than the runs they save (see the
-// README's "How the scanner is built").
+// every byte (StageOne.h keeps a window of them; ScanRules.h finds tokens ahead from them).
+// Internal to the parser.
 //
 // Bit I of a block's mask stands for the block's byte I. Which bytes belong to which mask is
 // the parser's class table, handed over as a TClassifierProgram whenever it changes.

@@ -17,9 +17,10 @@
 // The scanner
 // ===========
 //
-// Each NextToken call scans one token: the state machine below, from the state the last
-// token left, until the token is complete. The token is then tested against the statement
-// delimiters, and statements are reported.
+// Each NextToken call takes one token: the state machine below, from the state the last
+// token left, until the token is complete; or the next of the common tokens found ahead
+// (below the table), which is what the state machine would take there. The token is then
+// tested against the statement delimiters, and statements are reported.
 //
 // States (FState) and what a character of each class does in them. "take" adds the character
 // to the token, "give back" leaves it for the next token, "done" completes the token. The
