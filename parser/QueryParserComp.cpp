@@ -176,11 +176,8 @@ void TQueryParserComp::RebuildClasses() {
 // What a token's first byte makes of it follows the classes and the delimiters; tokens found
 // ahead no longer hold.
 void TQueryParserComp::RebuildTokenStarts() {
-    for (std::size_t B = 0; B < 256; ++B) {
-        FTokenStarts[B] = CommonKinds[FClass[B]];
-        if (FTokenStarts[B] != NotCommon && FDelimiters.MayStartWith(static_cast<unsigned char>(B)))
-            FTokenStarts[B] |= StartsCandidate;
-    }
+    for (std::size_t B = 0; B < 256; ++B)
+        RebuildTokenStart(static_cast<unsigned char>(B));
     FPlainQuote = NoChar;
     if (!InDialect() && FStringDelimiters.size() == 1 &&
         FClass[static_cast<unsigned char>(FStringDelimiters[0])] == ccQuote) {
@@ -193,13 +190,20 @@ void TQueryParserComp::RebuildTokenStarts() {
     ForgetAhead();
 }
 
-// The masks stage one makes follow the classes.
+void TQueryParserComp::RebuildTokenStart(unsigned char B) {
+    FTokenStarts[B] = CommonKinds[FClass[B]];
+    if (FTokenStarts[B] != NotCommon && FDelimiters.MayStartWith(B))
+        FTokenStarts[B] |= StartsCandidate;
+}
+
+// The masks stage one makes follow the classes. (Only the generic rules find tokens ahead,
+// and only they read the Common mask.)
 void TQueryParserComp::ClassesChanged() {
     RebuildTokenStarts();
     FStageOne->SetClasses([this](std::size_t B) { return FClass[B]; },
                           [this](std::size_t B) {
                               const unsigned char Kind = CommonKinds[FClass[B]];
-                              return Kind == tkSeparator || Kind == tkSpecialChar;
+                              return !InDialect() && (Kind == tkSeparator || Kind == tkSpecialChar);
                           },
                           ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
 }
@@ -215,7 +219,13 @@ void TQueryParserComp::MarkClientDelimiter(bool On) {
         Class |= ccDialect;
     else
         Class &= static_cast<unsigned char>(~ccDialect);
-    if (Class != Before) ClassesChanged();
+    if (Class == Before) return;
+    // Only a byte that gains its first class or loses its last one changes the masks (a
+    // dialect has no Common mask); a client's DELIMITER commands come often enough that
+    // classifying the text again for each costs a fifth of a MySQL script's split.
+    if (Before == 0 || Class == 0 || !InDialect()) return ClassesChanged();
+    RebuildTokenStart(static_cast<unsigned char>(C));
+    ForgetAhead();
 }
 
 void TQueryParserComp::ResetState() {

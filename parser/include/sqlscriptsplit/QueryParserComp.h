@@ -289,6 +289,7 @@ private:
     std::size_t PlainStringEnd(std::size_t At);
     void ForgetAhead() { FAheadNext = FAheadCount = 0; }
     void RebuildTokenStarts();
+    void RebuildTokenStart(unsigned char B);
     void TakeCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TakeCandidate(TTokenKind Kind, std::size_t Start, std::size_t End);
