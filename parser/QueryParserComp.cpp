@@ -138,9 +138,8 @@ std::string_view TQueryParserComp::CopyData() const {
 void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
     FScanText = std::move(Value);
-    FStageOne->Forget();
+    FStageOne->Forget(); // the masks of the old text; ResetState forgets the tokens found ahead
     FAheadBlock = {};
-    ForgetAhead();
     ResetState();
 }
 
@@ -200,12 +199,10 @@ void TQueryParserComp::RebuildTokenStart(unsigned char B) {
 // and only they read the Common mask.)
 void TQueryParserComp::ClassesChanged() {
     RebuildTokenStarts();
-    FStageOne->SetClasses([this](std::size_t B) { return FClass[B]; },
-                          [this](std::size_t B) {
-                              const unsigned char Kind = CommonKinds[FClass[B]];
-                              return !InDialect() && (Kind == tkSeparator || Kind == tkSpecialChar);
-                          },
-                          ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
+    FStageOne->SetClasses(
+        [this](std::size_t B) { return FClass[B]; },
+        [this](std::size_t B) { return !InDialect() && IsOneByteToken(CommonKinds[FClass[B]]); },
+        ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
 }
 
 // The client's delimiter's first character stops words and separators for a look at it; off
@@ -233,7 +230,6 @@ void TQueryParserComp::ResetState() {
     TClientVariables Variables = FStartingVariables;
     FVariables.swap(Variables); // nothing below can fail
     FScanPos = 0;
-    FAheadBlock = {};
     ForgetAhead();
     FEndOfText = false;
     FState = ssCode;

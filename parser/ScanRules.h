@@ -142,6 +142,10 @@ constexpr std::array<unsigned char, 256> CommonKinds = [] {
     }
     return Kinds;
 }();
+// Whether a common kind is a token of one byte, which ends a word before it.
+constexpr bool IsOneByteToken(unsigned char Kind) {
+    return Kind == tkSeparator || Kind == tkSpecialChar;
+}
 } // namespace ScanRules
 
 // The next common token found ahead, if the scan stands where it starts. (Only the generic
@@ -180,10 +184,10 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
         return ScanAnyToken();
     FindCommonTokens(Start);
     if (FAheadCount > 0) return TakeNextToken();
-    TakeOneToken(Start); // a word that crosses a block's end, or no common token
+    ScanAnyToken(); // the look found what TakeOneToken would: no common token here
 }
 
-// The token at Start alone, if it is common.
+// The token at Start alone, if it is common: a dialect takes its tokens so.
 KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
@@ -205,8 +209,7 @@ KS51_INLINE bool TQueryParserComp::StartsClientCommand(std::size_t Start) const 
 // A word is common when a separator or an operator ends it, short of the last character.
 KS51_INLINE bool TQueryParserComp::EndsCommonWord(std::size_t End) const {
     const unsigned char Next = CommonKinds[ClassOf(FScanText[End])];
-    return End + 1 < FScanText.size() && static_cast<unsigned>(Next == tkSeparator) +
-                                             static_cast<unsigned>(Next == tkSpecialChar);
+    return End + 1 < FScanText.size() && IsOneByteToken(Next);
 }
 
 // The common tokens from Start, which one starts, block by block while the ring has room for
@@ -273,7 +276,7 @@ KS51_INLINE const TQueryParserComp::TAheadBlock& TQueryParserComp::AheadBlock(st
     if (Base + 64 < Size) {
         const unsigned char Next =
             Base + 64 == Size - 1 ? NotCommon : CommonKinds[ClassOf(Text[Base + 64])];
-        if (Next == tkSeparator || Next == tkSpecialChar)
+        if (IsOneByteToken(Next))
             NextEnds = std::uint64_t{1} << 63;
         else if (Next == NotCommon)
             B.NextStop = 64;
@@ -351,7 +354,7 @@ KS51_NOINLINE void TQueryParserComp::TakeCandidate(TTokenKind Kind, std::size_t 
 KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t Start,
                                                     std::size_t End) {
     std::size_t DelimiterEnd = End; // a delimiter may take the rest of its line
-    if (MayEndStatement(Kind, Start, End) && DialectDelimiter(Kind, Start, DelimiterEnd))
+    if (EndsStatement(Kind, Start, DelimiterEnd))
         return TakeCommonDelimiter(Kind, Start, DelimiterEnd);
     StoreCommonToken(Kind, Start, End);
     Track(Kind, Start, End, false);
