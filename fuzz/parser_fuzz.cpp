@@ -231,8 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     Parser.SetTextToParse(Text);
     // Some scans change a setting between two calls, at a place and to a value the text
     // picks: what the scanner found ahead must not outlive it.
+    // Some callers read the token only now and then: what they skipped must add up.
     const std::size_t Before = Text.size() % 7;
-    Check(Trace(Parser, Words, Before) == Trace(Reference, Words, Before),
+    const std::size_t ReadEvery = 1 + Text.size() / 7 % 4;
+    Check(Trace(Parser, Words, Before, ReadEvery) == Trace(Reference, Words, Before, ReadEvery),
           "the scanner differs from one character at a time");
     const auto Change = [&](auto& P) {
         try {
@@ -251,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         }
     };
     Check(Change(Parser) == Change(Reference), "a setter differs from the reference's");
-    Check(Trace(Parser, Words) == Trace(Reference, Words),
+    Check(Trace(Parser, Words, SIZE_MAX, ReadEvery) == Trace(Reference, Words, SIZE_MAX, ReadEvery),
           "the scanner differs from one character at a time");
     return 0;
 }

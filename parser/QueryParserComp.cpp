@@ -137,6 +137,7 @@ std::string_view TQueryParserComp::CopyData() const {
 
 void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
+    ForgetAhead(); // (the old token's fields are read from the old text)
     FScanText = std::move(Value);
     FStageOne->Forget(); // the masks of the old text; ResetState forgets the tokens found ahead
     FAheadBlock = {};
@@ -144,6 +145,7 @@ void TQueryParserComp::SetTextToParse(std::string Value) {
 }
 
 const std::string& TQueryParserComp::Token() const {
+    Settle();
     if (!FTokenStripped && !FTokenCached) {
         FToken.assign(FScanText, FTokenStart, FTokenLength);
         FTokenCached = true;
@@ -408,7 +410,7 @@ std::string TQueryParserComp::NextWord() {
     while (!FEndOfText) {
         const bool OnlyReport = FEndReportDue; // a call that takes no token
         NextToken();
-        if (!OnlyReport && FTokenKind == tkWord) return std::string(TokenText());
+        if (!OnlyReport && CurrentKind() == tkWord) return std::string(CurrentText());
     }
     return std::string();
 }

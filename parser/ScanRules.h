@@ -142,6 +142,10 @@ constexpr std::array<unsigned char, 256> CommonKinds = [] {
     }
     return Kinds;
 }();
+// The kind of a token found ahead, from its entry in FTokenStarts.
+constexpr TTokenKind KindOf(unsigned char TokenStart) {
+    return static_cast<TTokenKind>(TokenStart & ~StartsCandidate);
+}
 // Whether a common kind is a token of one byte, which ends a word before it.
 constexpr bool IsOneByteToken(unsigned char Kind) {
     return Kind == tkSeparator || Kind == tkSpecialChar;
@@ -149,15 +153,62 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 } // namespace ScanRules
 
 // The next common token found ahead, if the scan stands where it starts. (Only the generic
-// rules find tokens ahead: SetDialect forgets them, as it changes the classes.)
+// rules find tokens ahead: SetDialect forgets them, as it changes the classes.) Only the scan
+// moves: the current token's fields follow when they are read (Settle), since most callers
+// read few of them, and the stores cost as much as the rest of the call.
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
     if (FAheadNext == FAheadCount || FAheadAt != FScanPos) return LookAhead();
-    const TAheadToken Token = FAhead[FAheadNext++];
-    const std::size_t Start = FScanPos;
-    FAheadAt = Token.End;
-    const auto Kind = static_cast<TTokenKind>(Token.Start & ~StartsCandidate);
-    if ((Token.Start & StartsCandidate) != 0) return TakeCandidate(Kind, Start, Token.End);
-    StoreCommonToken(Kind, Start, Token.End);
+    const TAheadToken& Token = FAhead[FAheadNext];
+    const std::size_t End = Token.End;
+    if ((Token.Start & StartsCandidate) != 0) return TakeNextCandidate();
+    ++FAheadNext;
+    FAheadAt = End;
+    FScanPos = End;
+}
+
+// A candidate is taken whole, its fields stored at once: its report reads them.
+KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
+    Settle();
+    const TAheadToken& Token = FAhead[FAheadNext++];
+    FSettled = FAheadNext;
+    FAheadAt = Token.End; // (if the report cannot get its room, the scan has not moved)
+    TakeCandidate(KindOf(Token.Start), FScanPos, Token.End);
+}
+
+// The fields of the last token taken ahead; those before it only add to the word count and
+// may have closed a string.
+void TQueryParserComp::SettleAhead() const {
+    const TAheadToken& Last = FAhead[FAheadNext - 1];
+    const int WordsBefore = FSettled > 0 ? FAhead[FSettled - 1].Words : 0;
+    const std::size_t Start = AheadStart(FAheadNext - 1);
+    FTokenKind = KindOf(Last.Start);
+    FTokenStart = Start;
+    FTokenLength = Last.End - Start;
+    FTokenStripped = false;
+    FTokenCached = false;
+    FQuoteChar = FTokenKind == tkString ? FScanText[Start] : ' ';
+    if (FAheadNext > FAheadFirstString) FCurrentDelimiter = NoChar; // as a string's close
+    FWordCount = static_cast<int32_t>(
+        std::min<std::int64_t>(std::int64_t{FWordCount} + (Last.Words - WordsBefore),
+                               std::numeric_limits<int32_t>::max()));
+    FSettled = FAheadNext;
+}
+
+// Where the I-th token found ahead starts.
+KS51_INLINE std::size_t TQueryParserComp::AheadStart(unsigned I) const {
+    return I > 0 ? FAhead[I - 1].End : FAheadFrom;
+}
+
+// The current token's kind and text, without settling the rest.
+KS51_INLINE TTokenKind TQueryParserComp::CurrentKind() const {
+    if (FAheadNext == FSettled) return FTokenKind;
+    return KindOf(FAhead[FAheadNext - 1].Start);
+}
+
+KS51_INLINE std::string_view TQueryParserComp::CurrentText() const {
+    if (FAheadNext == FSettled) return TokenText();
+    const std::size_t Start = AheadStart(FAheadNext - 1);
+    return std::string_view(FScanText).substr(Start, FAhead[FAheadNext - 1].End - Start);
 }
 
 // Nothing found ahead where the scan stands: the state machine's token, or common tokens
@@ -165,6 +216,7 @@ KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
 // this is the common path, and it saves no registers.
 KS51_NOINLINE void TQueryParserComp::LookAhead() {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
+    Settle(); // the rules below read the token before
     const std::size_t Start = FScanPos;
     if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= FScanText.size() ||
         FStepByStep)
@@ -218,9 +270,13 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     constexpr std::uint64_t All = ~std::uint64_t{0};
-    unsigned Count = 0;
+    TAheadToken* const First = FAhead.data();
+    TAheadToken* Out = First;
     std::size_t From = Start; // where the next token starts; before Base if a word goes on
-    for (std::size_t Base = Start / 64 * 64; Base < Size && Count + 64 <= FAhead.size();
+    unsigned char Words = 0;
+    const auto Keep = [&] { KeepAhead(Start, static_cast<unsigned>(Out - First)); };
+    FAheadFirstString = FAhead.size();
+    for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= First + FAhead.size();
          Base += 64) {
         const TAheadBlock& Block = AheadBlock(Base);
         const std::uint64_t Ends = Block.Ends;
@@ -239,21 +295,25 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
                 Take &= Stop == 0 ? 0 : Before | (Common & std::uint64_t{1} << (Stop - 1));
             }
             for (; Take != 0; Take &= Take - 1) {
-                const std::size_t End = Base + static_cast<std::size_t>(std::countr_zero(Take)) + 1;
-                FAhead[Count++] = {End, FTokenStarts[static_cast<unsigned char>(Text[From])]};
+                const std::size_t End = Base + static_cast<unsigned>(std::countr_zero(Take)) + 1;
+                const unsigned char Kind = FTokenStarts[static_cast<unsigned char>(Text[From])];
+                Words = static_cast<unsigned char>(Words + (KindOf(Kind) == tkWord));
+                *Out++ = {End, Kind, Words};
                 From = End;
             }
             if (Stop == 65 || (Stop == 64 && From == Base + 64)) break; // on in the next block
-            if (From != Base + Stop) return KeepAhead(Start, Count);    // a word before a stop
+            if (From != Base + Stop) return Keep();                     // a word before a stop
             const std::size_t End = PlainStringEnd(From);
-            if (End == 0) return KeepAhead(Start, Count);
-            FAhead[Count++] = {End, FPlainStringStart};
+            if (End == 0) return Keep();
+            if (FAheadFirstString == FAhead.size())
+                FAheadFirstString = static_cast<unsigned>(Out - First);
+            *Out++ = {End, FPlainStringStart, Words};
             From = End;
         }
         // (A string that ended in a later block: its masks are next.)
         if (From >= Base + 128) Base = From / 64 * 64 - 64;
     }
-    KeepAhead(Start, Count);
+    Keep();
 }
 
 // What a block's masks give the tokens found ahead, kept for the block the scan is in: a
@@ -288,7 +348,9 @@ KS51_INLINE const TQueryParserComp::TAheadBlock& TQueryParserComp::AheadBlock(st
 KS51_INLINE void TQueryParserComp::KeepAhead(std::size_t Start, unsigned Count) {
     FAheadNext = 0;
     FAheadCount = Count;
+    FSettled = 0;
     FAheadAt = Start;
+    FAheadFrom = Start;
 }
 
 // Where a string that opens at At ends, when it is plain: one quote character listed once,

@@ -33,8 +33,14 @@ struct ParserSettings {
 // scanner held to one character at a time (no runs, no common-token path), and the block
 // classifier its runs read, which the processor otherwise chooses.
 struct TQueryParserCompTestAccess {
-    static void SetWordCount(TQueryParserComp& Parser, int32_t Count) { Parser.FWordCount = Count; }
-    static void SetStepByStep(TQueryParserComp& Parser, bool On) { Parser.FStepByStep = On; }
+    static void SetWordCount(TQueryParserComp& Parser, int32_t Count) {
+        Parser.Settle();
+        Parser.FWordCount = Count;
+    }
+    static void SetStepByStep(TQueryParserComp& Parser, bool On) {
+        Parser.ForgetAhead();
+        Parser.FStepByStep = On;
+    }
     static void SetClassifier(TQueryParserComp& Parser, TClassifyBlocks Classify) {
         Parser.FStageOne->SetClassifier(Classify);
     }
@@ -124,9 +130,11 @@ inline std::vector<std::string> ScanAll(TQueryParserComp& Parser) {
 // Everything a user can see after each call of a whole scan (or of its next Calls calls), one
 // line per call, statements included: for comparing the component with the one-character
 // reference (differential test, fuzz target). Parser is either of the two; its text is
-// already set.
+// already set. A caller that reads the token only after every ReadEvery-th call (and the
+// last) sees a line for those calls only: what it skipped must still add up.
 template <typename Parser>
-std::vector<std::string> Trace(Parser& P, bool Words, std::size_t MaxCalls = SIZE_MAX) {
+std::vector<std::string> Trace(Parser& P, bool Words, std::size_t MaxCalls = SIZE_MAX,
+                               std::size_t ReadEvery = 1) {
     std::vector<std::string> Seen;
     P.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
         Seen.push_back("statement " + Quoted(Statement));
@@ -139,6 +147,7 @@ std::vector<std::string> Trace(Parser& P, bool Words, std::size_t MaxCalls = SIZ
         } else {
             P.NextToken();
         }
+        if ((Calls + 1) % ReadEvery != 0 && !P.EndOfText() && Calls + 1 < Bound) continue;
         Seen.push_back(Quoted(Word) + " " + Tok(P.Token(), P.TokenKind()) + " words " +
                        std::to_string(P.WordCount()) + " quote " +
                        std::to_string(static_cast<unsigned char>(P.QuoteChar())));

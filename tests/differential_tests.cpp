@@ -17,13 +17,14 @@ struct Case {
     std::string SpecialCharacters;
     TStringList StatementDelimiters;
     bool Remove, Count, EOFEnds, Words;
+    std::size_t ReadEvery = 1; // calls per read of the token
 };
 
 std::string Describe(const Case& C) {
     return "text " + Quoted(C.Text) + " strings " + Quoted(C.StringDelimiters) + " specials " +
            Quoted(C.SpecialCharacters) + " remove " + std::to_string(C.Remove) + " count " +
            std::to_string(C.Count) + " eof " + std::to_string(C.EOFEnds) + " words " +
-           std::to_string(C.Words);
+           std::to_string(C.Words) + " read every " + std::to_string(C.ReadEvery);
 }
 
 template <typename Parser>
@@ -42,7 +43,7 @@ std::vector<std::string> Scan(const Case& C, TClassifyBlocks Classify = nullptr)
     P.SetCountFromStatement(C.Count);
     P.SetIsEOFStmtDelimiter(C.EOFEnds);
     P.SetTextToParse(C.Text);
-    return Trace(P, C.Words);
+    return Trace(P, C.Words, SIZE_MAX, C.ReadEvery);
 }
 
 // Texts built from the characters every rule turns on, so that short texts meet them all;
@@ -66,6 +67,7 @@ TEST(Differential, ScannerMatchesOneCharacterAtATime) {
         C.Count = Pick(2) == 0;
         C.EOFEnds = Pick(2) == 0;
         C.Words = Pick(3) == 0;
+        C.ReadEvery = Pick(3) == 0 ? 2 + Pick(6) : 1;
         const std::vector<std::string> Expected = Scan<TReferenceParser>(C);
         for (const ClassifierRow& Version : Versions)
             ASSERT_EQ(Scan<TQueryParserComp>(C, Version.Classify), Expected)
@@ -92,6 +94,10 @@ const MidScanRow MidScanRows[] = {
     // another quote opens no string; the tokens found ahead took "'" for a string's opener.
     {"QuoteLeftCurrentByAnUnclosedStringOutlivesItsSetting", "'\"", "\"ab\nx 'y' z 'w' v", 3,
      BOTH(P.SetStringDelimiters("'"))},
+    // A string found ahead closes, and so clears the quote left current, also when the caller
+    // reads nothing until the change.
+    {"StringFoundAheadClearsTheQuoteLeftCurrent", "'", "'ab\nx 'y' z \"w\" v", 5,
+     BOTH(P.SetStringDelimiters("'\""))},
     {"StringsStrippedFromTheNextToken", "'", "a 'b' c 'd' e 'f' g", 2,
      BOTH(P.SetRemoveStrDelimiter(true))},
     {"QuotesGivenUp", "'", "a 'b c' d 'e f' g", 2, BOTH(P.SetStringDelimiters(""))},
@@ -105,9 +111,10 @@ void PrintTo(const MidScanRow& Row, std::ostream* Out) {
 
 class MidScan : public ::testing::TestWithParam<MidScanRow> {};
 
+// ReadBefore: the token is read after each call before the change, or only after the last.
 template <typename Parser, typename Change>
 std::vector<std::string> TraceWithChange(const MidScanRow& Row, Change ChangeIt,
-                                         TClassifyBlocks Classify) {
+                                         TClassifyBlocks Classify, bool ReadBefore) {
     Parser P(nullptr);
     if constexpr (std::is_same_v<Parser, TQueryParserComp>)
         TQueryParserCompTestAccess::SetClassifier(P, Classify);
@@ -116,7 +123,9 @@ std::vector<std::string> TraceWithChange(const MidScanRow& Row, Change ChangeIt,
     std::vector<std::string> Seen;
     for (int I = 0; I < Row.CallsBefore; ++I) {
         P.NextToken();
-        Seen.push_back(Tok(P.Token(), P.TokenKind()));
+        if (ReadBefore || I + 1 == Row.CallsBefore)
+            Seen.push_back(Tok(P.Token(), P.TokenKind()) + " words " +
+                           std::to_string(P.WordCount()));
     }
     ChangeIt(P);
     for (const std::string& Line : Trace(P, false))
@@ -126,11 +135,15 @@ std::vector<std::string> TraceWithChange(const MidScanRow& Row, Change ChangeIt,
 
 TEST_P(MidScan, ChangesWhatFollows) {
     const MidScanRow& Row = GetParam();
-    const std::vector<std::string> Expected =
-        TraceWithChange<TReferenceParser>(Row, Row.ChangeReference, nullptr);
-    for (const ClassifierRow& Version : ScannerClassifiers())
-        EXPECT_EQ(TraceWithChange<TQueryParserComp>(Row, Row.Change, Version.Classify), Expected)
-            << Version.Name;
+    for (const bool ReadBefore : {true, false}) {
+        const std::vector<std::string> Expected =
+            TraceWithChange<TReferenceParser>(Row, Row.ChangeReference, nullptr, ReadBefore);
+        for (const ClassifierRow& Version : ScannerClassifiers())
+            EXPECT_EQ(
+                TraceWithChange<TQueryParserComp>(Row, Row.Change, Version.Classify, ReadBefore),
+                Expected)
+                << Version.Name << (ReadBefore ? ", read each call" : ", read before the change");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MidScan, ::testing::ValuesIn(MidScanRows),

@@ -173,10 +173,19 @@ public:
     std::string SentStatement() const;
 
     const std::string& Token() const;
-    TTokenKind TokenKind() const { return FTokenKind; }
+    TTokenKind TokenKind() const {
+        Settle();
+        return FTokenKind;
+    }
     // Stops at the largest int32_t instead of overflowing.
-    int32_t WordCount() const { return FWordCount; }
-    char QuoteChar() const { return FQuoteChar; }
+    int32_t WordCount() const {
+        Settle();
+        return FWordCount;
+    }
+    char QuoteChar() const {
+        Settle();
+        return FQuoteChar;
+    }
     // The end flag: once raised, NextToken does nothing until Reset or a new text.
     bool EndOfText() const { return FEndOfText; }
 
@@ -277,6 +286,7 @@ private:
     void ResetState();
     void RebuildClasses();
     void TakeNextToken();
+    void TakeNextCandidate();
     void LookAhead();
     void FindAndTakeCommonTokens(std::size_t Start);
     void TakeOneToken(std::size_t Start);
@@ -287,7 +297,18 @@ private:
     struct TAheadBlock;
     const TAheadBlock& AheadBlock(std::size_t Base);
     std::size_t PlainStringEnd(std::size_t At);
-    void ForgetAhead() { FAheadNext = FAheadCount = 0; }
+    void ForgetAhead() {
+        Settle();
+        FAheadNext = FAheadCount = FSettled = 0;
+    }
+    // The current token's fields, brought up to the last token taken from those found ahead.
+    void Settle() const {
+        if (FAheadNext != FSettled) SettleAhead();
+    }
+    void SettleAhead() const;
+    std::size_t AheadStart(unsigned I) const;
+    TTokenKind CurrentKind() const;
+    std::string_view CurrentText() const;
     void RebuildTokenStarts();
     void RebuildTokenStart(unsigned char B);
     void TakeCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
@@ -372,6 +393,7 @@ private:
     // The token is the text from FTokenStart, FTokenLength characters long, unless it was
     // stripped of its string delimiters (then it is FToken).
     std::string_view TokenText() const {
+        Settle();
         return FTokenStripped ? std::string_view(FToken)
                               : std::string_view(FScanText).substr(FTokenStart, FTokenLength);
     }
@@ -391,18 +413,19 @@ private:
     std::size_t FScanPos = 0;
     bool FEndOfText = false;
     TScanState FState = ssCode;
-    // The delimiter that opened the string, or the one the rules hold on to after it.
-    int FCurrentDelimiter = NoChar;
-    TTokenKind FTokenKind = tkString;
-    std::size_t FTokenStart = 0;
-    std::size_t FTokenLength = 0;
-    // (Side by side, as every token stores them.)
-    bool FTokenStripped = false;
+    // The current token's fields, and the delimiter that opened the string or the one the
+    // rules hold on to after it. A common token taken from those found ahead only moves the
+    // scan; these follow when they are read (Settle), hence mutable.
+    mutable int FCurrentDelimiter = NoChar;
+    mutable TTokenKind FTokenKind = tkString;
+    mutable std::size_t FTokenStart = 0;
+    mutable std::size_t FTokenLength = 0;
+    mutable bool FTokenStripped = false;
     mutable bool FTokenCached = false;
-    char FQuoteChar = '\0';
+    mutable char FQuoteChar = '\0';
     // Filled from the text when Token() is read: most tokens are only tested, never read.
     mutable std::string FToken;
-    int32_t FWordCount = 0;
+    mutable int32_t FWordCount = 0;
     std::size_t FStatementStart = 0;
     // Pieces of the statement under way that are not its text: a client's commands that ran
     // in its middle. Rare; room for one more is made before a token is stored.
@@ -490,6 +513,7 @@ private:
     struct TAheadToken {
         std::size_t End;
         unsigned char Start; // FTokenStarts of its first byte
+        unsigned char Words; // of the tokens found in the same look up to this one
     };
     std::array<TAheadToken, 128> FAhead{};
     struct TAheadBlock {
@@ -505,7 +529,12 @@ private:
     std::array<unsigned char, 256> FTokenStarts{};
     unsigned FAheadNext = 0;
     unsigned FAheadCount = 0;
+    mutable unsigned FSettled = 0; // of those taken, how many the current token's fields hold
     std::size_t FAheadAt = 0;
+    std::size_t FAheadFrom = 0; // where the first one starts
+    // The first string among them (its close clears the current delimiter); the ring's size
+    // if none.
+    std::size_t FAheadFirstString = 0;
     // The string delimiter when strings are plain: one character listed once, with no other
     // meaning, in the generic rules. NoChar otherwise.
     int FPlainQuote = NoChar;
