@@ -366,14 +366,10 @@ KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
     if (FCurrentDelimiter != NoChar && FCurrentDelimiter != FPlainQuote) return 0;
     // A doubled quote opens no string.
     if (At + 1 >= Size || Text[At + 1] == Quote) return 0;
-    for (std::size_t Pos = At + 1;;) {
-        const std::size_t Close =
-            FStageOne->FirstOf(FScanText, Pos, Size - 1, RunStops::QuoteOrLineBreak);
-        // A line break ends it, which belongs to no token; the last character is TakeChar's.
-        if (Close >= Size - 1 || Text[Close] != Quote) return 0;
-        if (Text[Close + 1] != Quote) return Close + 1;
-        Pos = Close + 2; // doubled: text of the string, both quotes
-    }
+    // A line break ends it, which belongs to no token; the last character is TakeChar's.
+    const std::size_t Close = StringTextEnd(At + 1, Size - 1, FPlainQuote);
+    if (Close >= Size - 1 || Text[Close] != Quote || Text[Close + 1] == Quote) return 0;
+    return Close + 1;
 }
 
 KS51_INLINE void TQueryParserComp::TakeCommonToken(TTokenKind Kind, std::size_t Start,
@@ -564,9 +560,47 @@ KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
     }
     ++S.Length;
     S.Kind = tkString;
-    // A run of what a string takes without a rule: anything but quotes and line breaks.
-    TakeRun(S, RunStops::QuoteOrLineBreak);
+    // A run of what a string takes without a rule.
+    const std::size_t End = StringTextEnd(S.Pos, RunEnd(S), S.CurrentDelimiter);
+    S.Length += End - S.Pos;
+    S.Pos = End;
     return false;
+}
+
+// The end of a run of a string's text from Pos, short of Last: the first line break, or the
+// first quote that may close the string. Other quote characters are text, and so is a pair
+// of the string's own quote when it is listed once: each pair is taken whole, as
+// MatchStringDelimiter takes it (a quote listed more often is left to it). A script's strings
+// are full of pairs ('O''Brien'), so they are skipped here, event by event over the masks,
+// not a call of the state machine each.
+KS51_INLINE std::size_t TQueryParserComp::StringTextEnd(std::size_t Pos, std::size_t Last,
+                                                        int Own) const {
+    const char* Text = FScanText.data();
+    const bool Pairs = Own != NoChar && FDelimiterCount[static_cast<unsigned char>(Own)] == 1;
+    if (Pos >= Last) return Pos; // (past the last character already: no run)
+    while (Pos < Last) {
+        const std::size_t Base = Pos / 64 * 64;
+        const TBlockMasks& M = FStageOne->MasksAt(FScanText, Pos / 64);
+        std::uint64_t Events = (M.Quote | M.LineBreak) & (~std::uint64_t{0} << (Pos - Base));
+        std::size_t Next = Base + 64;
+        for (; Events != 0; Events &= Events - 1) {
+            const unsigned Bit = static_cast<unsigned>(std::countr_zero(Events));
+            const std::size_t At = Base + Bit;
+            if (At >= Last) return Last;
+            if (((M.LineBreak >> Bit) & 1) != 0) return At;
+            const int C = static_cast<unsigned char>(Text[At]);
+            if (C != Own) continue; // another quote: text
+            if (!Pairs || At + 1 >= Last || static_cast<unsigned char>(Text[At + 1]) != Own)
+                return At;
+            if (At + 1 == Base + 64) { // the pair's second quote is the next block's first byte
+                Next = At + 2;
+                break;
+            }
+            Events &= Events - 1; // the pair's second quote, the next event
+        }
+        Pos = Next;
+    }
+    return Last;
 }
 
 KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {

@@ -297,6 +297,7 @@ private:
     struct TAheadBlock;
     const TAheadBlock& AheadBlock(std::size_t Base);
     std::size_t PlainStringEnd(std::size_t At);
+    std::size_t StringTextEnd(std::size_t Pos, std::size_t Last, int Own) const;
     void ForgetAhead() {
         Settle();
         FAheadNext = FAheadCount = FSettled = 0;
