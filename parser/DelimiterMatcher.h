@@ -31,7 +31,6 @@ inline void TDelimiterMatcher::Build(const TStringList& Entries) noexcept {
             LengthBit(Entry.size());
     }
     FBuiltFrom = Entries.ChangeCount();
-    FBuilt = true;
 }
 
 KS51_ALWAYS_INLINE bool TDelimiterMatcher::MayMatch(std::string_view Token) const {

@@ -166,13 +166,23 @@ KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
     FScanPos = End;
 }
 
-// A candidate is taken whole, its fields stored at once: its report reads them.
+// A token found ahead whose first byte and length are an entry's: taken as the others, unless
+// it is a statement delimiter, whose report reads its fields.
 KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
+    const std::size_t Start = FScanPos;
+    const std::size_t End = FAhead[FAheadNext].End;
+    const bool Delimiter =
+        IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
+    // (Room first: if there is none, the scan has not moved. The text's last character is
+    // never found ahead, so the text does not end here.)
+    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
+    ++FAheadNext;
+    FAheadAt = End;
+    FScanPos = End;
+    if (!Delimiter) return;
     Settle();
-    const TAheadToken& Token = FAhead[FAheadNext++];
-    FSettled = FAheadNext;
-    FAheadAt = Token.End; // (if the report cannot get its room, the scan has not moved)
-    TakeCandidate(KindOf(Token.Start), FScanPos, Token.End);
+    ReportDelimiter(Start);
+    if (FEndOfText) EndText(); // a handler that scanned on from inside reached the end
 }
 
 // The fields of the last token taken ahead; those before it only add to the word count and
@@ -243,12 +253,12 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
 KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
-    if (Kind != tkWord) return TakeCommonToken(static_cast<TTokenKind>(Kind), Start, Start + 1);
+    if (Kind != tkWord) return TakeDialectToken(static_cast<TTokenKind>(Kind), Start, Start + 1);
     // (The last character is TakeChar's to take.)
     const std::size_t End =
         FStageOne->FirstOf(FScanText, Start + 1, FScanText.size() - 1, RunStops::AnyClass);
     if (!EndsCommonWord(End)) return ScanAnyToken();
-    TakeCommonToken(tkWord, Start, End);
+    TakeDialectToken(tkWord, Start, End);
 }
 
 // A dialect looks at a statement's first token for its client's commands, where that token's
@@ -372,14 +382,6 @@ KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
     return Close + 1;
 }
 
-KS51_INLINE void TQueryParserComp::TakeCommonToken(TTokenKind Kind, std::size_t Start,
-                                                   std::size_t End) {
-    if (InDialect()) return TakeDialectToken(Kind, Start, End);
-    if (FDelimiters.MayMatch(std::string_view(FScanText.data() + Start, End - Start)))
-        return TakeCandidate(Kind, Start, End);
-    StoreCommonToken(Kind, Start, End);
-}
-
 // What Store does, for a common token: building a TScan for it costs 3 % of a split.
 KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t Start,
                                                     std::size_t End) {
@@ -399,14 +401,6 @@ KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t
                   static_cast<int32_t>(FWordCount != std::numeric_limits<int32_t>::max());
 }
 
-// A common token whose first byte and length are an entry's.
-KS51_NOINLINE void TQueryParserComp::TakeCandidate(TTokenKind Kind, std::size_t Start,
-                                                   std::size_t End) {
-    if (IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start)))
-        return TakeCommonDelimiter(Kind, Start, End);
-    StoreCommonToken(Kind, Start, End);
-}
-
 // A common token in a dialect, which may end a statement by the client's rules and teaches
 // what the statement is.
 KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t Start,
@@ -418,11 +412,9 @@ KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t
     Track(Kind, Start, End, false);
 }
 
+// A common token that ends a statement by a client's rules.
 KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
                                                          std::size_t End) {
-    // A client's report may change what is common from here (COPY data); the generic rules'
-    // handler can only through the setters, which forget what was found.
-    if (InDialect()) ForgetAhead();
     const std::size_t Size = FScanText.size();
     if (FOnStatementDelimiter) MakeRoomForStatement(Start, End >= Size);
     StoreCommonToken(Kind, Start, End); // the report closes the statement: nothing to learn

@@ -57,9 +57,7 @@ class TStageOne;
 class TDelimiterMatcher {
 public:
     void Build(const TStringList& Entries) noexcept;
-    bool IsFor(const TStringList& Entries) const {
-        return FBuilt && FBuiltFrom == Entries.ChangeCount();
-    }
+    bool IsFor(const TStringList& Entries) const { return FBuiltFrom == Entries.ChangeCount(); }
     // Whether the token equals an entry, a-z and A-Z alike. Entries: the list it was built from.
     bool Matches(std::string_view Token, const TStringList& Entries) const;
     // Whether it may: its first byte and length are an entry's.
@@ -74,8 +72,8 @@ private:
     // Per first byte (A-Z folded), the lengths of the entries starting with it.
     std::array<std::uint64_t, 256> FLengths{};
     bool FEmpty = false; // an empty entry, which only an empty token equals
-    std::uint64_t FBuiltFrom = 0;
-    bool FBuilt = false;
+    // The list's change count it was built from; none yet is a count no list reaches.
+    std::uint64_t FBuiltFrom = ~std::uint64_t{0};
 };
 // What a client knows of the server's session from the statements that ran (psql: whether a
 // backslash escapes in '...'). The parser's own; declared here for its size.
@@ -312,9 +310,7 @@ private:
     std::string_view CurrentText() const;
     void RebuildTokenStarts();
     void RebuildTokenStart(unsigned char B);
-    void TakeCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
-    void TakeCandidate(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TakeDialectToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TakeCommonDelimiter(TTokenKind Kind, std::size_t Start, std::size_t End);
     void ClassesChanged();
