@@ -44,9 +44,11 @@ inline bool TDelimiterMatcher::MayStartWith(unsigned char B) const {
     return FLengths[ParserText::UpperAZ[B]] != 0;
 }
 
+// (A token of one byte that may match does: the only entries of its length and first byte,
+// a-z and A-Z alike, are that byte.)
 KS51_ALWAYS_INLINE bool TDelimiterMatcher::Matches(std::string_view Token,
                                                    const TStringList& Entries) const {
-    return MayMatch(Token) && (Token.empty() || Compare(Token, Entries));
+    return MayMatch(Token) && (Token.size() <= 1 || Compare(Token, Entries));
 }
 
 inline bool TDelimiterMatcher::Compare(std::string_view Token, const TStringList& Entries) {

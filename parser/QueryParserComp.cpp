@@ -440,7 +440,7 @@ void TQueryParserComp::DoStatementDelimiter() {
     std::string Nested;
     std::string& Statement = FReporting ? Nested : FStatement;
     if (FCuts.empty()) {
-        Statement.assign(FScanText, First, Last - First);
+        Statement.assign(FScanText.data() + First, Last - First);
     } else {
         // The statement's text without the commands that ran in its middle. Blanks are
         // trimmed from what is left (a cut may follow characters that only look blank, such
