@@ -14,8 +14,13 @@ TClassifierProgram TClassifierProgram::FromMasks(const std::array<unsigned char,
     TClassifierProgram P;
     for (std::size_t B = 0; B < 256; ++B) {
         if (MasksOf[B] == 0) continue;
+        const auto Class = static_cast<unsigned char>(MasksOf[B] | mAny);
         P.Bytes[P.ByteCount] = static_cast<unsigned char>(B);
-        P.Classes[P.ByteCount++] = static_cast<unsigned char>(MasksOf[B] | mAny);
+        P.Classes[P.ByteCount++] = Class;
+        // (Bytes come in order: a new high nibble starts a new group.)
+        const auto High = static_cast<unsigned char>(B >> 4);
+        if (P.HighCount == 0 || P.Highs[P.HighCount - 1] != High) P.Highs[P.HighCount++] = High;
+        P.ByLow[P.HighCount - 1][B & 15] = Class;
     }
     return P;
 }
@@ -28,6 +33,7 @@ namespace Swar {
 struct TVec {
     using T = std::uint64_t;
     static constexpr std::size_t Width = 8;
+    static constexpr bool Shuffles = false; // no lookup by low nibble: a compare per byte
     static constexpr T Lows = 0x0101010101010101;
     static T Load(const unsigned char* P) {
         T V = 0;
@@ -61,6 +67,7 @@ namespace Sse2 {
 struct TVec {
     using T = __m128i;
     static constexpr std::size_t Width = 16;
+    static constexpr bool Shuffles = false; // (the lookup needs SSSE3)
     static T Load(const unsigned char* P) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     }
@@ -90,6 +97,16 @@ namespace Avx2 {
 struct TVec {
     using T = __m256i;
     static constexpr std::size_t Width = 32;
+    static constexpr bool Shuffles = true;
+    // A 16-byte table in both 16-byte lanes, and each byte's entry by its low nibble.
+    KS51_TARGET static T LoadTable(const unsigned char* P) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
+    }
+    KS51_TARGET static T Lookup(T Table, T Low) { return _mm256_shuffle_epi8(Table, Low); }
+    KS51_TARGET static T HighNibbles(T V) {
+        return _mm256_and_si256(_mm256_srli_epi16(V, 4), _mm256_set1_epi8(0x0f));
+    }
+    KS51_TARGET static T LowNibbles(T V) { return _mm256_and_si256(V, _mm256_set1_epi8(0x0f)); }
     KS51_TARGET static T Load(const unsigned char* P) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P));
     }

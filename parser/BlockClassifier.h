@@ -36,6 +36,12 @@ struct TClassifierProgram {
     std::array<unsigned char, 256> Bytes{};
     std::array<unsigned char, 256> Classes{};
     std::size_t ByteCount = 0;
+    // The same table by high nibble, for a classifier that looks a byte's class up by its low
+    // nibble (one lookup per high nibble the table has, instead of one compare per byte):
+    // Highs[G] is the G-th such high nibble, and ByLow[G] the classes of its 16 bytes.
+    std::array<unsigned char, 16> Highs{};
+    std::array<std::array<unsigned char, 16>, 16> ByLow{};
+    std::size_t HighCount = 0;
 
     // MasksOf[B]: the masks byte B sets (mAny alone for a byte that only stops word runs); 0
     // for a byte of no class.
