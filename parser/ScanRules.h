@@ -125,8 +125,6 @@ namespace ScanRules {
 // The common token a character of the given class starts (only a dialect marks characters
 // ccDialect); NotCommon for a quote, a comment opener, a dialect's character.
 constexpr unsigned char NotCommon = 0xff;
-// Added to a common kind in FTokenStarts: a statement delimiter starts with the byte.
-constexpr unsigned char StartsCandidate = 0x80;
 constexpr std::array<unsigned char, 256> CommonKinds = [] {
     std::array<unsigned char, 256> Kinds{};
     for (unsigned Class = 0; Class < 256; ++Class) {
@@ -142,28 +140,18 @@ constexpr std::array<unsigned char, 256> CommonKinds = [] {
     }
     return Kinds;
 }();
-// The kind of a token found ahead, from its entry in FTokenStarts.
-constexpr TTokenKind KindOf(unsigned char TokenStart) {
-    return static_cast<TTokenKind>(TokenStart & ~StartsCandidate);
-}
 // Whether a common kind is a token of one byte, which ends a word before it.
 constexpr bool IsOneByteToken(unsigned char Kind) {
     return Kind == tkSeparator || Kind == tkSpecialChar;
 }
 } // namespace ScanRules
 
-// The next common token found ahead, if the scan stands where it starts. (Only the generic
-// rules find tokens ahead: SetDialect forgets them, as it changes the classes.) Only the scan
-// moves: the current token's fields follow when they are read (Settle), since most callers
-// read few of them, and the stores cost as much as the rest of the call.
+// What NextToken does when TakeTokenFoundAhead (in the header: the common path) takes no
+// token: a candidate found ahead, or a look for more. (Only the generic rules find tokens
+// ahead: SetDialect forgets them, as it changes the classes.)
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
-    if (FAheadNext == FAheadCount || FAheadAt != FScanPos) return LookAhead();
-    const TAheadToken& Token = FAhead[FAheadNext];
-    const std::size_t End = Token.End;
-    if ((Token.Start & StartsCandidate) != 0) return TakeNextCandidate();
-    ++FAheadNext;
-    FAheadAt = End;
-    FScanPos = End;
+    if (FAheadNext != FAheadCount) return TakeNextCandidate();
+    LookAhead();
 }
 
 // A token found ahead whose first byte and length are an entry's: taken as the others, unless
@@ -177,7 +165,6 @@ KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
     // never found ahead, so the text does not end here.)
     if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
     ++FAheadNext;
-    FAheadAt = End;
     FScanPos = End;
     if (!Delimiter) return;
     Settle();
@@ -245,7 +232,10 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
         static_cast<unsigned char>(First) != FPlainQuote)
         return ScanAnyToken();
     FindCommonTokens(Start);
-    if (FAheadCount > 0) return TakeNextToken();
+    if (FAheadCount > 0) {
+        if (!TakeTokenFoundAhead()) TakeNextCandidate();
+        return;
+    }
     ScanAnyToken(); // the look found what TakeOneToken would: no common token here
 }
 
@@ -359,7 +349,6 @@ KS51_INLINE void TQueryParserComp::KeepAhead(std::size_t Start, unsigned Count) 
     FAheadNext = 0;
     FAheadCount = Count;
     FSettled = 0;
-    FAheadAt = Start;
     FAheadFrom = Start;
 }
 

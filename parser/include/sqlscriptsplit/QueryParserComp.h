@@ -195,7 +195,7 @@ public:
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
     SQLSCRIPTSPLIT_PER_TOKEN void NextToken() {
         RefreshDelimiters();
-        TakeNextToken();
+        if (!TakeTokenFoundAhead()) TakeNextToken();
     }
     std::string NextWord();
 
@@ -283,6 +283,20 @@ private:
     void RebuildDelimiters() noexcept;
     void ResetState();
     void RebuildClasses();
+    // The next of the common tokens found ahead, unless there is none or it may be a statement
+    // delimiter: most calls only move the scan, and the current token's fields follow when
+    // they are read (Settle). Every path that moves the scan otherwise forgets those tokens.
+    SQLSCRIPTSPLIT_PER_TOKEN bool TakeTokenFoundAhead() {
+        if (FAheadNext == FAheadCount) return false;
+        const TAheadToken& Token = FAhead[FAheadNext];
+        if ((Token.Start & StartsCandidate) != 0) return false;
+        ++FAheadNext;
+        FScanPos = Token.End;
+        return true;
+    }
+    static constexpr TTokenKind KindOf(unsigned char TokenStart) {
+        return static_cast<TTokenKind>(TokenStart & ~StartsCandidate);
+    }
     void TakeNextToken();
     void TakeNextCandidate();
     void LookAhead();
@@ -505,8 +519,8 @@ private:
     // The classifier's masks of the text, which the runs of the state machine read; follows
     // FClass and the text.
     std::unique_ptr<TStageOne> FStageOne;
-    // Common tokens found ahead of the scan (ScanRules.h), taken while the scan stands where
-    // the next one starts (FAheadAt); forgotten when what makes a token common changes.
+    // Common tokens found ahead of the scan (ScanRules.h), taken one per call; forgotten when
+    // what makes a token common changes, or the scan moves otherwise.
     struct TAheadToken {
         std::size_t End;
         unsigned char Start; // FTokenStarts of its first byte
@@ -523,12 +537,12 @@ private:
     TAheadBlock FAheadBlock;
     // Per byte, the kind of common token it starts (or NotCommon), and StartsCandidate if a
     // statement delimiter starts with it.
+    static constexpr unsigned char StartsCandidate = 0x80;
     std::array<unsigned char, 256> FTokenStarts{};
     unsigned FAheadNext = 0;
     unsigned FAheadCount = 0;
     mutable unsigned FSettled = 0; // of those taken, how many the current token's fields hold
-    std::size_t FAheadAt = 0;
-    std::size_t FAheadFrom = 0; // where the first one starts
+    std::size_t FAheadFrom = 0;    // where the first one starts
     // The first string among them (its close clears the current delimiter); the ring's size
     // if none.
     std::size_t FAheadFirstString = 0;
