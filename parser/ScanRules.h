@@ -151,6 +151,7 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 // ahead: SetDialect forgets them, as it changes the classes.)
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
     if (FAheadNext != FAheadCount) return TakeNextCandidate();
+    if (InDialect()) return TakeClientToken();
     LookAhead();
 }
 
@@ -208,20 +209,30 @@ KS51_INLINE std::string_view TQueryParserComp::CurrentText() const {
     return std::string_view(FScanText).substr(Start, FAhead[FAheadNext - 1].End - Start);
 }
 
-// Nothing found ahead where the scan stands: the state machine's token, or common tokens
-// found from here, or one common token alone. Every way out is a tail call: for a dialect
-// this is the common path, and it saves no registers.
-KS51_NOINLINE void TQueryParserComp::LookAhead() {
+// Whether only the state machine can take the token at Start: inside a string or comment, at
+// the end of the text (whose last character TakeChar takes), or held to one character.
+KS51_INLINE bool TQueryParserComp::NeedsStateMachine(std::size_t Start) const {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
+    return FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= FScanText.size() ||
+           FStepByStep;
+}
+
+// In the generic rules, nothing found ahead where the scan stands: the state machine's token,
+// or common tokens found from here.
+KS51_NOINLINE void TQueryParserComp::LookAhead() {
     Settle(); // the rules below read the token before
     const std::size_t Start = FScanPos;
-    if (FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= FScanText.size() ||
-        FStepByStep)
-        return ScanAnyToken();
-    if (StartsClientCommand(Start)) return ScanAnyToken();
-    // (A dialect's tokens are taken one at a time: its strings and comments, which end the
-    // tokens found ahead, come too often for finding them ahead to pay.)
-    if (!InDialect()) return FindAndTakeCommonTokens(Start);
+    if (NeedsStateMachine(Start)) return ScanAnyToken();
+    FindAndTakeCommonTokens(Start);
+}
+
+// A dialect's next token: the state machine's, or one common token alone. (A dialect's tokens
+// are taken one at a time: its strings and comments, which end the tokens found ahead, come
+// too often for finding them ahead to pay; so it has none to settle.) Every way out is a tail
+// call: this is a dialect's common path, and it saves no registers.
+KS51_NOINLINE void TQueryParserComp::TakeClientToken() {
+    const std::size_t Start = FScanPos;
+    if (NeedsStateMachine(Start) || StartsClientCommand(Start)) return ScanAnyToken();
     TakeOneToken(Start);
 }
 
@@ -254,8 +265,7 @@ KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
 // A dialect looks at a statement's first token for its client's commands, where that token's
 // first character may start one.
 KS51_INLINE bool TQueryParserComp::StartsClientCommand(std::size_t Start) const {
-    return InDialect() && !FShape.HasCode &&
-           FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])];
+    return !FShape.HasCode && FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])];
 }
 
 // A word is common when a separator or an operator ends it, short of the last character.

@@ -300,6 +300,8 @@ private:
     void TakeNextToken();
     void TakeNextCandidate();
     void LookAhead();
+    bool NeedsStateMachine(std::size_t Start) const;
+    void TakeClientToken();
     void FindAndTakeCommonTokens(std::size_t Start);
     void TakeOneToken(std::size_t Start);
     bool StartsClientCommand(std::size_t Start) const;
