@@ -891,13 +891,19 @@ KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
         break;
     }
     ++S.Length;
-    // A run of text up to what may end the string or escape a character.
+    // A run of text up to what may end the string or escape a character: where the string
+    // closes at a quote character and nothing escapes, the masks find it (stopping at line
+    // breaks too, and taking pairs of it, as above); else a byte loop.
     const char Close = static_cast<char>(S.Close);
     const char Escape = S.Escapes ? '\\' : Close;
     const std::size_t Last = RunEnd(S);
     std::size_t End = S.Pos;
-    while (End < Last && Text[End] != Close && Text[End] != Escape)
-        ++End;
+    if (S.Form == qfQuote && !S.Escapes && (ClassOf(Close) & ccQuote) != 0) {
+        End = StringTextEnd(S.Pos, Last, S.Close);
+    } else {
+        while (End < Last && Text[End] != Close && Text[End] != Escape)
+            ++End;
+    }
     S.Length += End - S.Pos;
     S.Pos = End;
     return false;
