@@ -102,9 +102,12 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 // Most tokens of a script are a separator, an operator (a special character) or a word that
 // one of them ends, in Code, away from the end of the text, and are not statement delimiters.
 // The rules above reduce to a few steps for them: they are found ahead, a block at a time, from
-// the block classifier's masks, and NextToken takes the next one found, in a few stores.
+// the block classifier's masks, and NextToken takes the next one found by moving the scan to
+// its end: the current token's fields (kind, text, word count, quote character) follow from
+// the tokens taken when something reads them (Settle), as most callers read few of them.
 // Anything else goes to the state machine (ScanAnyToken), and a delimiter to its report. The
-// differential test and the fuzz target hold both to the one-character rules.
+// differential test and the fuzz target hold both to the one-character rules, reading the
+// fields after every call or only now and then.
 //
 // Where tokens end, in a block whose bytes are all in common tokens: after every byte of a
 // class (a separator or an operator is one byte), and after a word's last byte, the one
@@ -118,8 +121,8 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 // text's last character, whose end flag is TakeChar's to raise.
 //
 // Why found ahead: a branch per token on its kind is mispredicted at every other token, and
-// the masks give every end of a block at once; one token per call costs the call only a few
-// stores. (Choosing one token's end without a branch, by looking up a word's end for every
+// the masks give every end of a block at once; one token per call costs the call only a
+// pop. (Choosing one token's end without a branch, by looking up a word's end for every
 // token, made A 30 % slower: the branch is the ends' loop's, once per block.)
 namespace ScanRules {
 // The common token a character of the given class starts (only a dialect marks characters
@@ -212,7 +215,6 @@ KS51_INLINE std::string_view TQueryParserComp::CurrentText() const {
 // Whether only the state machine can take the token at Start: inside a string or comment, at
 // the end of the text (whose last character TakeChar takes), or held to one character.
 KS51_INLINE bool TQueryParserComp::NeedsStateMachine(std::size_t Start) const {
-    static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     return FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= FScanText.size() ||
            FStepByStep;
 }
@@ -247,11 +249,12 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
         if (!TakeTokenFoundAhead()) TakeNextCandidate();
         return;
     }
-    ScanAnyToken(); // the look found what TakeOneToken would: no common token here
+    ScanAnyToken(); // no common token here
 }
 
 // The token at Start alone, if it is common: a dialect takes its tokens so.
 KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
+    static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
     if (Kind != tkWord) return TakeDialectToken(static_cast<TTokenKind>(Kind), Start, Start + 1);
@@ -316,7 +319,7 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
             const std::size_t End = PlainStringEnd(From);
             if (End == 0) return Keep();
             if (FAheadFirstString == FAhead.size())
-                FAheadFirstString = static_cast<unsigned>(Out - First);
+                FAheadFirstString = static_cast<std::size_t>(Out - First);
             *Out++ = {End, FPlainStringStart, Words};
             From = End;
         }

@@ -553,5 +553,7 @@ private:
     int FPlainQuote = NoChar;
     unsigned char FPlainStringStart = 0; // as FTokenStarts, for a plain string
 
-    friend struct TQueryParserCompTestAccess; // tests only: a word count near its limit
+    // Tests only: a word count near its limit, the scanner held to one character at a time, the
+    // block classifier.
+    friend struct TQueryParserCompTestAccess;
 };
