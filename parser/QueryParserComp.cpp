@@ -193,6 +193,7 @@ void TQueryParserComp::RebuildTokenStarts() {
 
 void TQueryParserComp::RebuildTokenStart(unsigned char B) {
     FTokenStarts[B] = CommonKinds[FClass[B]];
+    if (FTokenStarts[B] == tkWord) FTokenStarts[B] |= StartsWord;
     if (FTokenStarts[B] != NotCommon && FDelimiters.MayStartWith(B))
         FTokenStarts[B] |= StartsCandidate;
 }

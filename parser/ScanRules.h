@@ -310,7 +310,7 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
             for (; Take != 0; Take &= Take - 1) {
                 const std::size_t End = Base + static_cast<unsigned>(std::countr_zero(Take)) + 1;
                 const unsigned char Kind = FTokenStarts[static_cast<unsigned char>(Text[From])];
-                Words = static_cast<unsigned char>(Words + (KindOf(Kind) == tkWord));
+                Words = static_cast<unsigned char>(Words + ((Kind & StartsWord) != 0));
                 *Out++ = {End, Kind, Words};
                 From = End;
             }

@@ -295,7 +295,7 @@ private:
         return true;
     }
     static constexpr TTokenKind KindOf(unsigned char TokenStart) {
-        return static_cast<TTokenKind>(TokenStart & ~StartsCandidate);
+        return static_cast<TTokenKind>(TokenStart & ~(StartsCandidate | StartsWord));
     }
     void TakeNextToken();
     void TakeNextCandidate();
@@ -537,9 +537,10 @@ private:
         unsigned NextStop = 0;              // 64 if the next block's first byte is a stop, else 65
     };
     TAheadBlock FAheadBlock;
-    // Per byte, the kind of common token it starts (or NotCommon), and StartsCandidate if a
-    // statement delimiter starts with it.
+    // Per byte, the kind of common token it starts (or NotCommon), StartsWord if that is a word
+    // (which a look counts), and StartsCandidate if a statement delimiter starts with it.
     static constexpr unsigned char StartsCandidate = 0x80;
+    static constexpr unsigned char StartsWord = 0x40;
     std::array<unsigned char, 256> FTokenStarts{};
     unsigned FAheadNext = 0;
     unsigned FAheadCount = 0;
