@@ -137,9 +137,9 @@ std::string_view TQueryParserComp::CopyData() const {
 
 void TQueryParserComp::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
-    ForgetAhead(); // (the old token's fields are read from the old text)
+    ForgetAhead(); // before the text goes: the fields it settles are read from it
     FScanText = std::move(Value);
-    FStageOne->Forget(); // the masks of the old text; ResetState forgets the tokens found ahead
+    FStageOne->Forget(); // the masks of the old text
     FAheadBlock = {};
     ResetState();
 }

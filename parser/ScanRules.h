@@ -245,11 +245,8 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
         static_cast<unsigned char>(First) != FPlainQuote)
         return ScanAnyToken();
     FindCommonTokens(Start);
-    if (FAheadCount > 0) {
-        if (!TakeTokenFoundAhead()) TakeNextCandidate();
-        return;
-    }
-    ScanAnyToken(); // no common token here
+    if (FAheadCount == 0) return ScanAnyToken(); // no common token here
+    if (!TakeTokenFoundAhead()) TakeNextCandidate();
 }
 
 // The token at Start alone, if it is common: a dialect takes its tokens so.
@@ -533,8 +530,7 @@ KS51_INLINE bool TQueryParserComp::TakeWord(TScan& S) const {
 template <typename Stops> KS51_INLINE bool TQueryParserComp::TakeRun(TScan& S, Stops Stop) const {
     const std::size_t Last = RunEnd(S);
     const std::size_t End = S.Pos < Last ? FStageOne->FirstOf(FScanText, S.Pos, Last, Stop) : S.Pos;
-    S.Length += End - S.Pos;
-    S.Pos = End;
+    TakeUpTo(S, End);
     return End < Last;
 }
 
@@ -555,9 +551,7 @@ KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
     ++S.Length;
     S.Kind = tkString;
     // A run of what a string takes without a rule.
-    const std::size_t End = StringTextEnd(S.Pos, RunEnd(S), S.CurrentDelimiter);
-    S.Length += End - S.Pos;
-    S.Pos = End;
+    TakeUpTo(S, StringTextEnd(S.Pos, RunEnd(S), S.CurrentDelimiter));
     return false;
 }
 
@@ -641,8 +635,7 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
             : Nests ? FStageOne->FirstOf(FScanText, S.Pos, Last, RunStops::StarOrSlash)
                     : FStageOne->FirstOf(FScanText, S.Pos, Last, RunStops::Star);
         SawText = SawText || FStageOne->FirstOf(FScanText, S.Pos, End, RunStops::NoSeparator) < End;
-        S.Length += End - S.Pos;
-        S.Pos = End;
+        TakeUpTo(S, End);
     }
     if (SawText) S.Kind = tkComment;
     return false;
@@ -907,8 +900,7 @@ KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
         while (End < Last && Text[End] != Close && Text[End] != Escape)
             ++End;
     }
-    S.Length += End - S.Pos;
-    S.Pos = End;
+    TakeUpTo(S, End);
     return false;
 }
 

@@ -26,9 +26,6 @@ namespace RunStops {
 inline std::uint64_t AnyClass(const TBlockMasks& M) {
     return M.Any;
 }
-inline std::uint64_t QuoteOrLineBreak(const TBlockMasks& M) {
-    return M.Quote | M.LineBreak;
-}
 inline std::uint64_t LineBreak(const TBlockMasks& M) {
     return M.LineBreak;
 }

@@ -390,6 +390,12 @@ private:
     static int Peek(const TScan& S) {
         return S.Pos < S.Size ? static_cast<unsigned char>(S.Text[S.Pos]) : NoChar;
     }
+    // Takes the characters up to End into the token: a run, short of the text's last character
+    // (whose end flag is TakeChar's to raise).
+    static void TakeUpTo(TScan& S, std::size_t End) {
+        S.Length += End - S.Pos;
+        S.Pos = End;
+    }
     // Takes N more characters into the token, raising the end flag as TakeChar does.
     static void TakeMore(TScan& S, std::size_t N) {
         S.Pos += N;
