@@ -30,7 +30,6 @@ inline void TDelimiterMatcher::Build(const TStringList& Entries) noexcept {
         FLengths[ParserText::UpperAZ[static_cast<unsigned char>(Entry[0])]] |=
             LengthBit(Entry.size());
     }
-    FBuiltFrom = Entries.ChangeCount();
 }
 
 KS51_ALWAYS_INLINE bool TDelimiterMatcher::MayMatch(std::string_view Token) const {

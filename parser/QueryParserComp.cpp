@@ -20,8 +20,9 @@ const TEndOfStatement NoHandler;
 } // namespace
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
-    : TComponent(AOwner), FStatementDelimiters{"GO", ";"}, FRules(&GenericDialect),
+    : TComponent(AOwner), FStatementDelimiters(*this, {"GO", ";"}), FRules(&GenericDialect),
       FStageOne(std::make_unique<TStageOne>(BlockClassifier::Best())) {
+    FDelimiters.Build(FStatementDelimiters);
     RebuildClasses();
 }
 

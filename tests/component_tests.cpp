@@ -209,6 +209,26 @@ const ListEditRow ListEditRows[] = {
      {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkStatementDelimiter),
       Tok(" ", tkSeparator), Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator),
       Tok("c", tkWord)}},
+    // The list tells the parser of its changes as the object it is: a move or a swap passes
+    // on the entries only, and the list's later changes still reach the parser.
+    {"MovedOutThenAdded",
+     [](TStringList& L) {
+         const TStringList Taken = std::move(L);
+         L.push_back("STOP");
+     },
+     {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkStatementDelimiter),
+      Tok(" ", tkSeparator), Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator),
+      Tok("c", tkWord)}},
+    {"SwappedOutThenAdded",
+     [](TStringList& L) {
+         TStringList Other;
+         L.swap(Other);
+         L.push_back("STOP");
+         Other.clear();
+     },
+     {Tok("a", tkWord), Tok(" ", tkSeparator), Tok("STOP", tkStatementDelimiter),
+      Tok(" ", tkSeparator), Tok("b", tkWord), Tok(";", tkSeparator), Tok(" ", tkSeparator),
+      Tok("c", tkWord)}},
 };
 
 void PrintTo(const ListEditRow& Row, std::ostream* Out) {

@@ -15,7 +15,8 @@
 // An ordered list of strings; duplicates and empty entries are allowed. Every change goes
 // through a member, which counts it: a user of the list may keep what it derives from the
 // entries until ChangeCount() moves. So elements are read-only through [] and iterators;
-// Set replaces one.
+// Set replaces one. A list that must tell its owner of each change as it happens says so
+// through a derived class (SetChangeHook).
 class SQLSCRIPTSPLIT_API TStringList {
 public:
     using value_type = std::string;
@@ -80,11 +81,21 @@ public:
     // Moves on every change; equal values mean the entries are the ones seen then.
     std::uint64_t ChangeCount() const { return FChangeCount; }
 
+protected:
+    // Called after each change of this list (the object's own: copies, moves and swaps pass
+    // on the entries, not the hook).
+    using TChangeHook = void (*)(TStringList& List) noexcept;
+    void SetChangeHook(TChangeHook Hook) noexcept { FChangeHook = Hook; }
+
 private:
-    void Changed() noexcept { ++FChangeCount; }
+    void Changed() noexcept {
+        ++FChangeCount;
+        if (FChangeHook != nullptr) FChangeHook(*this);
+    }
 
     std::vector<std::string> FItems;
     std::uint64_t FChangeCount = 0;
+    TChangeHook FChangeHook = nullptr;
 };
 
 class SQLSCRIPTSPLIT_API Exception : public std::runtime_error {

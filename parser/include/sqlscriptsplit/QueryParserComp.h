@@ -57,7 +57,6 @@ class TStageOne;
 class TDelimiterMatcher {
 public:
     void Build(const TStringList& Entries) noexcept;
-    bool IsFor(const TStringList& Entries) const { return FBuiltFrom == Entries.ChangeCount(); }
     // Whether the token equals an entry, a-z and A-Z alike. Entries: the list it was built from.
     bool Matches(std::string_view Token, const TStringList& Entries) const;
     // Whether it may: its first byte and length are an entry's.
@@ -72,8 +71,6 @@ private:
     // Per first byte (A-Z folded), the lengths of the entries starting with it.
     std::array<std::uint64_t, 256> FLengths{};
     bool FEmpty = false; // an empty entry, which only an empty token equals
-    // The list's change count it was built from; none yet is a count no list reaches.
-    std::uint64_t FBuiltFrom = ~std::uint64_t{0};
 };
 // What a client knows of the server's session from the statements that ran (psql: whether a
 // backslash escapes in '...'). The parser's own; declared here for its size.
@@ -194,7 +191,6 @@ public:
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
     SQLSCRIPTSPLIT_PER_TOKEN void NextToken() {
-        RefreshDelimiters();
         if (!TakeTokenFoundAhead()) TakeNextToken();
     }
     std::string NextWord();
@@ -275,11 +271,27 @@ private:
         std::size_t Blocks = 0;
     };
 
-    // The list may have changed since the last call, through the reference the getter gives;
-    // the matcher is then rebuilt from it (which cannot fail).
-    SQLSCRIPTSPLIT_PER_TOKEN void RefreshDelimiters() {
-        if (!FDelimiters.IsFor(FStatementDelimiters)) RebuildDelimiters();
-    }
+    // The delimiter list, which has the parser rebuild its matcher (which cannot fail) on each
+    // change, whenever the caller makes it through the reference the getter gives: no call
+    // need look whether it changed.
+    class TDelimiterList : public TStringList {
+    public:
+        TDelimiterList(TQueryParserComp& Owner, std::initializer_list<std::string> Items)
+            : TStringList(Items), FOwner(Owner) {
+            SetChangeHook(&Changed);
+        }
+        TDelimiterList(const TDelimiterList&) = delete;
+        TDelimiterList& operator=(const TDelimiterList& Other) {
+            TStringList::operator=(Other); // the entries; the owner stays
+            return *this;
+        }
+
+    private:
+        static void Changed(TStringList& List) noexcept {
+            static_cast<TDelimiterList&>(List).FOwner.RebuildDelimiters();
+        }
+        TQueryParserComp& FOwner;
+    };
     void RebuildDelimiters() noexcept;
     void ResetState();
     void RebuildClasses();
@@ -422,7 +434,7 @@ private:
     std::string FSpecialCharacters;
     bool FRemoveStrDelimiter = false;
     bool FCountFromStatement = true;
-    TStringList FStatementDelimiters;
+    TDelimiterList FStatementDelimiters;
     TDelimiterMatcher FDelimiters;
     std::unique_ptr<const TEndOfStatement> FOnStatementDelimiter;
     // Handlers replaced while they ran, kept alive until the report ends.
