@@ -283,7 +283,9 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
     TAheadToken* const First = FAhead.data();
     TAheadToken* Out = First;
     std::size_t From = Start; // where the next token starts; before Base if a word goes on
-    unsigned char Words = 0;
+    std::uint16_t Words = 0;
+    static_assert(std::tuple_size_v<decltype(FAhead)> <=
+                  std::numeric_limits<decltype(Words)>::max());
     const auto Keep = [&] { KeepAhead(Start, static_cast<unsigned>(Out - First)); };
     FAheadFirstString = FAhead.size();
     for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= First + FAhead.size();
@@ -307,7 +309,7 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
             for (; Take != 0; Take &= Take - 1) {
                 const std::size_t End = Base + static_cast<unsigned>(std::countr_zero(Take)) + 1;
                 const unsigned char Kind = FTokenStarts[static_cast<unsigned char>(Text[From])];
-                Words = static_cast<unsigned char>(Words + ((Kind & StartsWord) != 0));
+                Words = static_cast<std::uint16_t>(Words + ((Kind & StartsWord) != 0));
                 *Out++ = {End, Kind, Words};
                 From = End;
             }

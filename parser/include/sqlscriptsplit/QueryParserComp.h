@@ -544,9 +544,11 @@ private:
     struct TAheadToken {
         std::size_t End;
         unsigned char Start; // FTokenStarts of its first byte
-        unsigned char Words; // of the tokens found in the same look up to this one
+        std::uint16_t Words; // of the tokens found in the same look up to this one
     };
-    std::array<TAheadToken, 128> FAhead{};
+    // (A look ends where a block's tokens might not fit: the larger the ring, the fewer
+    // looks, each of which settles the last and sets up; 256 halves A's looks of 128.)
+    std::array<TAheadToken, 256> FAhead{};
     struct TAheadBlock {
         std::size_t Base = ~std::size_t{0}; // its first byte; none yet
         std::uint64_t Ends = 0;             // bits of the bytes after which a token ends
