@@ -427,22 +427,27 @@ void TQueryParserComp::ReportEndOfText() {
 
 void TQueryParserComp::DoStatementDelimiter() {
     if (!FOnStatementDelimiter) return;
+    // The text goes into a buffer kept between reports, so a script's statements cost no
+    // allocation each. A handler that scans from inside gets a buffer of its own, so the text
+    // it was handed never changes under it.
+    if (!FReporting) return ReportStatement(FStatement);
+    std::string Nested;
+    ReportStatement(Nested);
+}
+
+void TQueryParserComp::ReportStatement(std::string& Statement) {
     const std::size_t P = FScanPos;
+    const char* const Text = FScanText.data();
     // A handler may have set a shorter text; never cut outside the buffer.
     const std::size_t End = std::min(FStatementEnd, FScanText.size());
     std::size_t First = std::min(FStatementStart, End);
     std::size_t Last = End;
-    while (First < Last && IsBlank(FScanText[First]))
+    while (First < Last && IsBlank(Text[First]))
         ++First;
-    while (Last > First && IsBlank(FScanText[Last - 1]))
+    while (Last > First && IsBlank(Text[Last - 1]))
         --Last;
-    // The text goes into a buffer kept between reports, so a script's statements cost no
-    // allocation each. A handler that scans from inside gets a buffer of its own, so the text
-    // it was handed never changes under it.
-    std::string Nested;
-    std::string& Statement = FReporting ? Nested : FStatement;
     if (FCuts.empty()) {
-        Statement.assign(FScanText.data() + First, Last - First);
+        Statement.assign(Text + First, Last - First);
     } else {
         // The statement's text without the commands that ran in its middle. Blanks are
         // trimmed from what is left (a cut may follow characters that only look blank, such

@@ -348,6 +348,7 @@ private:
     void FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimiter);
     void MakeRoomForStatement(std::size_t Start, bool EndOfText);
     void ReportDelimiter(std::size_t Start);
+    void ReportStatement(std::string& Statement);
     void EndText();
     bool CodeChar(TScan& S, int C) const;
     bool TakeWord(TScan& S) const;
