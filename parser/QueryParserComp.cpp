@@ -121,7 +121,7 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     FBranchDepth = 0;
     FSkipping = false;
     FVariables.swap(Variables);
-    if (FState == ssQuoted || FState == ssCopyData) FState = ssCode;
+    if (FFlags.State == ssQuoted || FFlags.State == ssCopyData) FFlags.State = ssCode;
     RebuildClasses();
 }
 
@@ -132,7 +132,7 @@ void TQueryParserComp::SetStartingVariables(TClientVariables Value) {
 }
 
 std::string_view TQueryParserComp::CopyData() const {
-    if (!FReporting || FState != ssCopyData || FStatementEnd != FCopyStatementEnd) return {};
+    if (!FReporting || FFlags.State != ssCopyData || FStatementEnd != FCopyStatementEnd) return {};
     return std::string_view(FScanText).substr(FCopyFrom, FCopyTo - FCopyFrom);
 }
 
@@ -235,8 +235,8 @@ void TQueryParserComp::ResetState() {
     FVariables.swap(Variables); // nothing below can fail
     FScanPos = 0;
     ForgetAhead();
-    FEndOfText = false;
-    FState = ssCode;
+    FFlags.EndOfText = false;
+    FFlags.State = ssCode;
     FCurrentDelimiter = NoChar;
     FTokenKind = tkString;
     FTokenStart = 0;
@@ -247,7 +247,7 @@ void TQueryParserComp::ResetState() {
     FWordCount = 0;
     StartStatementAt(0);
     FStatementEnd = 0;
-    FLastCharPending = false;
+    FFlags.LastCharPending = false;
     FEndReportDue = false;
     FStatementOffset = 0;
     FLinesCountedTo = 0;
@@ -284,10 +284,10 @@ int32_t TQueryParserComp::StatementLine() const {
 
 // Any token, by the state machine.
 void TQueryParserComp::ScanAnyToken() {
-    if (FEndOfText || FEndReportDue) {
+    if (FFlags.EndOfText || FEndReportDue) {
         if (FEndReportDue) {
             // A handler threw in the call that reached the end; its report comes now.
-            FEndOfText = true;
+            FFlags.EndOfText = true;
             ReportEndOfText();
         }
         return;
@@ -297,9 +297,9 @@ void TQueryParserComp::ScanAnyToken() {
 
     // The token is scanned on a copy of the state, which is stored back only after all
     // that can fail (stripping, room for the statement): a failure changes nothing.
-    TScan S{FScanText.data(),  FScanText.size(), FScanPos, 0,
-            FCurrentDelimiter, FTokenKind,       FState,   false,
-            FLastCharPending,  FCommentDepth};
+    TScan S{FScanText.data(),       FScanText.size(), FScanPos,     0,
+            FCurrentDelimiter,      FTokenKind,       FFlags.State, false,
+            FFlags.LastCharPending, FCommentDepth};
     ScanToken(S);
     if (S.CopyDue && S.State == ssCode) S.State = ssCopyData;
     const std::size_t Start = FScanPos;
@@ -328,12 +328,12 @@ void TQueryParserComp::ScanAnyToken() {
 // Stores the scanned state back: the token becomes the current one.
 KS51_INLINE void TQueryParserComp::Store(const TScan& S, std::size_t Start, bool Delimiter) {
     FScanPos = S.Pos;
-    FState = S.State;
+    FFlags.State = S.State;
     FCommentDepth = S.CommentDepth;
     FCurrentDelimiter = S.CurrentDelimiter;
     FTokenKind = S.Kind;
-    FEndOfText = S.EndOfText;
-    FLastCharPending = S.LastCharPending;
+    FFlags.EndOfText = S.EndOfText;
+    FFlags.LastCharPending = S.LastCharPending;
     FTokenStart = Start;
     FTokenLength = S.Length;
     FTokenCached = false;
@@ -366,7 +366,7 @@ void TQueryParserComp::FinishToken(TScan& S, std::size_t Start, bool Strip, bool
         FTokenStripped = true;
     }
     if (Delimiter) ReportDelimiter(Start);
-    if (FEndOfText) EndText();
+    if (FFlags.EndOfText) EndText();
 }
 
 // The statement reports must not fail for want of room once the state has moved.
@@ -391,10 +391,10 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
     } catch (...) {
         // The handler's exception: the token and the state are complete. If the text ended
         // here, the end-of-text report is still due, and the end flag waits for it.
-        if (FEndOfText) {
+        if (FFlags.EndOfText) {
             FCurrentDelimiter = NoChar;
-            if (FState == ssString || FState == ssQuoted) FState = ssCode;
-            FEndOfText = !FIsEOFStmtDelimiter;
+            if (FFlags.State == ssString || FFlags.State == ssQuoted) FFlags.State = ssCode;
+            FFlags.EndOfText = !FIsEOFStmtDelimiter;
             FEndReportDue = FIsEOFStmtDelimiter;
         }
         throw;
@@ -403,13 +403,14 @@ void TQueryParserComp::ReportDelimiter(std::size_t Start) {
 
 void TQueryParserComp::EndText() {
     FCurrentDelimiter = NoChar;
-    if (FState == ssString || FState == ssQuoted || FState == ssCopyData) FState = ssCode;
+    if (FFlags.State == ssString || FFlags.State == ssQuoted || FFlags.State == ssCopyData)
+        FFlags.State = ssCode;
     FEndReportDue = FIsEOFStmtDelimiter;
     ReportEndOfText();
 }
 
 std::string TQueryParserComp::NextWord() {
-    while (!FEndOfText) {
+    while (!FFlags.EndOfText) {
         const bool OnlyReport = FEndReportDue; // a call that takes no token
         NextToken();
         if (!OnlyReport && CurrentKind() == tkWord) return std::string(CurrentText());
@@ -480,7 +481,7 @@ void TQueryParserComp::ReportStatement(std::string& Statement) {
             Statement.pop_back();
     }
 
-    if (P >= FScanText.size()) FEndOfText = true;
+    if (P >= FScanText.size()) FFlags.EndOfText = true;
     // The statement's variable steps, rarely any: kept aside for SentStatement only then.
     std::optional<std::vector<TVariableStep>> Steps;
     if (!FVariableSteps.empty()) [[unlikely]]

@@ -22,9 +22,9 @@
 // (below the table), which is what the state machine would take there. The token is then
 // tested against the statement delimiters, and statements are reported.
 //
-// States (FState) and what a character of each class does in them. "take" adds the character
-// to the token, "give back" leaves it for the next token, "done" completes the token. The
-// first line that fits a character applies (a quote may also be "-", for one).
+// States (FFlags.State) and what a character of each class does in them. "take" adds the
+// character to the token, "give back" leaves it for the next token, "done" completes the
+// token. The first line that fits a character applies (a quote may also be "-", for one).
 //
 //   Code, nothing taken yet:
 //     separator, line break       a token of its own (taken by NextToken)
@@ -68,7 +68,7 @@
 //   RemoveStrDelimiter), and with IsEOFStmtDelimiter the last statement is reported whole.
 // - The end of the text: TakeChar raises the end flag as it takes the text's last character,
 //   and the token then ends with it. When that character is given back, the flag is held
-//   down so that the next call delivers it (FLastCharPending). A call that finds nothing
+//   down so that the next call delivers it (FFlags.LastCharPending). A call that finds nothing
 //   left returns an empty token and raises the flag.
 
 // The per-token steps are small; calls between them would cost as much as the steps.
@@ -173,7 +173,7 @@ KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
     if (!Delimiter) return;
     Settle();
     ReportDelimiter(Start);
-    if (FEndOfText) EndText(); // a handler that scanned on from inside reached the end
+    if (FFlags.EndOfText) EndText(); // a handler that scanned on from inside reached the end
 }
 
 // The fields of the last token taken ahead; those before it only add to the word count and
@@ -215,8 +215,11 @@ KS51_INLINE std::string_view TQueryParserComp::CurrentText() const {
 // Whether only the state machine can take the token at Start: inside a string or comment, at
 // the end of the text (whose last character TakeChar takes), or held to one character.
 KS51_INLINE bool TQueryParserComp::NeedsStateMachine(std::size_t Start) const {
-    return FEndOfText || FState != ssCode || FLastCharPending || Start + 1 >= FScanText.size() ||
-           FStepByStep;
+    // (All four flags at once: each is false, and the state ssCode, when zero.)
+    static_assert(sizeof(TScanFlags) == sizeof(std::uint32_t) && ssCode == 0);
+    std::uint32_t Flags;
+    std::memcpy(&Flags, &FFlags, sizeof Flags);
+    return Flags != 0 || Start + 1 >= FScanText.size();
 }
 
 // In the generic rules, nothing found ahead where the scan stands: the state machine's token,
@@ -421,9 +424,9 @@ KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::s
     StoreCommonToken(Kind, Start, End); // the report closes the statement: nothing to learn
     // A GO that took its repeat count may have taken the text's last character: the end
     // flag rises with it, as TakeMore raises it on the other path.
-    if (End >= Size) FEndOfText = true;
+    if (End >= Size) FFlags.EndOfText = true;
     ReportDelimiter(Start);
-    if (FEndOfText) EndText();
+    if (FFlags.EndOfText) EndText();
 }
 
 // One token from the state the last one left; see the table at the top.

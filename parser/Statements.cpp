@@ -312,7 +312,7 @@ void TQueryParserComp::StartCopyData() {
         }
         Line = AfterLineBreak(End);
     }
-    FState = ssCopyData;
+    FFlags.State = ssCopyData;
 }
 
 // A dialect's string without its quotes: the text between them, a doubled quote made single.

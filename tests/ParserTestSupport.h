@@ -39,7 +39,7 @@ struct TQueryParserCompTestAccess {
     }
     static void SetStepByStep(TQueryParserComp& Parser, bool On) {
         Parser.ForgetAhead();
-        Parser.FStepByStep = On;
+        Parser.FFlags.StepByStep = On;
     }
     static void SetClassifier(TQueryParserComp& Parser, TClassifyBlocks Classify) {
         Parser.FStageOne->SetClassifier(Classify);

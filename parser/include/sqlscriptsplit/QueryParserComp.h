@@ -182,7 +182,7 @@ public:
         return FQuoteChar;
     }
     // The end flag: once raised, NextToken does nothing until Reset or a new text.
-    bool EndOfText() const { return FEndOfText; }
+    bool EndOfText() const { return FFlags.EndOfText; }
 
     void Reset() { ResetState(); }
     // One token. A handler's exception passes out of NextToken after the token and the
@@ -417,7 +417,7 @@ private:
     }
     // Where a run of characters stops: short of the last character, which TakeChar takes;
     // at once when the tests hold the scanner to one character at a time.
-    std::size_t RunEnd(const TScan& S) const { return FStepByStep ? S.Pos : S.Size - 1; }
+    std::size_t RunEnd(const TScan& S) const { return FFlags.StepByStep ? S.Pos : S.Size - 1; }
     bool MatchStringDelimiter(TScan& S, int C) const;
     static bool PeekOpensComment(const TScan& S, int C);
     unsigned char ClassOf(int C) const { return FClass[static_cast<unsigned char>(C)]; }
@@ -443,8 +443,18 @@ private:
 
     std::string FScanText;
     std::size_t FScanPos = 0;
-    bool FEndOfText = false;
-    TScanState FState = ssCode;
+    // What sends a call to the state machine, in four bytes that one test reads (every token
+    // of a dialect looks at them): the end flag; the state; the text's last character given
+    // back after the end flag rose, which holds the flag down so that the next call delivers
+    // that character and then ends the text; and the tests' hold on the scanner to one
+    // character at a time (no runs, no common-token path).
+    struct TScanFlags {
+        bool EndOfText = false;
+        TScanState State = ssCode;
+        bool LastCharPending = false;
+        bool StepByStep = false;
+    };
+    TScanFlags FFlags;
     // The current token's fields, and the delimiter that opened the string or the one the
     // rules hold on to after it. A common token taken from those found ahead only moves the
     // scan; these follow when they are read (Settle), hence mutable.
@@ -464,9 +474,6 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> FCuts;
     // Where the statement being reported ends: the delimiter token's start, or the text's end.
     std::size_t FStatementEnd = 0;
-    // The scanner gave back the text's last character after raising the end flag; the flag
-    // is held down so that the next call delivers that character and then ends the text.
-    bool FLastCharPending = false;
     // A handler threw in the call that ended the text; the end-of-text report is still due.
     bool FEndReportDue = false;
     // The reported statement's text, and whether a report is under way.
@@ -535,8 +542,6 @@ private:
     const TReport* FReport = nullptr;
     bool FReadsEnvironment = false;
 
-    // The tests hold the scanner to one character at a time: no runs, no common-token path.
-    bool FStepByStep = false;
     // The classifier's masks of the text, which the runs of the state machine read; follows
     // FClass and the text.
     std::unique_ptr<TStageOne> FStageOne;
