@@ -150,11 +150,12 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 } // namespace ScanRules
 
 // What NextToken does when TakeTokenFoundAhead (in the header: the common path) takes no
-// token: a candidate found ahead, or a look for more. (Only the generic rules find tokens
-// ahead: SetDialect forgets them, as it changes the classes.)
+// token: a dialect's next token, a candidate found ahead, or a look for more. (Only the
+// generic rules find tokens ahead: SetDialect forgets them, as it changes the classes; so a
+// dialect, every token of which comes here, is asked for first.)
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
-    if (FAheadNext != FAheadCount) return TakeNextCandidate();
     if (InDialect()) return TakeClientToken();
+    if (FAheadNext != FAheadCount) return TakeNextCandidate();
     LookAhead();
 }
 
