@@ -369,8 +369,9 @@ void TQueryParserComp::FinishToken(TScan& S, std::size_t Start, bool Strip, bool
     if (FFlags.EndOfText) EndText();
 }
 
-// The statement reports must not fail for want of room once the state has moved.
-void TQueryParserComp::MakeRoomForStatement(std::size_t Start, bool EndOfText) {
+// The statement reports must not fail for want of room once the state has moved. (In line:
+// a script of short statements makes it on every other token.)
+KS51_INLINE void TQueryParserComp::MakeRoomForStatement(std::size_t Start, bool EndOfText) {
     if (!FOnStatementDelimiter || FReporting) return;
     const std::size_t From = std::min(FStatementStart, Start);
     const std::size_t Room =
