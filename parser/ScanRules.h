@@ -172,14 +172,19 @@ KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
     ++FAheadNext;
     FScanPos = End;
     if (!Delimiter) return;
-    Settle();
+    SettleFoundAhead(); // (the token just taken is not settled yet)
     ReportDelimiter(Start);
     if (FFlags.EndOfText) EndText(); // a handler that scanned on from inside reached the end
 }
 
-// The fields of the last token taken ahead; those before it only add to the word count and
-// may have closed a string.
 void TQueryParserComp::SettleAhead() const {
+    SettleFoundAhead();
+}
+
+// The fields of the last token taken ahead; those before it only add to the word count and
+// may have closed a string. (In line where a delimiter's report settles them: a script of
+// short statements does so on every other token.)
+KS51_INLINE void TQueryParserComp::SettleFoundAhead() const {
     const TAheadToken& Last = FAhead[FAheadNext - 1];
     const int WordsBefore = FSettled > 0 ? FAhead[FSettled - 1].Words : 0;
     const std::size_t Start = AheadStart(FAheadNext - 1);

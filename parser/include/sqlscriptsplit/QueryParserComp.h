@@ -333,6 +333,7 @@ private:
         if (FAheadNext != FSettled) SettleAhead();
     }
     void SettleAhead() const;
+    void SettleFoundAhead() const;
     std::size_t AheadStart(unsigned I) const;
     TTokenKind CurrentKind() const;
     std::string_view CurrentText() const;
