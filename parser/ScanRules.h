@@ -177,6 +177,7 @@ KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
     if (FFlags.EndOfText) EndText(); // a handler that scanned on from inside reached the end
 }
 
+// Out of line, for the getters' Settle; the body is SettleFoundAhead below.
 void TQueryParserComp::SettleAhead() const {
     SettleFoundAhead();
 }
