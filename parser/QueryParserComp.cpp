@@ -458,13 +458,13 @@ void TQueryParserComp::ReportStatement(std::string& Statement) {
         bool Started = false;
         auto Append = [&](std::size_t From, std::size_t To) {
             if (!Started) {
-                while (From < To && IsBlank(Text[From]))
+                while (From < To && IsBlank(FScanText[From]))
                     ++From;
                 if (From == To) return;
                 Started = true;
                 First = From;
             }
-            Statement.append(Text + From, To - From);
+            Statement.append(FScanText, From, To - From);
         };
         std::size_t From = First;
         auto Step = FVariableSteps.begin();
