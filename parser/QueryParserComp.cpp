@@ -233,8 +233,8 @@ void TQueryParserComp::ResetState() {
     if (FScanText.empty()) Fail(NoTextMessage);
     TClientVariables Variables = FStartingVariables;
     FVariables.swap(Variables); // nothing below can fail
+    ForgetAhead();              // (before the scan moves: it settles the position)
     FScanPos = 0;
-    ForgetAhead();
     FFlags.EndOfText = false;
     FFlags.State = ssCode;
     FCurrentDelimiter = NoChar;

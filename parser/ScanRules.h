@@ -162,7 +162,7 @@ KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
 // A token found ahead whose first byte and length are an entry's: taken as the others, unless
 // it is a statement delimiter, whose report reads its fields.
 KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
-    const std::size_t Start = FScanPos;
+    const std::size_t Start = AheadStart(FAheadNext);
     const std::size_t End = FAhead[FAheadNext].End;
     const bool Delimiter =
         IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
@@ -189,6 +189,7 @@ KS51_INLINE void TQueryParserComp::SettleFoundAhead() const {
     const TAheadToken& Last = FAhead[FAheadNext - 1];
     const int WordsBefore = FSettled > 0 ? FAhead[FSettled - 1].Words : 0;
     const std::size_t Start = AheadStart(FAheadNext - 1);
+    FScanPos = Last.End;
     FTokenKind = KindOf(Last.Start);
     FTokenStart = Start;
     FTokenLength = Last.End - Start;
@@ -298,8 +299,8 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
                   std::numeric_limits<decltype(Words)>::max());
     const auto Keep = [&] { KeepAhead(Start, static_cast<unsigned>(Out - First)); };
     FAheadFirstString = FAhead.size();
-    for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= First + FAhead.size();
-         Base += 64) {
+    const TAheadToken* const Mark = First + FAhead.size() - 1; // the last entry is the mark's
+    for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= Mark; Base += 64) {
         const TAheadBlock& Block = AheadBlock(Base);
         const std::uint64_t Ends = Block.Ends;
         const std::uint64_t Stops = Block.Stops;
@@ -370,6 +371,7 @@ KS51_INLINE const TQueryParserComp::TAheadBlock& TQueryParserComp::AheadBlock(st
 KS51_INLINE void TQueryParserComp::KeepAhead(std::size_t Start, unsigned Count) {
     FAheadNext = 0;
     FAheadCount = Count;
+    FAhead[Count].Start = StartsCandidate;
     FSettled = 0;
     FAheadFrom = Start;
 }

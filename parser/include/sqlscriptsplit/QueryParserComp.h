@@ -298,12 +298,10 @@ private:
     // The next of the common tokens found ahead, unless there is none or it may be a statement
     // delimiter: most calls only move the scan, and the current token's fields follow when
     // they are read (Settle). Every path that moves the scan otherwise forgets those tokens.
+    // (The scan's position follows with the rest of the fields, when settled.)
     SQLSCRIPTSPLIT_PER_TOKEN bool TakeTokenFoundAhead() {
-        if (FAheadNext == FAheadCount) return false;
-        const TAheadToken& Token = FAhead[FAheadNext];
-        if ((Token.Start & StartsCandidate) != 0) return false;
+        if ((FAhead[FAheadNext].Start & StartsCandidate) != 0) return false;
         ++FAheadNext;
-        FScanPos = Token.End;
         return true;
     }
     static constexpr TTokenKind KindOf(unsigned char TokenStart) {
@@ -327,6 +325,7 @@ private:
     void ForgetAhead() {
         Settle();
         FAheadNext = FAheadCount = FSettled = 0;
+        FAhead[0].Start = StartsCandidate;
     }
     // The current token's fields, brought up to the last token taken from those found ahead.
     void Settle() const {
@@ -443,7 +442,8 @@ private:
     std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
 
     std::string FScanText;
-    std::size_t FScanPos = 0;
+    // Where the next token starts; behind while tokens found ahead are taken (Settle).
+    mutable std::size_t FScanPos = 0;
     // What sends a call to the state machine, in four bytes that one test reads (every token
     // of a dialect looks at them): the end flag; the state; the text's last character given
     // back after the end flag rose, which holds the flag down so that the next call delivers
@@ -546,16 +546,23 @@ private:
     // The classifier's masks of the text, which the runs of the state machine read; follows
     // FClass and the text.
     std::unique_ptr<TStageOne> FStageOne;
+    // Per byte, the kind of common token it starts (or NotCommon), StartsWord if that is a word
+    // (which a look counts), and StartsCandidate if a statement delimiter starts with it.
+    static constexpr unsigned char StartsCandidate = 0x80;
+    static constexpr unsigned char StartsWord = 0x40;
+    std::array<unsigned char, 256> FTokenStarts{};
     // Common tokens found ahead of the scan (ScanRules.h), taken one per call; forgotten when
-    // what makes a token common changes, or the scan moves otherwise.
+    // what makes a token common changes, or the scan moves otherwise. The entry after the last
+    // one found is marked as a candidate, so that taking one needs one test.
     struct TAheadToken {
-        std::size_t End;
-        unsigned char Start; // FTokenStarts of its first byte
-        std::uint16_t Words; // of the tokens found in the same look up to this one
+        std::size_t End = 0;
+        unsigned char Start = StartsCandidate; // FTokenStarts of its first byte
+        std::uint16_t Words = 0; // of the tokens found in the same look up to this one
     };
     // (A look ends where a block's tokens might not fit: the larger the ring, the fewer
-    // looks, each of which settles the last and sets up; 256 halves A's looks of 128.)
-    std::array<TAheadToken, 256> FAhead{};
+    // looks, each of which settles the last and sets up; 256 halves A's looks of 128. One
+    // more for the mark.)
+    std::array<TAheadToken, 257> FAhead{};
     struct TAheadBlock {
         std::size_t Base = ~std::size_t{0}; // its first byte; none yet
         std::uint64_t Ends = 0;             // bits of the bytes after which a token ends
@@ -564,11 +571,6 @@ private:
         unsigned NextStop = 0;              // 64 if the next block's first byte is a stop, else 65
     };
     TAheadBlock FAheadBlock;
-    // Per byte, the kind of common token it starts (or NotCommon), StartsWord if that is a word
-    // (which a look counts), and StartsCandidate if a statement delimiter starts with it.
-    static constexpr unsigned char StartsCandidate = 0x80;
-    static constexpr unsigned char StartsWord = 0x40;
-    std::array<unsigned char, 256> FTokenStarts{};
     unsigned FAheadNext = 0;
     unsigned FAheadCount = 0;
     mutable unsigned FSettled = 0; // of those taken, how many the current token's fields hold
