@@ -42,6 +42,7 @@ KS51_NOINLINE void TQueryParserComp::ForgetVariableSteps() noexcept {
 
 void TQueryParserComp::RebuildDelimiters() noexcept {
     FDelimiters.Build(FStatementDelimiters);
+    if (InDialect()) return ClassesChanged(); // its masks follow the delimiters too
     RebuildTokenStarts();
 }
 
@@ -195,18 +196,23 @@ void TQueryParserComp::RebuildTokenStarts() {
 void TQueryParserComp::RebuildTokenStart(unsigned char B) {
     FTokenStarts[B] = CommonKinds[FClass[B]];
     if (FTokenStarts[B] == tkWord) FTokenStarts[B] |= StartsWord;
-    if (FTokenStarts[B] != NotCommon && FDelimiters.MayStartWith(B))
+    if (FTokenStarts[B] != NotCommon && (FDelimiters.MayStartWith(B) || TeachesPlainStatement(B)))
         FTokenStarts[B] |= StartsCandidate;
 }
 
-// The masks stage one makes follow the classes. (Only the generic rules find tokens ahead,
-// and only they read the Common mask.)
+// The masks stage one makes follow the classes. In a dialect, a one-byte token that may
+// begin a delimiter of the list ends the tokens found ahead, as it may end the statement: the
+// next one's first tokens are each looked at by the rules, and those found after the
+// delimiter would be thrown away.
 void TQueryParserComp::ClassesChanged() {
     RebuildTokenStarts();
-    FStageOne->SetClasses(
-        [this](std::size_t B) { return FClass[B]; },
-        [this](std::size_t B) { return !InDialect() && IsOneByteToken(CommonKinds[FClass[B]]); },
-        ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
+    FStageOne->SetClasses([this](std::size_t B) { return FClass[B]; },
+                          [this](std::size_t B) {
+                              return IsOneByteToken(CommonKinds[FClass[B]]) &&
+                                     !(InDialect() &&
+                                       FDelimiters.MayStartWith(static_cast<unsigned char>(B)));
+                          },
+                          ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
 }
 
 // The client's delimiter's first character stops words and separators for a look at it; off
@@ -221,9 +227,11 @@ void TQueryParserComp::MarkClientDelimiter(bool On) {
     else
         Class &= static_cast<unsigned char>(~ccDialect);
     if (Class == Before) return;
-    // Only a byte that gains its first class or loses its last one changes the masks (a
-    // dialect has no Common mask); a client's DELIMITER commands come often enough that
-    // classifying the text again for each costs a fifth of a MySQL script's split.
+    // Only a byte that gains its first class or loses its last one changes the masks that a
+    // dialect reads while its delimiter is set; a client's DELIMITER commands come often
+    // enough that classifying the text again for each costs a fifth of a MySQL script's split.
+    // (The Common mask may then be out of step for this byte: it is read only when no client's
+    // delimiter is set (QuietStatement), and a byte it misses is only a stop.)
     if (Before == 0 || Class == 0 || !InDialect()) return ClassesChanged();
     RebuildTokenStart(static_cast<unsigned char>(C));
     ForgetAhead();
@@ -535,6 +543,7 @@ std::string TQueryParserComp::SentStatement() const {
     auto Step = Steps.begin();
     while (!Tokens.EndOfText()) {
         Tokens.NextToken();
+        Tokens.Settle();
         while (Step != Steps.end() && Step->At <= Tokens.FTokenStart)
             ++Step;
         Pieces.push_back(

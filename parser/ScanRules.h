@@ -150,18 +150,17 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 } // namespace ScanRules
 
 // What NextToken does when TakeTokenFoundAhead (in the header: the common path) takes no
-// token: a dialect's next token, a candidate found ahead, or a look for more. (Only the
-// generic rules find tokens ahead: SetDialect forgets them, as it changes the classes; so a
-// dialect, every token of which comes here, is asked for first.)
+// token: a candidate found ahead, or a look for more.
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
-    if (InDialect()) return TakeClientToken();
     if (FAheadNext != FAheadCount) return TakeNextCandidate();
     LookAhead();
 }
 
 // A token found ahead whose first byte and length are an entry's: taken as the others, unless
-// it is a statement delimiter, whose report reads its fields.
+// it is a statement delimiter, whose report reads its fields. (A dialect's candidates are
+// the tokens its rules look at.)
 KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
+    if (InDialect()) return TakeClientCandidate();
     const std::size_t Start = AheadStart(FAheadNext);
     const std::size_t End = FAhead[FAheadNext].End;
     const bool Delimiter =
@@ -230,23 +229,33 @@ KS51_INLINE bool TQueryParserComp::NeedsStateMachine(std::size_t Start) const {
     return Flags != 0 || Start + 1 >= FScanText.size();
 }
 
-// In the generic rules, nothing found ahead where the scan stands: the state machine's token,
-// or common tokens found from here.
+// Nothing found ahead where the scan stands: the state machine's token, or common tokens
+// found from here. A dialect finds them ahead only in a statement known to be plain, whose
+// common tokens teach it nothing (QuietStatement); elsewhere it takes one at a time, each
+// looked at by its rules.
 KS51_NOINLINE void TQueryParserComp::LookAhead() {
     Settle(); // the rules below read the token before
     const std::size_t Start = FScanPos;
     if (NeedsStateMachine(Start)) return ScanAnyToken();
+    if (InDialect() && !QuietStatement()) return TakeClientToken(Start);
     FindAndTakeCommonTokens(Start);
 }
 
-// A dialect's next token: the state machine's, or one common token alone. (A dialect's tokens
-// are taken one at a time: its strings and comments, which end the tokens found ahead, come
-// too often for finding them ahead to pay; so it has none to settle.) Every way out is a tail
-// call: this is a dialect's common path, and it saves no registers.
-KS51_NOINLINE void TQueryParserComp::TakeClientToken() {
-    const std::size_t Start = FScanPos;
-    if (NeedsStateMachine(Start) || StartsClientCommand(Start)) return ScanAnyToken();
+// A dialect's token where its rules look at each: the state machine's, or one common token.
+// (Out of line, so that the look's path saves no registers.)
+KS51_NOINLINE void TQueryParserComp::TakeClientToken(std::size_t Start) {
+    if (StartsClientCommand(Start)) return ScanAnyToken();
     TakeOneToken(Start);
+}
+
+// A candidate found ahead in a dialect: the token its rules look at, taken as TakeOneToken
+// takes it. The tokens after it hold while the statement stays plain (a report ends it).
+KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
+    Settle();
+    const unsigned I = FAheadNext;
+    FAheadNext = FSettled = I + 1; // its fields are stored below
+    TakeDialectToken(KindOf(FAhead[I].Start), AheadStart(I), FAhead[I].End);
+    if (!QuietStatement()) ForgetAhead();
 }
 
 KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) {
@@ -256,7 +265,10 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
         static_cast<unsigned char>(First) != FPlainQuote)
         return ScanAnyToken();
     FindCommonTokens(Start);
-    if (FAheadCount == 0) return ScanAnyToken(); // no common token here
+    if (FAheadCount == 0) { // no common token here
+        // (A dialect's one-byte tokens that may end a statement are stops: see ClassesChanged.)
+        return InDialect() ? TakeClientToken(Start) : ScanAnyToken();
+    }
     if (!TakeTokenFoundAhead()) TakeNextCandidate();
 }
 
@@ -428,6 +440,8 @@ KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t
 // A common token that ends a statement by a client's rules.
 KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
                                                          std::size_t End) {
+    // The report starts another statement, which its tokens may teach: none found ahead hold.
+    ForgetAhead();
     const std::size_t Size = FScanText.size();
     if (FOnStatementDelimiter) MakeRoomForStatement(Start, End >= Size);
     StoreCommonToken(Kind, Start, End); // the report closes the statement: nothing to learn
@@ -978,6 +992,21 @@ KS51_INLINE bool TQueryParserComp::MayEndStatement(TTokenKind Kind, std::size_t 
         (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
     return !ByListOnly ||
            IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
+}
+
+// Whether the statement under way is known to be plain, so that its common tokens teach it
+// nothing and end it nowhere but at the candidates (TeachesPlainStatement): Track's first
+// returns, and MayEndStatement's list, which the candidates hold. Must stay in step with them.
+KS51_INLINE bool TQueryParserComp::QuietStatement() const {
+    return FShape.HasCode && FShape.Head == hOther && !FSkipping && FClientDelimiterLength == 0;
+}
+
+// The one-byte tokens that a plain statement still looks at, besides its list's delimiters:
+// parentheses where they are counted (Track), "/" where a line of it ends a unit
+// (MayEndStatement).
+inline bool TQueryParserComp::TeachesPlainStatement(unsigned char First) const {
+    return (FRules->CountsParens && (First == '(' || First == ')')) ||
+           (FRules->SlashLineEnds && First == '/');
 }
 
 // Learns from a stored token what the statement under way is. Most tokens teach nothing:

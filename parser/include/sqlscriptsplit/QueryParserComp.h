@@ -311,7 +311,10 @@ private:
     void TakeNextCandidate();
     void LookAhead();
     bool NeedsStateMachine(std::size_t Start) const;
-    void TakeClientToken();
+    void TakeClientToken(std::size_t Start);
+    void TakeClientCandidate();
+    bool QuietStatement() const;
+    bool TeachesPlainStatement(unsigned char First) const;
     void FindAndTakeCommonTokens(std::size_t Start);
     void TakeOneToken(std::size_t Start);
     bool StartsClientCommand(std::size_t Start) const;
