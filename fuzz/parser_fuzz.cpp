@@ -201,41 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     }
 
     const bool Words = (Flags & 0x10) != 0;
-    if (Dialect != sdGeneric) {
-        TQueryParserComp OneByOne(nullptr);
-        OneByOne.SetDialect(Dialect);
-        // The two character sets are disjoint; with no delimiters yet, neither setter raises.
-        OneByOne.SetStatementDelimiters({});
-        OneByOne.SetSpecialCharacters("");
-        OneByOne.SetStringDelimiters(Parser.StringDelimiters());
-        OneByOne.SetSpecialCharacters(Parser.SpecialCharacters());
-        OneByOne.SetStatementDelimiters(Parser.StatementDelimiters());
-        CopySwitches(Parser, OneByOne);
-        // The same psql variables: a known one can turn an \if (regression: the fuzz target
-        // once compared a parser that knew one with one that did not).
-        OneByOne.SetStartingVariables(Parser.StartingVariables());
-        OneByOne.SetTextToParse(Text);
-        TQueryParserCompTestAccess::SetStepByStep(OneByOne, true);
-        Parser.SetTextToParse(Text);
-        Check(Trace(Parser, Words) == Trace(OneByOne, Words),
-              "the runs differ from one character at a time");
-        return 0;
-    }
-
-    TReferenceParser Reference(nullptr);
-    Reference.SetStatementDelimiters(Parser.StatementDelimiters());
-    Reference.SetStringDelimiters(Parser.StringDelimiters());
-    Reference.SetSpecialCharacters(Parser.SpecialCharacters());
-    CopySwitches(Parser, Reference);
-    Reference.SetTextToParse(Text);
-    Parser.SetTextToParse(Text);
     // Some scans change a setting between two calls, at a place and to a value the text
     // picks: what the scanner found ahead must not outlive it.
     // Some callers read the token only now and then: what they skipped must add up.
     const std::size_t Before = Text.size() % 7;
     const std::size_t ReadEvery = 1 + Text.size() / 7 % 4;
-    Check(Trace(Parser, Words, Before, ReadEvery) == Trace(Reference, Words, Before, ReadEvery),
-          "the scanner differs from one character at a time");
     const auto Change = [&](auto& P) {
         try {
             switch (static_cast<unsigned char>(Text[0]) % 8) {
@@ -252,6 +222,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             return false;
         }
     };
+    if (Dialect != sdGeneric) {
+        TQueryParserComp OneByOne(nullptr);
+        OneByOne.SetDialect(Dialect);
+        // The two character sets are disjoint; with no delimiters yet, neither setter raises.
+        OneByOne.SetStatementDelimiters({});
+        OneByOne.SetSpecialCharacters("");
+        OneByOne.SetStringDelimiters(Parser.StringDelimiters());
+        OneByOne.SetSpecialCharacters(Parser.SpecialCharacters());
+        OneByOne.SetStatementDelimiters(Parser.StatementDelimiters());
+        CopySwitches(Parser, OneByOne);
+        // The same psql variables: a known one can turn an \if (regression: the fuzz target
+        // once compared a parser that knew one with one that did not).
+        OneByOne.SetStartingVariables(Parser.StartingVariables());
+        OneByOne.SetTextToParse(Text);
+        TQueryParserCompTestAccess::SetStepByStep(OneByOne, true);
+        Parser.SetTextToParse(Text);
+        Check(Trace(Parser, Words, Before, ReadEvery) == Trace(OneByOne, Words, Before, ReadEvery),
+              "the runs differ from one character at a time");
+        Check(Change(Parser) == Change(OneByOne), "a setter differs from one at a time");
+        Check(Trace(Parser, Words, SIZE_MAX, ReadEvery) ==
+                  Trace(OneByOne, Words, SIZE_MAX, ReadEvery),
+              "the runs differ from one character at a time");
+        return 0;
+    }
+
+    TReferenceParser Reference(nullptr);
+    Reference.SetStatementDelimiters(Parser.StatementDelimiters());
+    Reference.SetStringDelimiters(Parser.StringDelimiters());
+    Reference.SetSpecialCharacters(Parser.SpecialCharacters());
+    CopySwitches(Parser, Reference);
+    Reference.SetTextToParse(Text);
+    Parser.SetTextToParse(Text);
+    Check(Trace(Parser, Words, Before, ReadEvery) == Trace(Reference, Words, Before, ReadEvery),
+          "the scanner differs from one character at a time");
     Check(Change(Parser) == Change(Reference), "a setter differs from the reference's");
     Check(Trace(Parser, Words, SIZE_MAX, ReadEvery) == Trace(Reference, Words, SIZE_MAX, ReadEvery),
           "the scanner differs from one character at a time");

@@ -156,10 +156,12 @@ std::vector<std::string> Trace(Parser& P, bool Words, std::size_t MaxCalls = SIZ
 }
 
 // A whole scan of Text in a dialect (statements reported, the last one at the end of the
-// text), taken in runs or held to one character at a time, and the end flag after it.
+// text), taken in runs or held to one character at a time, and the end flag after it; the
+// token read after every ReadEvery-th call.
 inline std::vector<std::string> DialectTrace(TSQLDialect Dialect, const std::string& Text,
                                              bool StepByStep, bool Remove = false,
-                                             TClassifyBlocks Classify = nullptr) {
+                                             TClassifyBlocks Classify = nullptr,
+                                             std::size_t ReadEvery = 1) {
     TQueryParserComp Parser(nullptr);
     if (Classify != nullptr) TQueryParserCompTestAccess::SetClassifier(Parser, Classify);
     Parser.SetDialect(Dialect);
@@ -167,7 +169,7 @@ inline std::vector<std::string> DialectTrace(TSQLDialect Dialect, const std::str
     Parser.SetIsEOFStmtDelimiter(true);
     Parser.SetTextToParse(Text);
     TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
-    std::vector<std::string> Seen = Trace(Parser, false);
+    std::vector<std::string> Seen = Trace(Parser, false, SIZE_MAX, ReadEvery);
     Seen.push_back("end of text " + std::to_string(Parser.EndOfText()));
     return Seen;
 }

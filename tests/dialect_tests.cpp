@@ -801,17 +801,19 @@ TEST(Dialect, ResetForgetsTheClientsDelimiter) {
     EXPECT_EQ(Seen, (std::vector<std::string>{"SELECT 1; SELECT 2", "SELECT 3", "SELECT 4//"}));
 }
 
-// The runs and the common-token path give exactly what the rules give one character at a
-// time, in every dialect, with the portable classifier and the processor's best: on the fixtures
-// above and on texts made of the characters that the dialects treat specially.
+// The runs and the tokens found ahead give exactly what the rules give one character at a
+// time, in every dialect, with the portable classifier and the processor's best, to a caller
+// that reads every token and to one that reads every third (the fields it skipped must add
+// up): on the fixtures above and on texts made of the characters that the dialects treat
+// specially, short ones and ones that cross blocks.
 TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     std::vector<std::pair<TSQLDialect, std::string>> Texts;
     for (const SplitRow& Row : SplitRows)
         Texts.emplace_back(Row.Dialect, Row.Script);
     const std::string Alphabet = "ab GO\n\r;'\"`[]$E#-/*\\.()qN{}!:@2";
     std::mt19937 Random(20261216);
-    for (int I = 0; I < 3000; ++I) {
-        std::string Text(1 + Random() % 40, ' ');
+    for (int I = 0; I < 3300; ++I) {
+        std::string Text(1 + Random() % (I < 3000 ? 40 : 300), ' ');
         for (char& C : Text)
             C = Alphabet[Random() % Alphabet.size()];
         Texts.emplace_back(static_cast<TSQLDialect>(1 + Random() % 6), Text);
@@ -819,10 +821,16 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     const std::vector<ClassifierRow> Versions = ScannerClassifiers();
     for (const auto& [Dialect, Text] : Texts) {
         for (const bool Remove : {false, true}) {
-            const std::vector<std::string> Expected = DialectTrace(Dialect, Text, true, Remove);
-            for (const ClassifierRow& Version : Versions)
-                ASSERT_EQ(DialectTrace(Dialect, Text, false, Remove, Version.Classify), Expected)
-                    << Version.Name << ": dialect " << Dialect << " text " << Quoted(Text);
+            for (const std::size_t ReadEvery : {std::size_t{1}, std::size_t{3}}) {
+                const std::vector<std::string> Expected =
+                    DialectTrace(Dialect, Text, true, Remove, nullptr, ReadEvery);
+                for (const ClassifierRow& Version : Versions)
+                    ASSERT_EQ(
+                        DialectTrace(Dialect, Text, false, Remove, Version.Classify, ReadEvery),
+                        Expected)
+                        << Version.Name << ": dialect " << Dialect << " text " << Quoted(Text)
+                        << " read every " << ReadEvery;
+            }
         }
     }
 }
