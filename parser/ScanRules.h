@@ -338,11 +338,17 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
             }
             if (Stop == 65 || (Stop == 64 && From == Base + 64)) break; // on in the next block
             if (From != Base + Stop) return Keep();                     // a word before a stop
-            const std::size_t End = PlainStringEnd(From);
-            if (End == 0) return Keep();
-            if (FAheadFirstString == FAhead.size())
+            std::size_t End = PlainStringEnd(From);
+            unsigned char Kind = FPlainStringStart;
+            if (End == 0) { // (a dialect has no plain quote; its strings leave the current
+                            // delimiter alone)
+                End = InDialect() ? ClientStringEnd(From) : 0;
+                if (End == 0) return Keep();
+                Kind = tkString;
+            } else if (FAheadFirstString == FAhead.size()) {
                 FAheadFirstString = static_cast<std::size_t>(Out - First);
-            *Out++ = {End, FPlainStringStart, Words};
+            }
+            *Out++ = {End, Kind, Words};
             From = End;
         }
         // (A string that ended in a later block: its masks are next.)
@@ -403,6 +409,21 @@ KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
     if (At + 1 >= Size || Text[At + 1] == Quote) return 0;
     // A line break ends it, which belongs to no token; the last character is TakeChar's.
     const std::size_t Close = StringTextEnd(At + 1, Size - 1, FPlainQuote);
+    if (Close >= Size - 1 || Text[Close] != Quote || Text[Close + 1] == Quote) return 0;
+    return Close + 1;
+}
+
+// Where a client's string that opens at At ends, when the state machine would take it whole
+// as a plain quoted string: a quote character with no other meaning, not stripped, whose
+// token it starts (so no prefix changes it), closing short of the text's last character. 0
+// otherwise. Its text is QuotedChar's run.
+KS51_NOINLINE std::size_t TQueryParserComp::ClientStringEnd(std::size_t At) const {
+    const char* Text = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    const char Quote = Text[At];
+    if (ClassOf(Quote) != ccQuote || FRemoveStrDelimiter) return 0;
+    const std::size_t Close =
+        QuotedTextEnd(At + 1, Size - 1, Quote, EscapesWithBackslash(Quote, {}));
     if (Close >= Size - 1 || Text[Close] != Quote || Text[Close + 1] == Quote) return 0;
     return Close + 1;
 }
@@ -915,21 +936,52 @@ KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
         break;
     }
     ++S.Length;
-    // A run of text up to what may end the string or escape a character: where the string
-    // closes at a quote character and nothing escapes, the masks find it (stopping at line
-    // breaks too, and taking pairs of it, as above); else a byte loop.
+    // A run of text up to what may end the string or escape a character.
     const char Close = static_cast<char>(S.Close);
     const char Escape = S.Escapes ? '\\' : Close;
     const std::size_t Last = RunEnd(S);
     std::size_t End = S.Pos;
-    if (S.Form == qfQuote && !S.Escapes && (ClassOf(Close) & ccQuote) != 0) {
-        End = StringTextEnd(S.Pos, Last, S.Close);
+    if (S.Form == qfQuote) {
+        End = QuotedTextEnd(S.Pos, Last, Close, S.Escapes);
     } else {
         while (End < Last && Text[End] != Close && Text[End] != Escape)
             ++End;
     }
     TakeUpTo(S, End);
     return false;
+}
+
+// The end of a run of a quoted string's text (qfQuote) from Pos, short of Last: its closing
+// quote, or where the rules above must look one character at a time (a pair or an escape
+// whose second character is Last), or Last. Line breaks, other quotes, pairs of its own quote
+// and, where a backslash escapes, a backslash with the character after it are text, as
+// QuotedChar takes them. Where the quote is a string delimiter and nothing escapes, the masks
+// find the events (StringTextEnd, which takes pairs itself when it can); else a byte loop.
+KS51_INLINE std::size_t TQueryParserComp::QuotedTextEnd(std::size_t Pos, std::size_t Last,
+                                                        char Close, bool Escapes) const {
+    const char* Text = FScanText.data();
+    const bool ByMasks = !Escapes && (ClassOf(Close) & ccQuote) != 0;
+    if (Pos >= Last) return Pos; // (past the last character already: no run)
+    while (Pos < Last) {
+        std::size_t At = Pos;
+        if (ByMasks) {
+            At = StringTextEnd(Pos, Last, static_cast<unsigned char>(Close));
+        } else {
+            while (At < Last && Text[At] != Close && !(Escapes && Text[At] == '\\'))
+                ++At;
+        }
+        if (At >= Last) return Last;
+        if (Text[At] == Close || Text[At] == '\\') {
+            // A closing quote; else a pair, or a backslash that escapes (Escapes: the quote is
+            // no backslash), both taken whole if their second character is short of Last.
+            const bool Pair = Text[At] != Close || (At + 1 < Last && Text[At + 1] == Close);
+            if (!Pair || At + 1 >= Last) return At;
+            Pos = At + 2;
+        } else {
+            Pos = At + 1; // a line break
+        }
+    }
+    return Last;
 }
 
 // Whether a string opened by Quote after Prefix takes a backslash as an escape (the table's

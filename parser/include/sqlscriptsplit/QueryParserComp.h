@@ -325,6 +325,8 @@ private:
     const TAheadBlock& AheadBlock(std::size_t Base);
     std::size_t PlainStringEnd(std::size_t At);
     std::size_t StringTextEnd(std::size_t Pos, std::size_t Last, int Own) const;
+    std::size_t ClientStringEnd(std::size_t At) const;
+    std::size_t QuotedTextEnd(std::size_t Pos, std::size_t Last, char Close, bool Escapes) const;
     void ForgetAhead() {
         Settle();
         FAheadNext = FAheadCount = FSettled = 0;
