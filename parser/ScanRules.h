@@ -186,7 +186,6 @@ void TQueryParserComp::SettleAhead() const {
 // short statements does so on every other token.)
 KS51_INLINE void TQueryParserComp::SettleFoundAhead() const {
     const TAheadToken& Last = FAhead[FAheadNext - 1];
-    const int WordsBefore = FSettled > 0 ? FAhead[FSettled - 1].Words : 0;
     const std::size_t Start = AheadStart(FAheadNext - 1);
     FScanPos = Last.End;
     FTokenKind = KindOf(Last.Start);
@@ -196,9 +195,15 @@ KS51_INLINE void TQueryParserComp::SettleFoundAhead() const {
     FTokenCached = false;
     FQuoteChar = FTokenKind == tkString ? FScanText[Start] : ' ';
     if (FAheadNext > FAheadFirstString) FCurrentDelimiter = NoChar; // as a string's close
-    FWordCount = static_cast<int32_t>(
-        std::min<std::int64_t>(std::int64_t{FWordCount} + (Last.Words - WordsBefore),
-                               std::numeric_limits<int32_t>::max()));
+    CountWordsTaken();
+}
+
+// The word count, brought up to the last token taken from those found ahead, one at least.
+KS51_INLINE void TQueryParserComp::CountWordsTaken() const {
+    const int WordsBefore = FSettled > 0 ? FAhead[FSettled - 1].Words : 0;
+    FWordCount = static_cast<int32_t>(std::min<std::int64_t>(
+        std::int64_t{FWordCount} + (FAhead[FAheadNext - 1].Words - WordsBefore),
+        std::numeric_limits<int32_t>::max()));
     FSettled = FAheadNext;
 }
 
@@ -251,10 +256,20 @@ KS51_NOINLINE void TQueryParserComp::TakeClientToken(std::size_t Start) {
 // A candidate found ahead in a dialect: the token its rules look at, taken as TakeOneToken
 // takes it. The tokens after it hold while the statement stays plain (a report ends it).
 KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
-    Settle();
     const unsigned I = FAheadNext;
-    FAheadNext = FSettled = I + 1; // its fields are stored below
-    TakeDialectToken(KindOf(FAhead[I].Start), AheadStart(I), FAhead[I].End);
+    const TTokenKind Kind = KindOf(FAhead[I].Start);
+    const std::size_t Start = AheadStart(I);
+    const std::size_t End = FAhead[I].End;
+    // The tokens taken before it: all their fields where it may end the statement (a report
+    // reads them, and a failure to make room leaves them); else only their words, as its
+    // own fields are stored over the rest.
+    const bool MayEnd = MayEndStatement(Kind, Start, End);
+    if (MayEnd)
+        Settle();
+    else if (FAheadNext != FSettled)
+        CountWordsTaken();
+    FAheadNext = FSettled = I + 1;
+    TakeDialectToken(Kind, Start, End, MayEnd);
     if (!QuietStatement()) ForgetAhead();
 }
 
@@ -277,12 +292,15 @@ KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
-    if (Kind != tkWord) return TakeDialectToken(static_cast<TTokenKind>(Kind), Start, Start + 1);
+    if (Kind != tkWord) {
+        const auto One = static_cast<TTokenKind>(Kind);
+        return TakeDialectToken(One, Start, Start + 1, MayEndStatement(One, Start, Start + 1));
+    }
     // (The last character is TakeChar's to take.)
     const std::size_t End =
         FStageOne->FirstOf(FScanText, Start + 1, FScanText.size() - 1, RunStops::AnyClass);
     if (!EndsCommonWord(End)) return ScanAnyToken();
-    TakeDialectToken(tkWord, Start, End);
+    TakeDialectToken(tkWord, Start, End, MayEndStatement(tkWord, Start, End));
 }
 
 // A dialect looks at a statement's first token for its client's commands, where that token's
@@ -448,11 +466,12 @@ KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t
 }
 
 // A common token in a dialect, which may end a statement by the client's rules and teaches
-// what the statement is.
+// what the statement is. MayEnd: MayEndStatement's answer for it (EndsStatement's first half,
+// which a caller may need before).
 KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t Start,
-                                                    std::size_t End) {
+                                                    std::size_t End, bool MayEnd) {
     std::size_t DelimiterEnd = End; // a delimiter may take the rest of its line
-    if (EndsStatement(Kind, Start, DelimiterEnd))
+    if (MayEnd && DialectDelimiter(Kind, Start, DelimiterEnd))
         return TakeCommonDelimiter(Kind, Start, DelimiterEnd);
     StoreCommonToken(Kind, Start, End);
     Track(Kind, Start, End, false);
@@ -1075,5 +1094,12 @@ KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std
     const bool Plain =
         Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && !FRules->CountsParens);
     if (Plain && FShape.HasCode && FShape.Head == hOther) return;
+    if (Kind == tkSpecialChar) {
+        if (FScanText[Start] == '(') ++FShape.Parens;
+        if (FScanText[Start] == ')' && FShape.Parens > 0) --FShape.Parens;
+        // All that an operator teaches a statement known to be plain (TrackToken's other rules
+        // are for a statement's head and for triggers: they must stay in step).
+        if (FShape.HasCode && FShape.Head == hOther) return;
+    }
     TrackToken(Kind, Start, End);
 }

@@ -107,9 +107,7 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
     case tkCopyData: StartStatementAt(End); return;
     default: break;
     }
-    FShape.HasCode = true;
-    if (Kind == tkSpecialChar && Token == "(") ++FShape.Parens;
-    if (Kind == tkSpecialChar && Token == ")" && FShape.Parens > 0) --FShape.Parens;
+    FShape.HasCode = true; // (an operator's parentheses are counted by Track, before this)
     if (FShape.Head == hBlock && FRules->EndRule == erAfterTriggerEnd) {
         // A trigger ends at "; END ;" only, so a CASE ... END inside does not.
         FShape.Trigger =

@@ -446,6 +446,17 @@ void SessionAfter(std::string_view Whole, TClientSession& Session) {
     // Most statements are none of these: told by their first word at once.
     static constexpr std::string_view Heads[] = {"BEGIN",    "START", "COMMIT", "END",
                                                  "ROLLBACK", "ABORT", "RESET",  "SET"};
+    // (By the first letter: a lookup, where the words' compares cost every statement 200
+    // instructions.)
+    static constexpr std::array<bool, 256> HeadLetters = [] {
+        std::array<bool, 256> Letters{};
+        for (std::string_view Head : Heads) {
+            Letters[static_cast<unsigned char>(Head[0])] = true;
+            Letters[static_cast<unsigned char>(Head[0] - 'A' + 'a')] = true;
+        }
+        return Letters;
+    }();
+    if (!HeadLetters[static_cast<unsigned char>(Statement[0])]) return;
     const std::string_view First = LettersAt(Statement, 0);
     bool Known = false;
     for (std::string_view Head : Heads)

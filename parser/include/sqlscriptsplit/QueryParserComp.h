@@ -338,13 +338,14 @@ private:
     }
     void SettleAhead() const;
     void SettleFoundAhead() const;
+    void CountWordsTaken() const;
     std::size_t AheadStart(unsigned I) const;
     TTokenKind CurrentKind() const;
     std::string_view CurrentText() const;
     void RebuildTokenStarts();
     void RebuildTokenStart(unsigned char B);
     void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
-    void TakeDialectToken(TTokenKind Kind, std::size_t Start, std::size_t End);
+    void TakeDialectToken(TTokenKind Kind, std::size_t Start, std::size_t End, bool MayEnd);
     void TakeCommonDelimiter(TTokenKind Kind, std::size_t Start, std::size_t End);
     void ClassesChanged();
     void ScanAnyToken();
