@@ -275,10 +275,10 @@ KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
 
 KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) {
     // (A token that is no common one, nor a plain string, starts none: not worth a look.)
-    const char First = FScanText[Start];
-    if (FTokenStarts[static_cast<unsigned char>(First)] == NotCommon &&
-        static_cast<unsigned char>(First) != FPlainQuote)
-        return ScanAnyToken();
+    const unsigned char First = static_cast<unsigned char>(FScanText[Start]);
+    if (FTokenStarts[First] == NotCommon && First != FPlainQuote) return ScanAnyToken();
+    // (Nor a dialect's candidate, such as a delimiter, which ends the look at once.)
+    if (InDialect() && (FTokenStarts[First] & StartsCandidate) != 0) return TakeClientToken(Start);
     FindCommonTokens(Start);
     if (FAheadCount == 0) { // no common token here
         // (A dialect's one-byte tokens that may end a statement are stops: see ClassesChanged.)
