@@ -150,10 +150,12 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 } // namespace ScanRules
 
 // What NextToken does when TakeTokenFoundAhead (in the header: the common path) takes no
-// token: a candidate found ahead, or a look for more.
+// token: a candidate found ahead, or a look for more. (A look is compiled for the generic
+// rules and for a client's: the one test here keeps the client's tests out of the other.)
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
     if (FAheadNext != FAheadCount) return TakeNextCandidate();
-    LookAhead();
+    if (InDialect()) return LookAhead<true>();
+    LookAhead<false>();
 }
 
 // A token found ahead whose first byte and length are an entry's: taken as the others, unless
@@ -238,12 +240,13 @@ KS51_INLINE bool TQueryParserComp::NeedsStateMachine(std::size_t Start) const {
 // found from here. A dialect finds them ahead only in a statement known to be plain, whose
 // common tokens teach it nothing (QuietStatement); elsewhere it takes one at a time, each
 // looked at by its rules.
-KS51_NOINLINE void TQueryParserComp::LookAhead() {
+// Client: InDialect().
+template <bool Client> KS51_NOINLINE void TQueryParserComp::LookAhead() {
     Settle(); // the rules below read the token before
     const std::size_t Start = FScanPos;
     if (NeedsStateMachine(Start)) return ScanAnyToken();
-    if (InDialect() && !QuietStatement()) return TakeClientToken(Start);
-    FindAndTakeCommonTokens(Start);
+    if (Client && !QuietStatement()) return TakeClientToken(Start);
+    FindAndTakeCommonTokens<Client>(Start);
 }
 
 // A dialect's token where its rules look at each: the state machine's, or one common token.
@@ -273,16 +276,17 @@ KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
     if (!QuietStatement()) ForgetAhead();
 }
 
+template <bool Client>
 KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) {
     // (A token that is no common one, nor a plain string, starts none: not worth a look.)
     const unsigned char First = static_cast<unsigned char>(FScanText[Start]);
     if (FTokenStarts[First] == NotCommon && First != FPlainQuote) return ScanAnyToken();
     // (Nor a dialect's candidate, such as a delimiter, which ends the look at once.)
-    if (InDialect() && (FTokenStarts[First] & StartsCandidate) != 0) return TakeClientToken(Start);
-    FindCommonTokens(Start);
+    if (Client && (FTokenStarts[First] & StartsCandidate) != 0) return TakeClientToken(Start);
+    FindCommonTokens<Client>(Start);
     if (FAheadCount == 0) { // no common token here
         // (A dialect's one-byte tokens that may end a statement are stops: see ClassesChanged.)
-        return InDialect() ? TakeClientToken(Start) : ScanAnyToken();
+        return Client ? TakeClientToken(Start) : ScanAnyToken();
     }
     if (!TakeTokenFoundAhead()) TakeNextCandidate();
 }
@@ -317,7 +321,7 @@ KS51_INLINE bool TQueryParserComp::EndsCommonWord(std::size_t End) const {
 
 // The common tokens from Start, which one starts, block by block while the ring has room for
 // a block's; see the top of this section. Bit I of a mask stands for its block's byte I.
-KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
+template <bool Client> KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     constexpr std::uint64_t All = ~std::uint64_t{0};
@@ -360,7 +364,7 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
             unsigned char Kind = FPlainStringStart;
             if (End == 0) { // (a dialect has no plain quote; its strings leave the current
                             // delimiter alone)
-                End = InDialect() ? ClientStringEnd(From) : 0;
+                End = Client ? ClientStringEnd(From) : 0;
                 if (End == 0) return Keep();
                 Kind = tkString;
             } else if (FAheadFirstString == FAhead.size()) {

@@ -309,17 +309,17 @@ private:
     }
     void TakeNextToken();
     void TakeNextCandidate();
-    void LookAhead();
+    template <bool Client> void LookAhead();
     bool NeedsStateMachine(std::size_t Start) const;
     void TakeClientToken(std::size_t Start);
     void TakeClientCandidate();
     bool QuietStatement() const;
     bool TeachesPlainStatement(unsigned char First) const;
-    void FindAndTakeCommonTokens(std::size_t Start);
+    template <bool Client> void FindAndTakeCommonTokens(std::size_t Start);
     void TakeOneToken(std::size_t Start);
     bool StartsClientCommand(std::size_t Start) const;
     bool EndsCommonWord(std::size_t End) const;
-    void FindCommonTokens(std::size_t Start);
+    template <bool Client> void FindCommonTokens(std::size_t Start);
     void KeepAhead(std::size_t Start, unsigned Count);
     struct TAheadBlock;
     const TAheadBlock& AheadBlock(std::size_t Base);
