@@ -105,9 +105,11 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 // the block classifier's masks, and NextToken takes the next one found by moving the scan to
 // its end: the current token's fields (kind, text, word count, quote character) follow from
 // the tokens taken when something reads them (Settle), as most callers read few of them.
-// Anything else goes to the state machine (ScanAnyToken), and a delimiter to its report. The
-// differential test and the fuzz target hold both to the one-character rules, reading the
-// fields after every call or only now and then.
+// Anything else goes to the state machine (ScanAnyToken), and a delimiter to its report. A
+// client's rules find tokens ahead the same way, in a statement known to be plain, where the
+// tokens they still look at are candidates (LookAhead). The differential test, the dialects'
+// step-by-step comparison and the fuzz target hold both to the one-character rules, reading
+// the fields after every call or only now and then.
 //
 // Where tokens end, in a block whose bytes are all in common tokens: after every byte of a
 // class (a separator or an operator is one byte), and after a word's last byte, the one
@@ -116,9 +118,10 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 //     Ends = Any | Any >> 1 | (the next block's first byte has a class) << 63
 //
 // Taking those ends in order, each token's kind follows from its first byte's class. The
-// tokens found stop before the first one that is not common (a quote, a comment opener, a
-// dialect's character, a word that one of these ends), at the block's end, and short of the
-// text's last character, whose end flag is TakeChar's to raise.
+// tokens found stop before the first one that is not common (a quote that opens no string
+// taken whole here, a comment opener, a dialect's character, a word that one of these ends),
+// where the ring may not hold another block's tokens, and short of the text's last
+// character, whose end flag is TakeChar's to raise.
 //
 // Why found ahead: a branch per token on its kind is mispredicted at every other token, and
 // the masks give every end of a block at once; one token per call costs the call only a
