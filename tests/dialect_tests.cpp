@@ -835,6 +835,47 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     }
 }
 
+// A setting changed between two calls, in the middle of a plain statement whose tokens were
+// found ahead, reaches the tokens after the change, as it does one character at a time.
+struct MidScanRow {
+    const char* Name;
+    TSQLDialect Dialect;
+    std::string Text;
+    std::size_t Before; // calls before the change
+    void (*Change)(TQueryParserComp&);
+};
+
+const MidScanRow MidScanRows[] = {
+    {"ListGainsAWordFoundAhead", sdSQLite, "select a b c d e;\nselect f;", 3,
+     [](TQueryParserComp& P) { P.StatementDelimiters().push_back("d"); }},
+    {"ListGainsAnOperatorFoundAhead", sdPostgreSQL, "select (a + b) + c; select 1;", 4,
+     [](TQueryParserComp& P) { P.StatementDelimiters().push_back("+"); }},
+    {"ListLosesItsDelimiter", sdMySQL, "select a, b; select c; select d;", 3,
+     [](TQueryParserComp& P) { P.StatementDelimiters().clear(); }},
+    {"StringsFoundAheadAreStripped", sdMySQL, "select 'a', 'b''c', 'd';", 3,
+     [](TQueryParserComp& P) { P.SetRemoveStrDelimiter(true); }},
+    {"QuoteFoundAheadIsNoLongerOne", sdSQLite, "select 'a', \"b\", 'c' \"d\";", 3,
+     [](TQueryParserComp& P) { P.SetStringDelimiters("'"); }},
+};
+
+TEST(Dialect, ASettingChangedMidScanReachesTheTokensFoundAhead) {
+    for (const MidScanRow& Row : MidScanRows) {
+        std::vector<std::string> Paths[2];
+        for (const bool StepByStep : {false, true}) {
+            TQueryParserComp Parser(nullptr);
+            Parser.SetDialect(Row.Dialect);
+            Parser.SetIsEOFStmtDelimiter(true);
+            Parser.SetTextToParse(Row.Text);
+            TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
+            Paths[StepByStep] = Trace(Parser, false, Row.Before);
+            Row.Change(Parser);
+            for (const std::string& Line : Trace(Parser, false))
+                Paths[StepByStep].push_back(Line);
+        }
+        EXPECT_EQ(Paths[0], Paths[1]) << Row.Name;
+    }
+}
+
 // Regression: with the backslash itself a MySQL quote, the short path took "\\" as an escape
 // and the full rules as a doubled quote.
 TEST(Dialect, BackslashAsTheQuoteIsNoEscapeOnEitherPath) {
