@@ -299,6 +299,8 @@ KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
+    // (Two calls, not one with the end chosen: for a one-byte token the delimiter test folds
+    // to its first byte; one call cost a dialect 3 % of its instructions.)
     if (Kind != tkWord) {
         const auto One = static_cast<TTokenKind>(Kind);
         return TakeDialectToken(One, Start, Start + 1, MayEndStatement(One, Start, Start + 1));
@@ -411,14 +413,6 @@ KS51_INLINE const TQueryParserComp::TAheadBlock& TQueryParserComp::AheadBlock(st
     return B;
 }
 
-KS51_INLINE void TQueryParserComp::KeepAhead(std::size_t Start, unsigned Count) {
-    FAheadNext = 0;
-    FAheadCount = Count;
-    FAhead[Count].Start = StartsCandidate;
-    FSettled = 0;
-    FAheadFrom = Start;
-}
-
 // Where a string that opens at At ends, when it is plain: one quote character listed once,
 // which opens at At and closes at the next one that is not doubled, with no line break
 // between, short of the text's last character. 0 otherwise: the state machine takes it.
@@ -453,7 +447,9 @@ KS51_NOINLINE std::size_t TQueryParserComp::ClientStringEnd(std::size_t At) cons
     return Close + 1;
 }
 
-// What Store does, for a common token: building a TScan for it costs 3 % of a split.
+// What Store does, for a common token taken alone (a separator, an operator or a word: a
+// string found ahead is settled, never taken so): building a TScan for it costs 3 % of a
+// split.
 KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t Start,
                                                     std::size_t End) {
     FScanPos = End;
@@ -463,10 +459,6 @@ KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t
     FTokenStripped = false;
     FTokenCached = false;
     FQuoteChar = ' ';
-    if (Kind == tkString) {
-        FQuoteChar = FScanText[Start];
-        FCurrentDelimiter = NoChar; // as a string's close leaves it
-    }
     // (Without a branch: words and the rest alternate, and a branch on them is mispredicted.)
     FWordCount += static_cast<int32_t>(Kind == tkWord) &
                   static_cast<int32_t>(FWordCount != std::numeric_limits<int32_t>::max());
@@ -997,7 +989,7 @@ KS51_INLINE std::size_t TQueryParserComp::QuotedTextEnd(std::size_t Pos, std::si
                 ++At;
         }
         if (At >= Last) return Last;
-        if (Text[At] == Close || Text[At] == '\\') {
+        if (Text[At] == Close || (Escapes && Text[At] == '\\')) {
             // A closing quote; else a pair, or a backslash that escapes (Escapes: the quote is
             // no backslash), both taken whole if their second character is short of Last.
             const bool Pair = Text[At] != Close || (At + 1 < Last && Text[At + 1] == Close);
@@ -1076,7 +1068,13 @@ KS51_INLINE bool TQueryParserComp::MayEndStatement(TTokenKind Kind, std::size_t 
 // nothing and end it nowhere but at the candidates (TeachesPlainStatement): Track's first
 // returns, and MayEndStatement's list, which the candidates hold. Must stay in step with them.
 KS51_INLINE bool TQueryParserComp::QuietStatement() const {
-    return FShape.HasCode && FShape.Head == hOther && !FSkipping && FClientDelimiterLength == 0;
+    return PlainStatement() && !FSkipping && FClientDelimiterLength == 0;
+}
+
+// Whether the statement's head has been read and is none that the client's rules follow on
+// (no trigger, routine, COPY or client command).
+KS51_INLINE bool TQueryParserComp::PlainStatement() const {
+    return FShape.HasCode && FShape.Head == hOther;
 }
 
 // The one-byte tokens that a plain statement still looks at, besides its list's delimiters:
@@ -1100,13 +1098,13 @@ KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std
     }
     const bool Plain =
         Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && !FRules->CountsParens);
-    if (Plain && FShape.HasCode && FShape.Head == hOther) return;
+    if (Plain && PlainStatement()) return;
     if (Kind == tkSpecialChar) {
         if (FScanText[Start] == '(') ++FShape.Parens;
         if (FScanText[Start] == ')' && FShape.Parens > 0) --FShape.Parens;
         // All that an operator teaches a statement known to be plain (TrackToken's other rules
         // are for a statement's head and for triggers: they must stay in step).
-        if (FShape.HasCode && FShape.Head == hOther) return;
+        if (PlainStatement()) return;
     }
     TrackToken(Kind, Start, End);
 }

@@ -314,13 +314,20 @@ private:
     void TakeClientToken(std::size_t Start);
     void TakeClientCandidate();
     bool QuietStatement() const;
+    bool PlainStatement() const;
     bool TeachesPlainStatement(unsigned char First) const;
     template <bool Client> void FindAndTakeCommonTokens(std::size_t Start);
     void TakeOneToken(std::size_t Start);
     bool StartsClientCommand(std::size_t Start) const;
     bool EndsCommonWord(std::size_t End) const;
     template <bool Client> void FindCommonTokens(std::size_t Start);
-    void KeepAhead(std::size_t Start, unsigned Count);
+    // Count tokens found from Start are to be taken; the entry after them is the mark.
+    void KeepAhead(std::size_t Start, unsigned Count) {
+        FAheadNext = FSettled = 0;
+        FAheadCount = Count;
+        FAhead[Count].Start = StartsCandidate;
+        FAheadFrom = Start;
+    }
     struct TAheadBlock;
     const TAheadBlock& AheadBlock(std::size_t Base);
     std::size_t PlainStringEnd(std::size_t At);
@@ -329,8 +336,7 @@ private:
     std::size_t QuotedTextEnd(std::size_t Pos, std::size_t Last, char Close, bool Escapes) const;
     void ForgetAhead() {
         Settle();
-        FAheadNext = FAheadCount = FSettled = 0;
-        FAhead[0].Start = StartsCandidate;
+        KeepAhead(FScanPos, 0);
     }
     // The current token's fields, brought up to the last token taken from those found ahead.
     void Settle() const {
