@@ -106,7 +106,9 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     for (const char* D : R.Delimiters)
         if (D != nullptr) Delimiters.push_back(D);
     TClientVariables Variables = FStartingVariables;
-    // Nothing below can fail.
+    // Nothing below can fail. (The tokens found ahead settle first: the statement's shape is
+    // cleared below, and they would bring back its parentheses.)
+    ForgetAhead();
     FDialect = Value;
     FRules = &R;
     FClientRules = R.ClientRules;
@@ -198,6 +200,8 @@ void TQueryParserComp::RebuildTokenStart(unsigned char B) {
     if (FTokenStarts[B] == tkWord) FTokenStarts[B] |= StartsWord;
     if (FTokenStarts[B] != NotCommon && (FDelimiters.MayStartWith(B) || TeachesPlainStatement(B)))
         FTokenStarts[B] |= StartsCandidate;
+    FParenSteps[B] = static_cast<signed char>(
+        CommonKinds[FClass[B]] == tkSpecialChar ? ParenStep(static_cast<char>(B)) : 0);
 }
 
 // The masks stage one makes follow the classes. In a dialect, a one-byte token that may

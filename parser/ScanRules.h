@@ -88,6 +88,18 @@ inline bool IsTagChar(char C, bool First) {
            (!First && C >= '0' && C <= '9');
 }
 
+// What an operator does to the depth of parentheses, where a dialect counts them.
+constexpr int ParenStep(char C) {
+    return C == '(' ? 1 : C == ')' ? -1 : 0;
+}
+
+// The depth after steps that add up to Net from Depth, their sums going down to Low (0 at
+// most): a ")" at depth 0 closes nothing, so the lowest sum below -Depth is not gone below.
+constexpr std::size_t ParensAfter(std::size_t Depth, int Net, int Low) {
+    const std::int64_t Open = static_cast<std::int64_t>(Depth) + Net;
+    return static_cast<std::size_t>(std::max<std::int64_t>(Open, Net - Low));
+}
+
 } // namespace ScanRules
 
 using namespace ScanRules;
@@ -181,9 +193,14 @@ KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
     if (FFlags.EndOfText) EndText(); // a handler that scanned on from inside reached the end
 }
 
-// Out of line, for the getters' Settle; the body is SettleFoundAhead below.
+// Out of line, for the getters' Settle; the body is SettleFoundAhead below, and the depth of
+// parentheses where the look counted them. (The depth follows from the look's start, not
+// from the last settled token: settling again changes nothing.)
 void TQueryParserComp::SettleAhead() const {
     SettleFoundAhead();
+    if (!FParensAhead) return;
+    const TAheadToken& Last = FAhead[FAheadNext - 1];
+    FShape.Parens = ParensAfter(FParensAtLook, Last.Depth, Last.Low);
 }
 
 // The fields of the last token taken ahead; those before it only add to the word count and
@@ -269,8 +286,9 @@ KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
     // The tokens taken before it: all their fields where it may end the statement (a report
     // reads them, and a failure to make room leaves them); else only their words, as its
     // own fields are stored over the rest.
+    // (A look that counted parentheses brings them up to here too: Track reads them.)
     const bool MayEnd = MayEndStatement(Kind, Start, End);
-    if (MayEnd)
+    if (MayEnd || FParensAhead)
         Settle();
     else if (FAheadNext != FSettled)
         CountWordsTaken();
@@ -286,7 +304,10 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
     if (FTokenStarts[First] == NotCommon && First != FPlainQuote) return ScanAnyToken();
     // (Nor a dialect's candidate, such as a delimiter, which ends the look at once.)
     if (Client && (FTokenStarts[First] & StartsCandidate) != 0) return TakeClientToken(Start);
-    FindCommonTokens<Client>(Start);
+    if (Client && FRules->CountsParens)
+        FindCommonTokens<true, true>(Start);
+    else
+        FindCommonTokens<Client, false>(Start);
     if (FAheadCount == 0) { // no common token here
         // (A dialect's one-byte tokens that may end a statement are stops: see ClassesChanged.)
         return Client ? TakeClientToken(Start) : ScanAnyToken();
@@ -326,7 +347,9 @@ KS51_INLINE bool TQueryParserComp::EndsCommonWord(std::size_t End) const {
 
 // The common tokens from Start, which one starts, block by block while the ring has room for
 // a block's; see the top of this section. Bit I of a mask stands for its block's byte I.
-template <bool Client> KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
+// CountParens: the dialect counts parentheses (Track), and the look counts them for it.
+template <bool Client, bool CountParens>
+KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     constexpr std::uint64_t All = ~std::uint64_t{0};
@@ -334,9 +357,23 @@ template <bool Client> KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std
     TAheadToken* Out = First;
     std::size_t From = Start; // where the next token starts; before Base if a word goes on
     std::uint16_t Words = 0;
+    std::int16_t Depth = 0; // of parentheses, where counted
+    std::int16_t Low = 0;
     static_assert(std::tuple_size_v<decltype(FAhead)> <=
-                  std::numeric_limits<decltype(Words)>::max());
+                  std::numeric_limits<decltype(Depth)>::max());
+    const auto Put = [&](std::size_t End, unsigned char Kind) {
+        Out->End = End;
+        Out->Start = Kind;
+        Out->Words = Words;
+        if constexpr (CountParens) {
+            Out->Depth = Depth;
+            Out->Low = Low;
+        }
+        ++Out;
+    };
     const auto Keep = [&] { KeepAhead(Start, static_cast<unsigned>(Out - First)); };
+    FParensAhead = CountParens;
+    if constexpr (CountParens) FParensAtLook = FShape.Parens;
     FAheadFirstString = FAhead.size();
     const TAheadToken* const Mark = First + FAhead.size() - 1; // the last entry is the mark's
     for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= Mark; Base += 64) {
@@ -358,9 +395,14 @@ template <bool Client> KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std
             }
             for (; Take != 0; Take &= Take - 1) {
                 const std::size_t End = Base + static_cast<unsigned>(std::countr_zero(Take)) + 1;
-                const unsigned char Kind = FTokenStarts[static_cast<unsigned char>(Text[From])];
+                const auto Byte = static_cast<unsigned char>(Text[From]);
+                const unsigned char Kind = FTokenStarts[Byte];
                 Words = static_cast<std::uint16_t>(Words + ((Kind & StartsWord) != 0));
-                *Out++ = {End, Kind, Words};
+                if constexpr (CountParens) {
+                    Depth = static_cast<std::int16_t>(Depth + FParenSteps[Byte]);
+                    Low = std::min(Low, Depth);
+                }
+                Put(End, Kind);
                 From = End;
             }
             if (Stop == 65 || (Stop == 64 && From == Base + 64)) break; // on in the next block
@@ -375,7 +417,7 @@ template <bool Client> KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std
             } else if (FAheadFirstString == FAhead.size()) {
                 FAheadFirstString = static_cast<std::size_t>(Out - First);
             }
-            *Out++ = {End, Kind, Words};
+            Put(End, Kind);
             From = End;
         }
         // (A string that ended in a later block: its masks are next.)
@@ -1065,8 +1107,9 @@ KS51_INLINE bool TQueryParserComp::MayEndStatement(TTokenKind Kind, std::size_t 
 }
 
 // Whether the statement under way is known to be plain, so that its common tokens teach it
-// nothing and end it nowhere but at the candidates (TeachesPlainStatement): Track's first
-// returns, and MayEndStatement's list, which the candidates hold. Must stay in step with them.
+// nothing but their parentheses (which a look counts where the dialect does) and end it
+// nowhere but at the candidates (TeachesPlainStatement): Track's first returns, and
+// MayEndStatement's list, which the candidates hold. Must stay in step with them.
 KS51_INLINE bool TQueryParserComp::QuietStatement() const {
     return PlainStatement() && !FSkipping && FClientDelimiterLength == 0;
 }
@@ -1078,11 +1121,10 @@ KS51_INLINE bool TQueryParserComp::PlainStatement() const {
 }
 
 // The one-byte tokens that a plain statement still looks at, besides its list's delimiters:
-// parentheses where they are counted (Track), "/" where a line of it ends a unit
-// (MayEndStatement).
+// "/" where a line of it ends a unit (MayEndStatement). (Parentheses, where they are counted,
+// a look counts itself: FindCommonTokens.)
 inline bool TQueryParserComp::TeachesPlainStatement(unsigned char First) const {
-    return (FRules->CountsParens && (First == '(' || First == ')')) ||
-           (FRules->SlashLineEnds && First == '/');
+    return FRules->SlashLineEnds && First == '/';
 }
 
 // Learns from a stored token what the statement under way is. Most tokens teach nothing:
@@ -1100,8 +1142,8 @@ KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std
         Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && !FRules->CountsParens);
     if (Plain && PlainStatement()) return;
     if (Kind == tkSpecialChar) {
-        if (FScanText[Start] == '(') ++FShape.Parens;
-        if (FScanText[Start] == ')' && FShape.Parens > 0) --FShape.Parens;
+        const int Step = ParenStep(FScanText[Start]);
+        FShape.Parens = ParensAfter(FShape.Parens, Step, std::min(Step, 0));
         // All that an operator teaches a statement known to be plain (TrackToken's other rules
         // are for a statement's head and for triggers: they must stay in step).
         if (PlainStatement()) return;

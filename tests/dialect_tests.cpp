@@ -810,6 +810,12 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     std::vector<std::pair<TSQLDialect, std::string>> Texts;
     for (const SplitRow& Row : SplitRows)
         Texts.emplace_back(Row.Dialect, Row.Script);
+    // Parentheses that PostgreSQL counts, deeper than a look's tokens and closed more often
+    // than opened, around delimiters that they hold.
+    const std::string Deep = "select " + std::string(300, '(') + "a;" + std::string(299, ')');
+    for (const std::string& Text : {Deep + "; b; c);\nd;", Deep + ")) e; f;",
+                                    std::string("select a)) (b; c) ; d ((e);f);g;")})
+        Texts.emplace_back(sdPostgreSQL, Text);
     const std::string Alphabet = "ab GO\n\r;'\"`[]$E#-/*\\.()qN{}!:@2";
     std::mt19937 Random(20261216);
     for (int I = 0; I < 3300; ++I) {
@@ -856,6 +862,10 @@ const MidScanRow MidScanRows[] = {
      [](TQueryParserComp& P) { P.SetRemoveStrDelimiter(true); }},
     {"QuoteFoundAheadIsNoLongerOne", sdSQLite, "select 'a', \"b\", 'c' \"d\";", 3,
      [](TQueryParserComp& P) { P.SetStringDelimiters("'"); }},
+    {"DialectSetAgainForgetsTheParentheses", sdPostgreSQL, "select ((a, b c; d; e;", 4,
+     [](TQueryParserComp& P) { P.SetDialect(sdPostgreSQL); }},
+    {"ParenthesisFoundAheadIsNoLongerAnOperator", sdPostgreSQL, "select (a, (b; c); d; e;", 3,
+     [](TQueryParserComp& P) { P.SetSpecialCharacters("+"); }},
 };
 
 TEST(Dialect, ASettingChangedMidScanReachesTheTokensFoundAhead) {

@@ -267,7 +267,8 @@ private:
         bool HasCode = false; // more than blanks and comments
         THead Head = hStart;
         TTriggerStep Trigger = tsBody;
-        std::size_t Parens = 0;
+        // (Settled with the current token's fields where a look counted them: SettleAhead.)
+        mutable std::size_t Parens = 0;
         std::size_t Blocks = 0;
     };
 
@@ -320,7 +321,7 @@ private:
     void TakeOneToken(std::size_t Start);
     bool StartsClientCommand(std::size_t Start) const;
     bool EndsCommonWord(std::size_t End) const;
-    template <bool Client> void FindCommonTokens(std::size_t Start);
+    template <bool Client, bool CountParens> void FindCommonTokens(std::size_t Start);
     // Count tokens found from Start are to be taken; the entry after them is the mark.
     void KeepAhead(std::size_t Start, unsigned Count) {
         FAheadNext = FSettled = 0;
@@ -570,6 +571,10 @@ private:
         std::size_t End = 0;
         unsigned char Start = StartsCandidate; // FTokenStarts of its first byte
         std::uint16_t Words = 0; // of the tokens found in the same look up to this one
+        // Where a dialect counts parentheses (FParensAhead): their depth after this one,
+        // from the look's start, and the lowest it reached (0 at most), in the padding.
+        std::int16_t Depth = 0;
+        std::int16_t Low = 0;
     };
     // (A look ends where a block's tokens might not fit: the larger the ring, the fewer
     // looks, each of which settles the last and sets up; 256 halves A's looks of 128. One
@@ -590,6 +595,12 @@ private:
     // The first string among them (its close clears the current delimiter); the ring's size
     // if none.
     std::size_t FAheadFirstString = 0;
+    // Whether they carry parentheses (a dialect counts them), and how deep the statement
+    // was where they start.
+    bool FParensAhead = false;
+    std::size_t FParensAtLook = 0;
+    // Per byte, what a common token it starts does to the depth of parentheses.
+    std::array<signed char, 256> FParenSteps{};
     // The string delimiter when strings are plain: one character listed once, with no other
     // meaning, in the generic rules. NoChar otherwise.
     int FPlainQuote = NoChar;
