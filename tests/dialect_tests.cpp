@@ -868,21 +868,33 @@ const MidScanRow MidScanRows[] = {
      [](TQueryParserComp& P) { P.SetSpecialCharacters("+"); }},
 };
 
+// The caller reads the token after every call before the change, or after none (the change
+// itself then brings the fields up to date).
 TEST(Dialect, ASettingChangedMidScanReachesTheTokensFoundAhead) {
     for (const MidScanRow& Row : MidScanRows) {
-        std::vector<std::string> Paths[2];
-        for (const bool StepByStep : {false, true}) {
-            TQueryParserComp Parser(nullptr);
-            Parser.SetDialect(Row.Dialect);
-            Parser.SetIsEOFStmtDelimiter(true);
-            Parser.SetTextToParse(Row.Text);
-            TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
-            Paths[StepByStep] = Trace(Parser, false, Row.Before);
-            Row.Change(Parser);
-            for (const std::string& Line : Trace(Parser, false))
-                Paths[StepByStep].push_back(Line);
+        for (const bool ReadBefore : {true, false}) {
+            std::vector<std::string> Paths[2];
+            for (const bool StepByStep : {false, true}) {
+                TQueryParserComp Parser(nullptr);
+                Parser.SetDialect(Row.Dialect);
+                Parser.SetIsEOFStmtDelimiter(true);
+                Parser.SetTextToParse(Row.Text);
+                TQueryParserCompTestAccess::SetStepByStep(Parser, StepByStep);
+                if (ReadBefore) {
+                    Paths[StepByStep] = Trace(Parser, false, Row.Before);
+                } else {
+                    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& S) {
+                        Paths[StepByStep].push_back("statement " + Quoted(S));
+                    });
+                    for (std::size_t Call = 0; Call < Row.Before; ++Call)
+                        Parser.NextToken();
+                }
+                Row.Change(Parser);
+                for (const std::string& Line : Trace(Parser, false))
+                    Paths[StepByStep].push_back(Line);
+            }
+            EXPECT_EQ(Paths[0], Paths[1]) << Row.Name << (ReadBefore ? " read" : " unread");
         }
-        EXPECT_EQ(Paths[0], Paths[1]) << Row.Name;
     }
 }
 
