@@ -864,7 +864,7 @@ const MidScanRow MidScanRows[] = {
      [](TQueryParserComp& P) { P.SetStringDelimiters("'"); }},
     {"DialectSetAgainForgetsTheParentheses", sdPostgreSQL, "select ((a, b c; d; e;", 4,
      [](TQueryParserComp& P) { P.SetDialect(sdPostgreSQL); }},
-    {"ParenthesisFoundAheadIsNoLongerAnOperator", sdPostgreSQL, "select a, (b; c); d; e;", 3,
+    {"ParenthesisFoundAheadIsNoLongerAnOperator", sdPostgreSQL, "select a, (b c; d); e;", 3,
      [](TQueryParserComp& P) { P.SetSpecialCharacters("+"); }},
 };
 
