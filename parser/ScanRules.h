@@ -93,8 +93,9 @@ constexpr int ParenStep(char C) {
     return C == '(' ? 1 : C == ')' ? -1 : 0;
 }
 
-// The depth after steps that add up to Net from Depth, their sums going down to Low (0 at
-// most): a ")" at depth 0 closes nothing, so the lowest sum below -Depth is not gone below.
+// The depth after steps that add up to Net from Depth, whose running sum is Low (0 at most)
+// at its lowest: a ")" at depth 0 closes nothing, so they leave at least what they opened
+// after that lowest point.
 constexpr std::size_t ParensAfter(std::size_t Depth, int Net, int Low) {
     const std::int64_t Open = static_cast<std::int64_t>(Depth) + Net;
     return static_cast<std::size_t>(std::max<std::int64_t>(Open, Net - Low));
