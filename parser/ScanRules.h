@@ -169,7 +169,7 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 // token: a candidate found ahead, or a look for more. (A look is compiled for the generic
 // rules and for a client's: the one test here keeps the client's tests out of the other.)
 KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
-    if (FAheadNext != FAheadCount) return TakeNextCandidate();
+    if (FAheadNext != FAheadEnd) return TakeNextCandidate();
     if (InDialect()) return LookAhead<true>();
     LookAhead<false>();
 }
@@ -180,7 +180,7 @@ KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
 KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
     if (InDialect()) return TakeClientCandidate();
     const std::size_t Start = AheadStart(FAheadNext);
-    const std::size_t End = FAhead[FAheadNext].End;
+    const std::size_t End = FAheadNext->End;
     const bool Delimiter =
         IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
     // (Room first: if there is none, the scan has not moved. The text's last character is
@@ -200,7 +200,7 @@ KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
 void TQueryParserComp::SettleAhead() const {
     SettleFoundAhead();
     if (!FParensAhead) return;
-    const TAheadToken& Last = FAhead[FAheadNext - 1];
+    const TAheadToken& Last = FAheadNext[-1];
     FShape.Parens = ParensAfter(FParensAtLook, Last.Depth, Last.Low);
 }
 
@@ -208,7 +208,7 @@ void TQueryParserComp::SettleAhead() const {
 // may have closed a string. (In line where a delimiter's report settles them: a script of
 // short statements does so on every other token.)
 KS51_INLINE void TQueryParserComp::SettleFoundAhead() const {
-    const TAheadToken& Last = FAhead[FAheadNext - 1];
+    const TAheadToken& Last = FAheadNext[-1];
     const std::size_t Start = AheadStart(FAheadNext - 1);
     FScanPos = Last.End;
     FTokenKind = KindOf(Last.Start);
@@ -223,28 +223,28 @@ KS51_INLINE void TQueryParserComp::SettleFoundAhead() const {
 
 // The word count, brought up to the last token taken from those found ahead, one at least.
 KS51_INLINE void TQueryParserComp::CountWordsTaken() const {
-    const int WordsBefore = FSettled > 0 ? FAhead[FSettled - 1].Words : 0;
-    FWordCount = static_cast<int32_t>(std::min<std::int64_t>(
-        std::int64_t{FWordCount} + (FAhead[FAheadNext - 1].Words - WordsBefore),
-        std::numeric_limits<int32_t>::max()));
+    const int WordsBefore = FSettled != FAhead.data() ? FSettled[-1].Words : 0;
+    FWordCount = static_cast<int32_t>(
+        std::min<std::int64_t>(std::int64_t{FWordCount} + (FAheadNext[-1].Words - WordsBefore),
+                               std::numeric_limits<int32_t>::max()));
     FSettled = FAheadNext;
 }
 
-// Where the I-th token found ahead starts.
-KS51_INLINE std::size_t TQueryParserComp::AheadStart(unsigned I) const {
-    return I > 0 ? FAhead[I - 1].End : FAheadFrom;
+// Where a token found ahead starts.
+KS51_INLINE std::size_t TQueryParserComp::AheadStart(const TAheadToken* Token) const {
+    return Token != FAhead.data() ? Token[-1].End : FAheadFrom;
 }
 
 // The current token's kind and text, without settling the rest.
 KS51_INLINE TTokenKind TQueryParserComp::CurrentKind() const {
     if (FAheadNext == FSettled) return FTokenKind;
-    return KindOf(FAhead[FAheadNext - 1].Start);
+    return KindOf(FAheadNext[-1].Start);
 }
 
 KS51_INLINE std::string_view TQueryParserComp::CurrentText() const {
     if (FAheadNext == FSettled) return TokenText();
     const std::size_t Start = AheadStart(FAheadNext - 1);
-    return std::string_view(FScanText).substr(Start, FAhead[FAheadNext - 1].End - Start);
+    return std::string_view(FScanText).substr(Start, FAheadNext[-1].End - Start);
 }
 
 // Whether only the state machine can take the token at Start: inside a string or comment, at
@@ -280,10 +280,10 @@ KS51_NOINLINE void TQueryParserComp::TakeClientToken(std::size_t Start) {
 // A candidate found ahead in a dialect: the token its rules look at, taken as TakeOneToken
 // takes it. The tokens after it hold while the statement stays plain (a report ends it).
 KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
-    const unsigned I = FAheadNext;
-    const TTokenKind Kind = KindOf(FAhead[I].Start);
-    const std::size_t Start = AheadStart(I);
-    const std::size_t End = FAhead[I].End;
+    TAheadToken* const Token = FAheadNext;
+    const TTokenKind Kind = KindOf(Token->Start);
+    const std::size_t Start = AheadStart(Token);
+    const std::size_t End = Token->End;
     // The tokens taken before it: all their fields where it may end the statement (a report
     // reads them, and a failure to make room leaves them); else only their words, as its
     // own fields are stored over the rest.
@@ -293,7 +293,7 @@ KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
         Settle();
     else if (FAheadNext != FSettled)
         CountWordsTaken();
-    FAheadNext = FSettled = I + 1;
+    FAheadNext = FSettled = Token + 1;
     TakeDialectToken(Kind, Start, End, MayEnd);
     if (!QuietStatement()) ForgetAhead();
 }
@@ -309,7 +309,7 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
         FindCommonTokens<true, true>(Start);
     else
         FindCommonTokens<Client, false>(Start);
-    if (FAheadCount == 0) { // no common token here
+    if (FAheadEnd == FAhead.data()) { // no common token here
         // (A dialect's one-byte tokens that may end a statement are stops: see ClassesChanged.)
         return Client ? TakeClientToken(Start) : ScanAnyToken();
     }
@@ -375,7 +375,7 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
     const auto Keep = [&] { KeepAhead(Start, static_cast<unsigned>(Out - First)); };
     FParensAhead = CountParens;
     if constexpr (CountParens) FParensAtLook = FShape.Parens;
-    FAheadFirstString = FAhead.size();
+    FAheadFirstString = FAhead.data() + FAhead.size();
     const TAheadToken* const Mark = First + FAhead.size() - 1; // the last entry is the mark's
     for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= Mark; Base += 64) {
         const TAheadBlock& Block = AheadBlock(Base);
@@ -415,8 +415,8 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
                 End = Client ? ClientStringEnd(From) : 0;
                 if (End == 0) return Keep();
                 Kind = tkString;
-            } else if (FAheadFirstString == FAhead.size()) {
-                FAheadFirstString = static_cast<std::size_t>(Out - First);
+            } else if (FAheadFirstString == FAhead.data() + FAhead.size()) {
+                FAheadFirstString = Out;
             }
             Put(End, Kind);
             From = End;

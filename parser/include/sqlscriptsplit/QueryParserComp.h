@@ -301,7 +301,7 @@ private:
     // they are read (Settle). Every path that moves the scan otherwise forgets those tokens.
     // (The scan's position follows with the rest of the fields, when settled.)
     SQLSCRIPTSPLIT_PER_TOKEN bool TakeTokenFoundAhead() {
-        if ((FAhead[FAheadNext].Start & StartsCandidate) != 0) return false;
+        if ((FAheadNext->Start & StartsCandidate) != 0) return false;
         ++FAheadNext;
         return true;
     }
@@ -324,9 +324,9 @@ private:
     template <bool Client, bool CountParens> void FindCommonTokens(std::size_t Start);
     // Count tokens found from Start are to be taken; the entry after them is the mark.
     void KeepAhead(std::size_t Start, unsigned Count) {
-        FAheadNext = FSettled = 0;
-        FAheadCount = Count;
-        FAhead[Count].Start = StartsCandidate;
+        FAheadNext = FSettled = FAhead.data();
+        FAheadEnd = FAhead.data() + Count;
+        FAheadEnd->Start = StartsCandidate;
         FAheadFrom = Start;
     }
     struct TAheadBlock;
@@ -346,7 +346,8 @@ private:
     void SettleAhead() const;
     void SettleFoundAhead() const;
     void CountWordsTaken() const;
-    std::size_t AheadStart(unsigned I) const;
+    struct TAheadToken;
+    std::size_t AheadStart(const TAheadToken* Token) const;
     TTokenKind CurrentKind() const;
     std::string_view CurrentText() const;
     void RebuildTokenStarts();
@@ -588,13 +589,16 @@ private:
         unsigned NextStop = 0;              // 64 if the next block's first byte is a stop, else 65
     };
     TAheadBlock FAheadBlock;
-    unsigned FAheadNext = 0;
-    unsigned FAheadCount = 0;
-    mutable unsigned FSettled = 0; // of those taken, how many the current token's fields hold
-    std::size_t FAheadFrom = 0;    // where the first one starts
-    // The first string among them (its close clears the current delimiter); the ring's size
+    // The next one to take; the mark after the last one found; the first one after those
+    // that the current token's fields hold. (Places in FAhead, not indices: taking a token
+    // then needs no address computed. The component is never copied or moved.)
+    TAheadToken* FAheadNext = FAhead.data();
+    TAheadToken* FAheadEnd = FAhead.data();
+    mutable TAheadToken* FSettled = FAhead.data();
+    std::size_t FAheadFrom = 0; // where the first one starts
+    // The first string among them (its close clears the current delimiter); the ring's end
     // if none.
-    std::size_t FAheadFirstString = 0;
+    TAheadToken* FAheadFirstString = FAhead.data() + FAhead.size();
     // Whether they carry parentheses (a dialect counts them), and how deep the statement
     // was where they start.
     bool FParensAhead = false;
