@@ -562,8 +562,9 @@ private:
     std::unique_ptr<TStageOne> FStageOne;
     // Per byte, the kind of common token it starts (or NotCommon), StartsWord if that is a word
     // (which a look counts), and StartsCandidate if a statement delimiter starts with it.
-    static constexpr unsigned char StartsCandidate = 0x80;
-    static constexpr unsigned char StartsWord = 0x40;
+    // (The word bit is the top one: a look adds it to its word count with one shift.)
+    static constexpr unsigned char StartsCandidate = 0x40;
+    static constexpr unsigned char StartsWord = 0x80;
     std::array<unsigned char, 256> FTokenStarts{};
     // Common tokens found ahead of the scan (ScanRules.h), taken one per call; forgotten when
     // what makes a token common changes, or the scan moves otherwise. The entry after the last
