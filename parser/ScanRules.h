@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 // The scanner
 // ===========
@@ -229,6 +230,11 @@ KS51_INLINE void TQueryParserComp::CountWordsTaken() const {
                                std::numeric_limits<int32_t>::max()));
     FSettled = FAheadNext;
 }
+
+// The ring is walked by pointers into the component, which must therefore stay where it was
+// made.
+static_assert(!std::is_copy_constructible_v<TQueryParserComp> &&
+              !std::is_move_constructible_v<TQueryParserComp>);
 
 // Where a token found ahead starts.
 KS51_INLINE std::size_t TQueryParserComp::AheadStart(const TAheadToken* Token) const {
