@@ -106,8 +106,9 @@ void TQueryParserComp::SetDialect(TSQLDialect Value) {
     for (const char* D : R.Delimiters)
         if (D != nullptr) Delimiters.push_back(D);
     TClientVariables Variables = FStartingVariables;
-    // Nothing below can fail. (The tokens found ahead settle first: the statement's shape is
-    // cleared below, and they would bring back its parentheses.)
+    // Nothing below can fail. (The tokens found ahead settle first, by the rules they were
+    // found by: the statement's shape is cleared below, and they would bring back its
+    // parentheses.)
     ForgetAhead();
     FDialect = Value;
     FRules = &R;

@@ -196,11 +196,11 @@ KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
 }
 
 // Out of line, for the getters' Settle; the body is SettleFoundAhead below, and the depth of
-// parentheses where the look counted them. (The depth follows from the look's start, not
-// from the last settled token: settling again changes nothing.)
+// parentheses where the dialect counts them, as its looks then do. (The depth follows from
+// the look's start, not from the last settled token: settling again changes nothing.)
 void TQueryParserComp::SettleAhead() const {
     SettleFoundAhead();
-    if (!FParensAhead) return;
+    if (!FRules->CountsParens) return;
     const TAheadToken& Last = FAheadNext[-1];
     FShape.Parens = ParensAfter(FParensAtLook, Last.Depth, Last.Low);
 }
@@ -295,7 +295,7 @@ KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
     // own fields are stored over the rest.
     // (A look that counted parentheses brings them up to here too: Track reads them.)
     const bool MayEnd = MayEndStatement(Kind, Start, End);
-    if (MayEnd || FParensAhead)
+    if (MayEnd || FRules->CountsParens)
         Settle();
     else if (FAheadNext != FSettled)
         CountWordsTaken();
@@ -379,7 +379,6 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
         ++Out;
     };
     const auto Keep = [&] { KeepAhead(Start, static_cast<unsigned>(Out - First)); };
-    FParensAhead = CountParens;
     if constexpr (CountParens) FParensAtLook = FShape.Parens;
     FAheadFirstString = FAhead.data() + FAhead.size();
     const TAheadToken* const Mark = First + FAhead.size() - 1; // the last entry is the mark's

@@ -573,7 +573,7 @@ private:
         std::size_t End = 0;
         unsigned char Start = StartsCandidate; // FTokenStarts of its first byte
         std::uint16_t Words = 0; // of the tokens found in the same look up to this one
-        // Where a dialect counts parentheses (FParensAhead): their depth after this one,
+        // Where the dialect counts parentheses (CountsParens): their depth after this one,
         // from the look's start, and the lowest it reached (0 at most), in the padding.
         std::int16_t Depth = 0;
         std::int16_t Low = 0;
@@ -600,9 +600,8 @@ private:
     // The first string among them (its close clears the current delimiter); the ring's end
     // if none.
     TAheadToken* FAheadFirstString = FAhead.data() + FAhead.size();
-    // Whether they carry parentheses (a dialect counts them), and how deep the statement
-    // was where they start.
-    bool FParensAhead = false;
+    // Where the dialect counts parentheses, how deep the statement was where they start.
+    // (Whether they carry a depth follows from the rules: SetDialect settles them first.)
     std::size_t FParensAtLook = 0;
     // Per byte, what a common token it starts does to the depth of parentheses.
     std::array<signed char, 256> FParenSteps{};
