@@ -189,8 +189,11 @@ void TQueryParserComp::RebuildTokenStarts() {
         FClass[static_cast<unsigned char>(FStringDelimiters[0])] == ccQuote) {
         FPlainQuote = static_cast<unsigned char>(FStringDelimiters[0]);
         FPlainStringStart = tkString;
-        if (FDelimiters.MayStartWith(static_cast<unsigned char>(FPlainQuote)))
+        FQuotedWordStart = tkWord | StartsWord;
+        if (FDelimiters.MayStartWith(static_cast<unsigned char>(FPlainQuote))) {
             FPlainStringStart |= StartsCandidate;
+            FQuotedWordStart |= StartsCandidate;
+        }
     }
     FAheadBlock = {};
     ForgetAhead();

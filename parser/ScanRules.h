@@ -412,17 +412,25 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
                 From = End;
             }
             if (Stop == 65 || (Stop == 64 && From == Base + 64)) break; // on in the next block
-            if (From != Base + Stop) return Keep();                     // a word before a stop
-            std::size_t End = PlainStringEnd(From);
-            unsigned char Kind = FPlainStringStart;
-            if (End == 0) { // (a dialect has no plain quote; its strings leave the current
-                            // delimiter alone)
-                End = Client ? ClientStringEnd(From) : 0;
+            std::size_t End = 0;
+            unsigned char Kind = 0;
+            if (From != Base + Stop) { // a word before a stop, which only doubled quotes continue
+                if constexpr (!Client) End = QuotedWordEnd(Base + Stop);
                 if (End == 0) return Keep();
-                Kind = tkString;
-            } else if (FAheadFirstString == FAhead.data() + FAhead.size()) {
-                FAheadFirstString = Out;
+                Kind = FTokenStarts[static_cast<unsigned char>(Text[From])];
+            } else if ((End = PlainStringEnd(From)) != 0) {
+                Kind = FPlainStringStart;
+                if (FAheadFirstString == FAhead.data() + FAhead.size()) FAheadFirstString = Out;
+            } else {
+                // (A dialect has no plain quote; its strings leave the current delimiter alone.)
+                if constexpr (Client)
+                    End = ClientStringEnd(From);
+                else
+                    End = QuotedWordEnd(From);
+                if (End == 0) return Keep();
+                Kind = Client ? static_cast<unsigned char>(tkString) : FQuotedWordStart;
             }
+            Words = static_cast<std::uint16_t>(Words + ((Kind & StartsWord) != 0));
             Put(End, Kind);
             From = End;
         }
@@ -478,6 +486,26 @@ KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
     const std::size_t Close = StringTextEnd(At + 1, Size - 1, FPlainQuote);
     if (Close >= Size - 1 || Text[Close] != Quote || Text[Close + 1] == Quote) return 0;
     return Close + 1;
+}
+
+// Where a word ends that runs over the doubled plain quote at At, when the state machine
+// would take it whole: in code a doubled quote is two characters of a word, as long as the
+// quote is already the current delimiter (the first quote met becomes it, and a string found
+// ahead clears it); each quote of the word doubled, and a separator or an operator ending it
+// short of the text's last character. 0 otherwise. (Scripts whose multi-line strings the
+// line breaks cut are full of them: O''Neil.)
+KS51_INLINE std::size_t TQueryParserComp::QuotedWordEnd(std::size_t At) const {
+    const char* Text = FScanText.data();
+    const std::size_t Last = FScanText.size() - 1;
+    if (FPlainQuote == NoChar || FCurrentDelimiter != FPlainQuote ||
+        FAheadFirstString != FAhead.data() + FAhead.size())
+        return 0;
+    const char Quote = static_cast<char>(FPlainQuote);
+    for (;;) {
+        if (At + 1 >= Last || Text[At] != Quote || Text[At + 1] != Quote) return 0;
+        At = FStageOne->FirstOf(FScanText, At + 2, Last, RunStops::AnyClass);
+        if (EndsCommonWord(At)) return At;
+    }
 }
 
 // Where a client's string that opens at At ends, when the state machine would take it whole

@@ -98,6 +98,35 @@ TEST_P(LongTexts, GenericRulesOnLongTokensAtEveryOffset) {
     }
 }
 
+// Words over doubled quotes, which a string cut by a line break leaves current, at every
+// offset into a block: a pair inside a word, one that starts it, one a block or the refill
+// cuts, and the pairs that end no word found ahead (a third quote that opens a string, a
+// comment after the pair, a pair after a string closed, the text's last character).
+std::string QuotedWordsAt(std::size_t Offset) {
+    std::string Text = "'cut by a line break\r\n";
+    while (Text.size() < Offset)
+        Text += Text.size() + 1 == Offset ? " " : "x ";
+    Text += "O''Neil ''" + std::string(70, 'q') + "'' it''s,''+a''b''c;''; x''-y " +
+            std::string(60, 'w') + "'''tripled' d''e 'closed' f''g x''--note\n''" +
+            std::string(64, ' ') + "''';'' end\n''x'' ''";
+    return Text;
+}
+
+TEST_P(LongTexts, WordsOverDoubledQuotesAtEveryOffset) {
+    const ParserSettings Rows[] = {Settings().Quotes("'"), Settings().Quotes("'").Remove(),
+                                   Settings().Quotes("'").Delimiters({"''", ";"}),
+                                   Settings().Quotes("''")};
+    for (std::size_t Offset = 0; Offset < 16 * 64 + 70; ++Offset) {
+        if (Offset == 130) Offset = 16 * 64 - 200;
+        const std::string Text = QuotedWordsAt(Offset);
+        const ParserSettings& S = Rows[Offset % 4];
+        const bool Words = Offset % 5 == 0;
+        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words, GetParam().Classify),
+                  GenericTrace<TReferenceParser>(Text, S, Words))
+            << "offset " << Offset;
+    }
+}
+
 // Long random texts of the characters every rule turns on, against the reference.
 TEST_P(LongTexts, GenericRulesOnLongRandomTexts) {
     const std::string Alphabet = "ab'\"*-/ ;,\r\n\tGOx+";

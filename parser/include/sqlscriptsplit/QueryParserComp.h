@@ -332,6 +332,7 @@ private:
     struct TAheadBlock;
     const TAheadBlock& AheadBlock(std::size_t Base);
     std::size_t PlainStringEnd(std::size_t At);
+    std::size_t QuotedWordEnd(std::size_t At) const;
     std::size_t StringTextEnd(std::size_t Pos, std::size_t Last, int Own) const;
     std::size_t ClientStringEnd(std::size_t At) const;
     std::size_t QuotedTextEnd(std::size_t Pos, std::size_t Last, char Close, bool Escapes) const;
@@ -609,6 +610,7 @@ private:
     // meaning, in the generic rules. NoChar otherwise.
     int FPlainQuote = NoChar;
     unsigned char FPlainStringStart = 0; // as FTokenStarts, for a plain string
+    unsigned char FQuotedWordStart = 0;  // and for a word that a doubled plain quote starts
 
     // Tests only: a word count near its limit, the scanner held to one character at a time, the
     // block classifier.
