@@ -114,7 +114,7 @@ std::string QuotedWordsAt(std::size_t Offset) {
 
 TEST_P(LongTexts, WordsOverDoubledQuotesAtEveryOffset) {
     const ParserSettings Rows[] = {Settings().Quotes("'"), Settings().Quotes("'").Remove(),
-                                   Settings().Quotes("'").Delimiters({"''", ";"}),
+                                   Settings().Quotes("'").Specials("+").EndEnds(),
                                    Settings().Quotes("''")};
     for (std::size_t Offset = 0; Offset < 16 * 64 + 70; ++Offset) {
         if (Offset == 130) Offset = 16 * 64 - 200;

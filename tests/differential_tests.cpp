@@ -98,6 +98,17 @@ const MidScanRow MidScanRows[] = {
     // reads nothing until the change.
     {"StringFoundAheadClearsTheQuoteLeftCurrent", "'", "'ab\nx 'y' z \"w\" v", 5,
      BOTH(P.SetStringDelimiters("'\""))},
+    // A doubled quote makes its quote current, as the first quote met does, whether it comes
+    // first or after a string found ahead has cleared the quote: a word found ahead over it
+    // must leave the quote current, or a quote listed later would open strings.
+    {"DoubledQuoteMakesItsQuoteCurrent", "'", "x''y z \"w\" v", 3,
+     BOTH(P.SetStringDelimiters("'\""))},
+    {"DoubledQuoteAfterAStringFoundAheadMakesItsQuoteCurrent", "'", "'ab\nx 'y' z''q \"w\" v", 6,
+     BOTH(P.SetStringDelimiters("'\""))},
+    // A statement delimiter may be a doubled quote when it is listed after the quote; the
+    // word found ahead over it is then tested like any other.
+    {"DoubledQuoteListedAsADelimiter", "'", "'cut\nab x\n''  y z''", 1,
+     BOTH(P.StatementDelimiters().push_back("''"))},
     {"StringsStrippedFromTheNextToken", "'", "a 'b' c 'd' e 'f' g", 2,
      BOTH(P.SetRemoveStrDelimiter(true))},
     {"QuotesGivenUp", "'", "a 'b c' d 'e f' g", 2, BOTH(P.SetStringDelimiters(""))},
