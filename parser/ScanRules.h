@@ -135,7 +135,8 @@ KS51_INLINE bool TQueryParserComp::InDialect() const {
 // tokens found stop before the first one that is not common (a quote that opens no string
 // taken whole here, a comment opener, a dialect's character, a word that one of these ends),
 // where the ring may not hold another block's tokens, and short of the text's last
-// character, whose end flag is TakeChar's to raise.
+// character, whose end flag is TakeChar's to raise. At a stop, a plain string and a word that
+// runs over doubled quotes are taken whole, and the ends go on after them.
 //
 // Why found ahead: a branch per token on its kind is mispredicted at every other token, and
 // the masks give every end of a block at once; one token per call costs the call only a
