@@ -60,6 +60,20 @@ std::string LongTokensAt(std::size_t Offset) {
     return Text;
 }
 
+// Words over doubled quotes, which a string cut by a line break leaves current, at every
+// offset into a block: a pair inside a word, one that starts it, one a block or the refill
+// cuts, and the pairs that end no word found ahead (a third quote that opens a string, a
+// comment after the pair, a pair after a string closed, the text's last character).
+std::string QuotedWordsAt(std::size_t Offset) {
+    std::string Text = "'cut by a line break\r\n";
+    while (Text.size() < Offset)
+        Text += Text.size() + 1 == Offset ? " " : "x ";
+    Text += "O''Neil ''" + std::string(70, 'q') + "'' it''s,''+a''b''c;''; x''-y " +
+            std::string(60, 'w') + "'''tripled' d''e 'closed' f''g x''--note\n''" +
+            std::string(64, ' ') + "''';'' end\n''x'' ''";
+    return Text;
+}
+
 template <typename Parser>
 std::vector<std::string> GenericTrace(const std::string& Text, const ParserSettings& Settings,
                                       bool Words, TClassifyBlocks Classify = nullptr) {
@@ -78,52 +92,39 @@ std::vector<std::string> GenericTrace(const std::string& Text, const ParserSetti
 // The scanner on long texts, with each classifier the processor runs (Swar is portable C++).
 class LongTexts : public ::testing::TestWithParam<ClassifierRow> {};
 
+// A text made for each offset into a block, with the settings it runs under in turn.
+struct OffsetTextRow {
+    const char* Name;
+    std::string (*TextAt)(std::size_t Offset);
+    std::vector<ParserSettings> Rows;
+};
+
 // Tokens that cross blocks at every offset into a block, and the masks' refill (16 blocks).
-TEST_P(LongTexts, GenericRulesOnLongTokensAtEveryOffset) {
-    const ParserSettings Rows[] = {Settings().Quotes("'").EndEnds(),
-                                   Settings().Quotes("'").Specials("+").Remove(),
-                                   Settings().Quotes("*").Specials("/")};
+TEST_P(LongTexts, GenericRulesAtEveryOffset) {
+    const OffsetTextRow Texts[] = {
+        {"LongTokens",
+         LongTokensAt,
+         {Settings().Quotes("'").EndEnds(), Settings().Quotes("'").Specials("+").Remove(),
+          Settings().Quotes("*").Specials("/")}},
+        {"WordsOverDoubledQuotes",
+         QuotedWordsAt,
+         {Settings().Quotes("'"), Settings().Quotes("'").Remove(),
+          Settings().Quotes("'").Specials("+").EndEnds(), Settings().Quotes("''")}},
+    };
     std::vector<std::size_t> Offsets;
     for (std::size_t Offset = 0; Offset < 130; ++Offset)
         Offsets.push_back(Offset);
     for (std::size_t Offset = 16 * 64 - 200; Offset < 16 * 64 + 70; ++Offset)
         Offsets.push_back(Offset);
-    for (const std::size_t Offset : Offsets) {
-        const std::string Text = LongTokensAt(Offset);
-        const ParserSettings& S = Rows[Offset % 3];
-        const bool Words = Offset % 5 == 0;
-        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words, GetParam().Classify),
-                  GenericTrace<TReferenceParser>(Text, S, Words))
-            << "offset " << Offset;
-    }
-}
-
-// Words over doubled quotes, which a string cut by a line break leaves current, at every
-// offset into a block: a pair inside a word, one that starts it, one a block or the refill
-// cuts, and the pairs that end no word found ahead (a third quote that opens a string, a
-// comment after the pair, a pair after a string closed, the text's last character).
-std::string QuotedWordsAt(std::size_t Offset) {
-    std::string Text = "'cut by a line break\r\n";
-    while (Text.size() < Offset)
-        Text += Text.size() + 1 == Offset ? " " : "x ";
-    Text += "O''Neil ''" + std::string(70, 'q') + "'' it''s,''+a''b''c;''; x''-y " +
-            std::string(60, 'w') + "'''tripled' d''e 'closed' f''g x''--note\n''" +
-            std::string(64, ' ') + "''';'' end\n''x'' ''";
-    return Text;
-}
-
-TEST_P(LongTexts, WordsOverDoubledQuotesAtEveryOffset) {
-    const ParserSettings Rows[] = {Settings().Quotes("'"), Settings().Quotes("'").Remove(),
-                                   Settings().Quotes("'").Specials("+").EndEnds(),
-                                   Settings().Quotes("''")};
-    for (std::size_t Offset = 0; Offset < 16 * 64 + 70; ++Offset) {
-        if (Offset == 130) Offset = 16 * 64 - 200;
-        const std::string Text = QuotedWordsAt(Offset);
-        const ParserSettings& S = Rows[Offset % 4];
-        const bool Words = Offset % 5 == 0;
-        ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words, GetParam().Classify),
-                  GenericTrace<TReferenceParser>(Text, S, Words))
-            << "offset " << Offset;
+    for (const OffsetTextRow& Row : Texts) {
+        for (const std::size_t Offset : Offsets) {
+            const std::string Text = Row.TextAt(Offset);
+            const ParserSettings& S = Row.Rows[Offset % Row.Rows.size()];
+            const bool Words = Offset % 5 == 0;
+            ASSERT_EQ(GenericTrace<TQueryParserComp>(Text, S, Words, GetParam().Classify),
+                      GenericTrace<TReferenceParser>(Text, S, Words))
+                << Row.Name << ", offset " << Offset;
+        }
     }
 }
 
