@@ -12,7 +12,9 @@
 #include <system_error>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -54,9 +56,27 @@ inline void WriteFile(const std::filesystem::path& Path, const std::string& Cont
     std::ofstream(Path, std::ios::binary) << Content;
 }
 
+// "" when the file cannot be read.
 inline std::string ReadFile(const std::filesystem::path& Path) {
+#ifdef _WIN32
+    // A file just renamed into place (the stand-in's marker) is still held for a moment by
+    // the rename's own handle, which has delete access: an open that does not share deletion,
+    // as std::ifstream's does not, is refused then, and the test read "" from a complete file.
+    HANDLE File = CreateFileW(Path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE) return {};
+    std::string Content;
+    char Buffer[4096];
+    DWORD Read = 0;
+    while (::ReadFile(File, Buffer, sizeof Buffer, &Read, nullptr) && Read > 0)
+        Content.append(Buffer, Read);
+    CloseHandle(File);
+    return Content;
+#else
     std::ifstream In(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+#endif
 }
 
 // A stand-in simulator: it leaves started.marker holding the settings it was started with.
