@@ -69,12 +69,14 @@ N ?= 200
 test-clients: build
 	/usr/bin/python3 tests/clients/differential.py build/$(PRESET)/tools/sqlsplit --scripts $(N)
 
-# The Python package's wheel, in build/python/dist.
-python: deps
+# The Python package's source distribution and wheel, in build/python/dist; it needs only
+# Python's own build tools and a compiler.
+python:
+	@bash scripts/install-deps.sh python
 	bash scripts/build-python.sh
 
 # The Python package beside sqlparse.split on the same scripts.
-bench-python: python
+bench-python: deps python
 	bash scripts/bench-python.sh
 
 fuzz: deps

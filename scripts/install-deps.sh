@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and this machine
 # lacks. Packages that are already there are left alone, so a warm machine pays nothing.
+# With "python", only what the Python package's build and tests need (make python).
 set -euo pipefail
+
+python_packages=(
+  g++ python3-dev python3-pybind11    # the Python package's binding (Debian's own Python)
+  python3-setuptools python3-wheel python3-build python3-venv
+  python3-pytest                      # its tests
+)
 
 packages=(
   cmake ninja-build g++ make pkgconf
@@ -20,13 +27,17 @@ packages=(
   fonts-wine                          # the fonts Wine draws its windows with
   zip                                 # packs the Windows program for players
   fonts-dejavu-core                   # so that widgets have a font to measure under Xvfb
-  python3-dev python3-pybind11        # the Python package's binding (Debian's own Python)
-  python3-setuptools python3-wheel python3-build python3-venv
-  python3-pytest                      # its tests
-  python3-sqlparse                    # the splitter its benchmark compares with
+  "${python_packages[@]}"
+  python3-sqlparse                    # the splitter the Python benchmark compares with
   sqlite3 postgresql                  # the real clients the dialects are checked against,
   mariadb-server mariadb-client       # with private servers the test starts
 )
+
+case "${1:-all}" in
+  all) ;;
+  python) packages=("${python_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [all|python]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
