@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# The parser as other projects take it, built out of this tree in a temporary folder: the
-# library alone (no Qt, no mingw, no Wine), static and shared, installed into a prefix; the
-# README's example built against each through find_package and through pkg-config, and once
-# more with the repository added as a subdirectory. Every program's output is compared with
-# what the README says it prints.
+# The parser as other projects take it, built out of this tree in a temporary folder:
+# - the README's own steps, exactly as written, in a copy of the sources with a home of its
+#   own (so ~/.local is a scratch prefix): the static library and sqlsplit installed, the
+#   README's sqlsplit sessions run, its C++ example built through find_package and through
+#   its pkg-config command line;
+# - the shared library installed into a prefix: sqlsplit starts from there with nothing set,
+#   the example builds against it, and only the public classes leave it;
+# - the repository added as a subdirectory.
+# Every program's output is compared with what the README says it prints.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+example() { bash "$root/scripts/readme-example.sh" "$1"; }
 
 mkdir -p "$work/consumer"
-bash "$root/scripts/readme-example.sh" consumer-cmake > "$work/consumer/CMakeLists.txt"
-bash "$root/scripts/readme-example.sh" consumer-main > "$work/consumer/main.cpp"
-bash "$root/scripts/readme-example.sh" consumer-output > "$work/expected"
+example consumer-cmake > "$work/consumer/CMakeLists.txt"
+example consumer-main > "$work/consumer/main.cpp"
+example consumer-output > "$work/expected"
 
 # A failure thrown in the library is caught in the program by its type: with a shared
 # library only an exported type matches.
@@ -38,36 +43,67 @@ check() { # NAME PROGRAM
     fi
     echo "ok: $1"
 }
+check_catch() { # NAME PROGRAM
+    "$2" > /dev/null || { echo "test-package.sh: $1: Exception not caught" >&2; exit 1; }
+    echo "ok: Exception caught, $1"
+}
 
-for kind in static shared; do
-    shared=OFF
-    [ "$kind" = shared ] && shared=ON
-    prefix="$work/prefix-$kind"
-    cmake -S "$root" -B "$work/build-$kind" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DKS51_LAUNCHER=OFF -DBUILD_SHARED_LIBS=$shared > /dev/null
-    cmake --build "$work/build-$kind" > /dev/null
-    cmake --install "$work/build-$kind" --prefix "$prefix" > /dev/null
+# The README's steps, in a subshell: its environment is the user's shell after them. The
+# PATH is a fresh Debian machine's, so that nothing installed elsewhere stands in.
+(
+    export HOME=$work/home PATH=/usr/bin:/bin
+    unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH LD_LIBRARY_PATH
+    mkdir -p "$HOME"
+    bash "$root/scripts/copy-sources.sh" "$work/sources"
+    cd "$work/sources"
+    bash -euo pipefail -c "$(example install-cpp)" > "$work/install.log" 2>&1 ||
+        { cat "$work/install.log" >&2; echo "test-package.sh: the README's install steps failed" >&2; exit 1; }
+    eval "$(example install-env)"
+    [ "$(command -v sqlsplit)" = "$HOME/.local/bin/sqlsplit" ] ||
+        { echo "test-package.sh: sqlsplit is not found in ~/.local/bin" >&2; exit 1; }
+    echo "ok: the README's install steps ($(sqlsplit --version))"
+    /usr/bin/python3 "$root/scripts/test-readme-shell.py" session-quick session-generic \
+        session-sent session-shop
 
-    cmake -S "$work/consumer" -B "$work/consumer-$kind" -G Ninja \
-        -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
-    cmake --build "$work/consumer-$kind" > /dev/null
-    check "find_package, $kind" "$work/consumer-$kind/split_example"
+    cmake -S "$work/consumer" -B "$work/consumer-readme" > /dev/null
+    cmake --build "$work/consumer-readme" > /dev/null
+    check "find_package, as the README says" "$work/consumer-readme/split_example"
+    cd "$work/consumer"
+    bash -euo pipefail -c "$(example consumer-pkgconfig)"
+    check "pkg-config, as the README says" "$work/consumer/split_example"
+    # shellcheck disable=SC2046 # the flags are words
+    g++ -std=c++20 "$work/catch.cpp" $(pkg-config --cflags --libs sqlscriptsplit) -o "$work/catch-static"
+    check_catch static "$work/catch-static"
+)
 
-    flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs sqlscriptsplit)
-    # shellcheck disable=SC2086 # the flags are words
-    g++ -std=c++20 "$work/consumer/main.cpp" $flags -Wl,-rpath,"$prefix/lib" \
-        -o "$work/pkgconfig-$kind"
-    check "pkg-config, $kind" "$work/pkgconfig-$kind"
-    # shellcheck disable=SC2086
-    g++ -std=c++20 "$work/catch.cpp" $flags -Wl,-rpath,"$prefix/lib" -o "$work/catch-$kind"
-    "$work/catch-$kind" > /dev/null || { echo "test-package.sh: $kind: Exception not caught" >&2; exit 1; }
-    echo "ok: Exception caught, $kind"
-done
+# The shared library. sqlsplit runs from its prefix with nothing set: it finds the library
+# through its own run path.
+prefix="$work/prefix-shared"
+cmake -S "$root" -B "$work/build-shared" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKS51_LAUNCHER=OFF -DBUILD_SHARED_LIBS=ON > /dev/null
+cmake --build "$work/build-shared" > /dev/null
+cmake --install "$work/build-shared" --prefix "$prefix" > /dev/null
+version=$(head -n 1 "$root/VERSION")
+if [ "$(env -u LD_LIBRARY_PATH "$prefix/bin/sqlsplit" --version)" != "sqlsplit $version" ]; then
+    echo "test-package.sh: the installed shared sqlsplit does not start" >&2
+    exit 1
+fi
+echo "ok: the installed shared sqlsplit starts"
+cmake -S "$work/consumer" -B "$work/consumer-shared" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+cmake --build "$work/consumer-shared" > /dev/null
+check "find_package, shared" "$work/consumer-shared/split_example"
+flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs sqlscriptsplit)
+# shellcheck disable=SC2086 # the flags are words
+g++ -std=c++20 "$work/consumer/main.cpp" $flags -Wl,-rpath,"$prefix/lib" -o "$work/pkgconfig-shared"
+check "pkg-config, shared" "$work/pkgconfig-shared"
+# shellcheck disable=SC2086
+g++ -std=c++20 "$work/catch.cpp" $flags -Wl,-rpath,"$prefix/lib" -o "$work/catch-shared"
+check_catch shared "$work/catch-shared"
 
 # Only the public classes leave the shared library, and the standard library's templates that
 # their interface instantiates (weak symbols, as in every program that uses them: the psql
 # variables' std::map, say), which the standard library's headers give default visibility.
-if nm -DC --defined-only "$work/prefix-shared/lib/libsqlscriptsplit.so" |
+if nm -DC --defined-only "$prefix/lib/libsqlscriptsplit.so" |
     grep -v -E ' (TQueryParserComp|TStringList|TComponent|Exception)[:( ]|(typeinfo|vtable)( name)? for (TQueryParserComp|TStringList|TComponent|Exception)$| W std::'; then
     echo "test-package.sh: the shared library exports more than the public classes" >&2
     exit 1
