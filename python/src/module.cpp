@@ -6,6 +6,7 @@
 // are then code points; bytes are taken as they are and positions are bytes.
 #include "sqlscriptsplit/QueryParserComp.h"
 
+#include <optional>
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -36,9 +37,16 @@ std::string BytesOf(py::handle Value, bool& IsText) {
     }
     if (py::isinstance<py::bytes>(Value)) return std::string(py::bytes(Value.cast<py::bytes>()));
     if (PyObject_CheckBuffer(Value.ptr())) {
-        const py::buffer_info Info = py::reinterpret_borrow<py::buffer>(Value).request();
-        return std::string(static_cast<const char*>(Info.ptr),
-                           static_cast<std::size_t>(Info.size * Info.itemsize));
+        // The bytes as bytes(Value) has them: a view's own, in order, whatever its strides
+        // (a reversed or strided memoryview), item size or writability.
+        Py_buffer View;
+        if (PyObject_GetBuffer(Value.ptr(), &View, PyBUF_FULL_RO) != 0)
+            throw py::error_already_set();
+        std::string Bytes(static_cast<std::size_t>(View.len), '\0');
+        const int Copied = PyBuffer_ToContiguous(Bytes.data(), &View, View.len, 'C');
+        PyBuffer_Release(&View);
+        if (Copied != 0) throw py::error_already_set();
+        return Bytes;
     }
     throw py::type_error("expected str or bytes, not " +
                          std::string(py::str(Value.get_type().attr("__name__"))));
@@ -138,7 +146,10 @@ py::list Split(py::handle Script, const std::string& DialectName, py::handle Var
     std::vector<std::string> Copies;
     TQueryParserComp Parser(nullptr);
     {
-        py::gil_scoped_release Unlocked;
+        // \getenv reads the process environment, which another thread may change through
+        // os.environ while holding the GIL: a split that may read it keeps the GIL.
+        std::optional<py::gil_scoped_release> Unlocked;
+        if (!Environment) Unlocked.emplace();
         if (!Bytes.empty()) {
             Parser.SetDialect(Dialect);
             Parser.SetStartingVariables(std::move(Starting));
@@ -196,26 +207,26 @@ public:
     void SetText(py::handle Value) {
         bool AsText = false;
         std::string Bytes = BytesOf(Value, AsText);
-        FParser.SetTextToParse(std::move(Bytes));
+        Component().SetTextToParse(std::move(Bytes));
         FAsText = AsText;
         FPoints = {};
     }
-    py::object Text() const { return Piece(FParser.TextToParse()); }
-    std::string Dialect() const { return TQueryParserComp::DialectName(FParser.Dialect()); }
-    void SetDialect(const std::string& Name) { FParser.SetDialect(DialectNamed(Name)); }
-    py::object StringDelimiters() const { return Piece(FParser.StringDelimiters()); }
+    py::object Text() const { return Piece(Component().TextToParse()); }
+    std::string Dialect() const { return TQueryParserComp::DialectName(Component().Dialect()); }
+    void SetDialect(const std::string& Name) { Component().SetDialect(DialectNamed(Name)); }
+    py::object StringDelimiters() const { return Piece(Component().StringDelimiters()); }
     void SetStringDelimiters(py::handle Value) {
         bool Ignored = false;
-        FParser.SetStringDelimiters(BytesOf(Value, Ignored));
+        Component().SetStringDelimiters(BytesOf(Value, Ignored));
     }
-    py::object SpecialCharacters() const { return Piece(FParser.SpecialCharacters()); }
+    py::object SpecialCharacters() const { return Piece(Component().SpecialCharacters()); }
     void SetSpecialCharacters(py::handle Value) {
         bool Ignored = false;
-        FParser.SetSpecialCharacters(BytesOf(Value, Ignored));
+        Component().SetSpecialCharacters(BytesOf(Value, Ignored));
     }
     py::list StatementDelimiters() const {
         py::list List;
-        for (const std::string& D : FParser.StatementDelimiters())
+        for (const std::string& D : Component().StatementDelimiters())
             List.append(Piece(D));
         return List;
     }
@@ -225,18 +236,36 @@ public:
             bool Ignored = false;
             List.push_back(BytesOf(Value, Ignored));
         }
-        FParser.SetStatementDelimiters(List);
+        Component().SetStatementDelimiters(List);
     }
-    TQueryParserComp& Component() { return FParser; }
-    const TQueryParserComp& Component() const { return FParser; }
+    TQueryParserComp& Component() {
+        CheckThread();
+        return FParser;
+    }
+    const TQueryParserComp& Component() const {
+        CheckThread();
+        return FParser;
+    }
+
+    // Scans; the callback may run meanwhile, and in it another thread may take the GIL.
+    template <typename Scan> auto Scanning(Scan&& Step) {
+        CheckThread();
+        const unsigned long Me = PyThread_get_thread_ident();
+        struct Inside {
+            TPyParser& Self;
+            ~Inside() { --Self.FDepth; }
+        } Guard{*this};
+        if (FDepth++ == 0) FOwner = Me;
+        return Step(FParser);
+    }
 
     // The handler calls the callback stored in Self's __dict__ (borrowed: Self owns us).
     void Listen(PyObject* Self, bool On) {
         if (!On) {
-            FParser.SetOnStatementDelimiter(nullptr);
+            Component().SetOnStatementDelimiter(nullptr);
             return;
         }
-        FParser.SetOnStatementDelimiter([this, Self](TComponent*, const std::string& Text) {
+        Component().SetOnStatementDelimiter([this, Self](TComponent*, const std::string& Text) {
             const py::object Callback = py::handle(Self).attr("__dict__")["_on_statement"];
             Callback(
                 MakeStatement(Piece(Text), StatementOffset(), FParser.StatementLine(),
@@ -244,30 +273,50 @@ public:
         });
     }
 
-    py::object Token() const { return Piece(FParser.Token()); }
-    py::object NextWord() { return Piece(FParser.NextWord()); }
-    std::size_t StatementOffset() {
-        const std::size_t Byte = FParser.StatementOffset();
-        return FAsText ? FPoints.At(FParser.TextToParse(), Byte) : Byte;
+    py::object Token() const { return Piece(Component().Token()); }
+    py::object NextWord() {
+        return Scanning([this](TQueryParserComp& P) { return Piece(P.NextWord()); });
     }
-    py::object CopyData() const { return Piece(FParser.CopyData()); }
-    py::object SentStatement() const { return Piece(FParser.SentStatement()); }
+    void NextToken() {
+        Scanning([](TQueryParserComp& P) { P.NextToken(); });
+    }
+    std::size_t StatementOffset() {
+        const std::size_t Byte = Component().StatementOffset();
+        return FAsText ? FPoints.At(Component().TextToParse(), Byte) : Byte;
+    }
+    py::object CopyData() const { return Piece(Component().CopyData()); }
+    py::object SentStatement() const { return Piece(Component().SentStatement()); }
     py::dict Variables() const {
         py::dict Values;
-        for (const auto& [Name, Value] : FParser.StartingVariables())
+        for (const auto& [Name, Value] : Component().StartingVariables())
             Values[Piece(Name)] = Piece(Value);
         return Values;
     }
-    void SetVariables(py::handle Mapping) { FParser.SetStartingVariables(VariablesOf(Mapping)); }
+    void SetVariables(py::handle Mapping) {
+        Component().SetStartingVariables(VariablesOf(Mapping));
+    }
     py::object QuoteChar() const {
-        const char C = FParser.QuoteChar();
+        const char C = Component().QuoteChar();
         return C == '\0' ? Piece("") : Piece(std::string_view(&C, 1));
     }
 
 private:
     py::object Piece(std::string_view Bytes) const { return PieceOf(Bytes, FAsText); }
 
+    // The component is used from one thread at a time. Python code run by the callback lets
+    // other threads take the GIL; one that used this parser then would change it under the
+    // report under way (and its pointers into it), so it is refused. The thread inside may
+    // use it again from its callback.
+    void CheckThread() const {
+        if (FDepth > 0 && FOwner != PyThread_get_thread_ident())
+            throw std::runtime_error(
+                "this Parser is in use by another thread (a Parser is used from one thread at "
+                "a time)");
+    }
+
     TQueryParserComp FParser;
+    std::size_t FDepth = 0;   // scans under way in the owner's thread
+    unsigned long FOwner = 0; // the thread they run in
     bool FAsText = true;
     TCodePoints FPoints;
 };
@@ -363,8 +412,7 @@ PYBIND11_MODULE(_core, Module) {
             "reads_environment", [](const P& Self) { return Self.Component().ReadsEnvironment(); },
             [](P& Self, bool Value) { Self.Component().SetReadsEnvironment(Value); },
             "Whether \\getenv may read the process environment.")
-        .def(
-            "next_token", [](P& Self) { Self.Component().NextToken(); }, "Scans one token.")
+        .def("next_token", &P::NextToken, "Scans one token.")
         .def("next_word", &P::NextWord,
              "Scans up to the next word and gives it (empty at the end).")
         .def(

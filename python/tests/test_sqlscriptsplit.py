@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import array
 import os
 import subprocess
 import sys
@@ -200,10 +201,20 @@ def test_a_parser_its_callback_refers_to_is_collected():
     assert ref() is None
 
 
-def test_split_lets_other_threads_run():
+# Whether another Python thread runs while split() does: split gives the GIL up, except when
+# \getenv may read the environment, which another thread may change through os.environ
+# (regression: read without the GIL, a racing os.environ could crash the interpreter).
+GIL_ROWS = {
+    "split_lets_other_threads_run": ({}, True),
+    "getenv_keeps_the_gil": ({"dialect": "postgresql", "getenv": True}, False),
+}
+
+
+@pytest.mark.parametrize("options,others_run", GIL_ROWS.values(), ids=GIL_ROWS.keys())
+def test_other_threads_during_split(options, others_run):
     # With the switch interval long, another Python thread runs during split only if split
     # gives the GIL up.
-    script = "insert into t values (1, 'x;y');\n" * 300_000
+    script = "\\getenv v HOME\ninsert into t values (1, 'x;y');\n" * 150_000
     ticks = [0]
     stop = threading.Event()
 
@@ -219,14 +230,14 @@ def test_split_lets_other_threads_run():
     try:
         time.sleep(0.05)  # the ticker is running
         before = ticks[0]
-        statements = split(script)
+        statements = split(script, **options)
         during = ticks[0] - before
     finally:
         stop.set()
         ticker.join()
         sys.setswitchinterval(interval)
-    assert len(statements) == 300_000
-    assert during > 0
+    assert len(statements) == 150_000
+    assert (during > 0) == others_run
 
 
 CLI_SCRIPT = (
@@ -280,3 +291,64 @@ def test_module_version():
     run = subprocess.run([sys.executable, "-m", "sqlscriptsplit", "--version"],
                          capture_output=True, text=True)
     assert run.stdout == f"sqlscriptsplit {sqlscriptsplit.__version__}\n"
+
+
+# A buffer is split as bytes(buffer) has it: in its own order, whatever its strides, item
+# size or writability (regression: a strided or reversed view was read as the memory under it).
+BUFFER_SCRIPT = b"select 1;select 'a;b';"
+BUFFER_ROWS = {
+    "reversed_view": lambda s: memoryview(s[::-1])[::-1],
+    "strided_view": lambda s: memoryview(bytes(c for b in s for c in (b, ord(";"))))[::2],
+    "multi_byte_items": lambda s: array.array("H", s),
+    "read_only": lambda s: memoryview(s),
+    "writable": bytearray,
+}
+
+
+@pytest.mark.parametrize("make", BUFFER_ROWS.values(), ids=BUFFER_ROWS.keys())
+def test_buffers_are_split_as_their_bytes(make):
+    view = make(BUFFER_SCRIPT)
+    assert bytes(view) == BUFFER_SCRIPT
+    assert split(view) == split(BUFFER_SCRIPT)
+
+
+def test_a_parser_is_refused_to_a_second_thread_during_a_callback():
+    # Regression: another thread's next_token() inside the first one's report crashed
+    # sent_statement().
+    parser = Parser("\\set a 1\nSELECT :a;\n" * 50, dialect="postgresql")
+    seen, refused = [], []
+    other_done = threading.Event()
+
+    def other():
+        try:
+            parser.next_token()
+        except RuntimeError as error:
+            refused.append(str(error))
+        other_done.set()
+
+    def on_statement(statement):
+        if not refused:
+            threading.Thread(target=other).start()
+            other_done.wait(5)
+        seen.append(parser.sent_statement())
+
+    parser.on_statement = on_statement
+    for _ in parser:
+        pass
+    assert refused and "one thread at a time" in refused[0]
+    assert seen == ["SELECT 1"] * 50
+
+
+def test_a_callback_may_scan_its_own_parser_on():
+    parser = Parser("select 1; select 2; select 3;")
+    texts = []
+
+    def on_statement(statement):
+        texts.append(statement.text)
+        if statement.text == "select 1":
+            parser.next_token()
+
+    parser.on_statement = on_statement
+    for _ in parser:
+        pass
+    assert texts == ["select 1", "select 2", "select 3"]
