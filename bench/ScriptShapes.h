@@ -136,4 +136,64 @@ inline std::string DialectScript(TSQLDialect Dialect, std::size_t Size) {
     return S;
 }
 
+// Scripts that a client's rules once took in more than linear time or memory, for psql (each
+// Size bytes or a little more): what a cost must stay linear on.
+inline std::string Repeated(std::string Head, const std::string& Unit, std::size_t Size,
+                            const std::string& Tail) {
+    while (Head.size() + Tail.size() < Size)
+        Head += Unit;
+    return Head + Tail;
+}
+// Commands in the middle of one statement, each cut out of it.
+inline std::string CommandsInStatement(std::size_t Size) {
+    return Repeated("SELECT 1\n", "\\echo x\n", Size, ";\n");
+}
+// Branches that do not run, in the middle of one statement.
+inline std::string SkippedInStatement(std::size_t Size) {
+    return Repeated("SELECT 1\n", "\\if false\nx\n\\endif\n", Size, ";\n");
+}
+// One line of backslashes after a statement's start.
+inline std::string BackslashLine(std::size_t Size) {
+    return Repeated("SELECT 1 ", "\\", Size, "\n;\n");
+}
+// "\;" repeated on one line: one statement.
+inline std::string EscapedSemicolons(std::size_t Size) {
+    return Repeated("", "SELECT 1 \\; ", Size, "\n");
+}
+// Variables set in the middle of one statement, each a new one.
+inline std::string SetsInStatement(std::size_t Size) {
+    std::string S = "SELECT 1\n";
+    for (std::size_t I = 0; S.size() < Size; ++I)
+        S += "\\set v" + std::to_string(I) + " " + std::to_string(I) + "\n";
+    return S + ";\n";
+}
+// One large variable, then many statements and commands.
+inline std::string LargeVariable(std::size_t Size) {
+    return Repeated("\\set big '" + std::string(Size / 2, 'x') + "'\n", "SELECT :big;\n\\echo y\n",
+                    Size, "");
+}
+// A unit of fragments a client's rules look at, drawn by Seed, repeated to the size: the same
+// unit at every size, so that a cost that grows faster than the text shows in the ratio of two
+// sizes, wherever it hides. "\set v :v" ends its line: glued to the next fragment it would
+// make a value that grows with the script, whose copies cost psql as much as us.
+inline std::string Generated(unsigned Seed, std::size_t Size) {
+    static const char* const Fragments[] = {
+        "\\echo x",    "\\set a b",  "\\set v :v\n",
+        "\\unset a",   "\\if false", "\\elif true",
+        "\\else",      "\\endif",    "\\\\",
+        "\\;",         "\\",         " \\g",
+        "SELECT :'v'", "'s''t'",     "$$ b; $$",
+        "/* c",        "*/",         "-- d",
+        "(",           ")",          ";",
+        "\n",          " ",          "COPY t FROM stdin;\n1\n\\.\n",
+        "E'\\''",      ":v",         "x",
+    };
+    std::mt19937 Random(Seed);
+    std::uniform_int_distribution<std::size_t> Pick(0, std::size(Fragments) - 1);
+    std::string Unit;
+    for (int I = 0; I < 12; ++I)
+        Unit += Fragments[Pick(Random)];
+    return Repeated("", Unit, Size, "\n\\endif\n;\n");
+}
+
 } // namespace Shapes

@@ -74,6 +74,18 @@ std::size_t Split(TQueryParserComp& Parser, std::string&& Text) {
     return Count;
 }
 
+// The same, each statement's text as psql sends it.
+std::size_t SplitSent(TQueryParserComp& Parser, std::string&& Text) {
+    std::size_t Count = 0;
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetOnStatementDelimiter(
+        [&](TComponent*, const std::string&) { Count += Parser.SentStatement().size() > 0; });
+    Parser.SetTextToParse(std::move(Text));
+    while (!Parser.EndOfText())
+        Parser.NextToken();
+    return Count;
+}
+
 std::size_t Words(TQueryParserComp& Parser, std::string&& Text) {
     std::size_t Count = 0;
     Parser.SetTextToParse(std::move(Text));
@@ -163,7 +175,63 @@ std::string DialectName(const DialectShape& D, std::size_t Size, const char* Rul
     return std::string("D/") + D.Name + "/" + std::to_string(Size / MB) + "MB/" + Rules;
 }
 
+// psql scripts whose cost was once more than linear, and generated ones of the same kind,
+// each at two sizes four times apart: the summary flags a time that grows more than 5 times.
+struct HostileShape {
+    std::string Name;
+    std::function<std::string(std::size_t)> Make;
+    bool Sent;
+};
+
+const std::vector<HostileShape>& HostileShapes() {
+    static const std::vector<HostileShape> List = [] {
+        std::vector<HostileShape> L = {
+            {"commands-in-statement", Shapes::CommandsInStatement, false},
+            {"skipped-in-statement", Shapes::SkippedInStatement, false},
+            {"backslash-line", Shapes::BackslashLine, false},
+            {"escaped-semicolons", Shapes::EscapedSemicolons, false},
+            {"escaped-semicolons-sent", Shapes::EscapedSemicolons, true},
+            {"sets-in-statement", Shapes::SetsInStatement, false},
+            {"sets-in-statement-sent", Shapes::SetsInStatement, true},
+            {"large-variable", Shapes::LargeVariable, false},
+            {"select-lines", Shapes::SelectLines, false},
+            {"select-lines-sent", Shapes::SelectLines, true},
+        };
+        for (unsigned Seed = 1; Seed <= 8; ++Seed)
+            L.push_back({"generated-" + std::to_string(Seed),
+                         [Seed](std::size_t Size) { return Shapes::Generated(Seed, Size); },
+                         Seed % 2 == 0});
+        return L;
+    }();
+    return List;
+}
+
+const std::size_t HostileSizes[] = {MB / 4, 1 * MB};
+
+std::string HostileName(const HostileShape& H, std::size_t Size) {
+    return "H/" + H.Name + "/" + std::to_string(Size / 1024) + "KB";
+}
+
+const std::string& HostileInput(const HostileShape& H, std::size_t Size) {
+    static std::map<std::pair<std::string, std::size_t>, std::string> Cache;
+    auto& Text = Cache[{H.Name, Size}];
+    if (Text.empty()) Text = H.Make(Size);
+    return Text;
+}
+
 void Register() {
+    for (const HostileShape& H : HostileShapes()) {
+        for (std::size_t Size : HostileSizes) {
+            const HostileShape* P = &H;
+            benchmark::RegisterBenchmark(HostileName(H, Size).c_str(),
+                                         [P, Size](benchmark::State& St) {
+                                             RunParser(St, HostileInput(*P, Size),
+                                                       P->Sent ? SplitSent : Split, sdPostgreSQL);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.2);
+        }
+    }
     for (const DialectShape& D : DialectShapes) {
         for (std::size_t Size : DialectSizes) {
             const TSQLDialect Dialect = D.Dialect;
@@ -267,6 +335,20 @@ public:
                                 : "");
             }
         }
+        std::printf("\npsql scripts once costly, and generated ones: time at 1 MB over 256 KB "
+                    "(4.00: linear; flagged above 5)\n");
+        std::printf("%-26s %9s %9s %9s\n", "shape", "256KB", "1MB", "ratio");
+        for (const HostileShape& H : HostileShapes()) {
+            const double Small = Get(HostileName(H, HostileSizes[0]));
+            const double Large = Get(HostileName(H, HostileSizes[1]));
+            const double Ratio = Large > 0 ? 4 * Small / Large : 0;
+            std::printf("%-26s %9.1f %9.1f %9.2f%s\n", H.Name.c_str(), Small / MB, Large / MB,
+                        Ratio, Ratio > 5 ? "  SUPER-LINEAR" : "");
+        }
+        const double Plain = Get("H/select-lines/1024KB");
+        const double Sent = Get("H/select-lines-sent/1024KB");
+        if (Sent > 0)
+            std::printf("sent text over plain splitting, select lines: %.2f\n", Plain / Sent);
     }
 
 private:

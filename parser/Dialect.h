@@ -5,11 +5,14 @@
 
 #include "sqlscriptsplit/QueryParserComp.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Which strings take a backslash as an escape of the character after it.
 enum TBackslash : unsigned char {
@@ -73,12 +76,55 @@ struct TDelimiterChange {
     std::size_t Length = 0;
 };
 
+// What a client's command does to one of its variables: sets it to Value, or unsets it.
+struct TVariableChange {
+    std::string Name;
+    std::string Value;
+    bool Unset = false;
+};
+
+// A variable as it was before a command in the statement's middle changed it (Before null:
+// unset), in the order of the commands.
+struct TVariableUndo {
+    std::string_view Name;
+    const std::string* Before;
+};
+
+// The client's variables in force where a token of a statement stands: those at the
+// statement's end (End), unless a command after the token changed the variable: then as it
+// was before the first such command. ByName lists, per name, the commands that changed it.
+struct TVariableHistory {
+    const TClientVariables* End;
+    std::span<const TVariableUndo> Undo;
+    std::map<std::string_view, std::vector<std::size_t>, std::less<>> ByName;
+};
+class TVariablesAt {
+public:
+    TVariablesAt(const TVariableHistory& History, std::size_t FirstAfter)
+        : FHistory(&History), FFirstAfter(FirstAfter) {}
+    // The value, or null when the variable is unset there.
+    const std::string* Find(std::string_view Name) const {
+        const auto Changes = FHistory->ByName.find(Name);
+        if (Changes != FHistory->ByName.end()) {
+            const auto First =
+                std::lower_bound(Changes->second.begin(), Changes->second.end(), FFirstAfter);
+            if (First != Changes->second.end()) return FHistory->Undo[*First].Before;
+        }
+        const auto Value = FHistory->End->find(Name);
+        return Value == FHistory->End->end() ? nullptr : &Value->second;
+    }
+
+private:
+    const TVariableHistory* FHistory;
+    std::size_t FFirstAfter; // the first command after the token
+};
+
 // One token of a statement, for a client's rewriting of it into what it sends, with the
 // client's variables in force where it stands.
 struct TSentToken {
     TTokenKind Kind;
     std::string_view Text;
-    const TClientVariables* Variables;
+    TVariablesAt Variables;
 };
 
 struct TDialect {
@@ -119,11 +165,11 @@ struct TDialect {
     TCommandEffect (*CommandEffect)(std::string_view Command);
     // Whether a command opens, turns or closes a conditional block; null: never.
     TCondition (*ConditionOf)(std::string_view Command, const TClientVariables& Variables);
-    // What a command that runs does to the client's variables, done on Variables; false when
-    // it leaves them as they were. Environment: it may read the process environment. Null:
-    // a client without variables.
-    bool (*ChangeVariables)(std::string_view Command, TClientVariables& Variables,
-                            bool Environment);
+    // What a command that runs does to the client's variables (those in force: Variables);
+    // false when it leaves them as they were. Environment: it may read the process
+    // environment. Null: a client without variables.
+    bool (*ChangeVariables)(std::string_view Command, const TClientVariables& Variables,
+                            bool Environment, TVariableChange& Change);
     // The statement as the client sends it, from its tokens; null: as the script has it.
     void (*SentText)(std::span<const TSentToken> Tokens, std::string& Sent);
     // What a statement that ran tells the client of the server's session (whether a backslash

@@ -73,6 +73,12 @@ inline void Validate(const std::string& Value, const TStringList& StatementDelim
     }
 }
 
+// Room for one more element, made before a state moves so that the push after it cannot fail;
+// grown geometrically, as a reserve of one more at a time is quadratic.
+template <typename Vector> void MakeRoomForOne(Vector& Items) {
+    if (Items.size() == Items.capacity()) Items.reserve(Items.size() < 4 ? 4 : 2 * Items.size());
+}
+
 // What a reported statement is trimmed of.
 inline bool IsBlank(char C) {
     return static_cast<unsigned char>(C) <= 32;

@@ -330,7 +330,7 @@ void TQueryParserComp::ScanAnyToken() {
         Delimiter = EndsStatement(S.Kind, Start, End);
         TakeMore(S, End - S.Pos);
         if (S.Kind == tkClientCommand && !Delimiter) {
-            if (FShape.HasCode) FCuts.reserve(FCuts.size() + 1); // it may be cut out of it
+            if (FShape.HasCode) MakeRoomForOne(FCuts); // it may be cut out of it
             PrepareVariables(std::string_view(S.Text + Start, S.Pos - Start));
         }
     }
@@ -532,33 +532,48 @@ std::string TQueryParserComp::SentStatement() const {
     if (!FReporting || FReport == nullptr) return {};
     const std::string& Reported = *FReport->Text;
     if (FRules->SentText == nullptr) return Reported;
-    // The statement's tokens by the same rules, strings read as they were when it was scanned.
-    TQueryParserComp Tokens(nullptr);
-    Tokens.SetDialect(FDialect);
-    Tokens.FStringDelimiters = FStringDelimiters;
-    Tokens.FSpecialCharacters = FSpecialCharacters;
-    Tokens.FStatementDelimiters = FStatementDelimiters;
-    Tokens.RebuildClasses();
     std::string Sent;
     if (Reported.empty()) return Sent;
+    // The statement's tokens by the same rules, strings read as they were when it was scanned,
+    // by one re-reader kept from statement to statement.
+    if (!FSentReader) FSentReader = std::make_unique<TQueryParserComp>(nullptr);
+    TQueryParserComp& Tokens = *FSentReader;
+    if (Tokens.FDialect != FDialect) Tokens.SetDialect(FDialect);
+    if (Tokens.FStringDelimiters != FStringDelimiters ||
+        Tokens.FSpecialCharacters != FSpecialCharacters ||
+        !(Tokens.FStatementDelimiters == FStatementDelimiters)) {
+        Tokens.FStringDelimiters = FStringDelimiters;
+        Tokens.FSpecialCharacters = FSpecialCharacters;
+        Tokens.FStatementDelimiters = FStatementDelimiters;
+        Tokens.RebuildClasses();
+    }
     Tokens.SetTextToParse(Reported);
     Tokens.FStringEscapes = FStringEscapes;
-    std::vector<TSentToken> Pieces;
-    // Each token with the variables in force where it stood: those before the first command
-    // that changed them after it, else those at the statement's end.
+    // Each token with the variables in force where it stood: as the first command after it
+    // that changed one found it, else as at the statement's end.
     static const std::vector<TVariableStep> None;
     const std::vector<TVariableStep>& Steps = FReport->Steps != nullptr ? *FReport->Steps : None;
-    auto Step = Steps.begin();
+    std::vector<TVariableUndo> Undo;
+    Undo.reserve(Steps.size());
+    TVariableHistory History{&FVariables, {}, {}};
+    for (std::size_t I = 0; I < Steps.size(); ++I) {
+        const TVariableStep& Step = Steps[I];
+        Undo.push_back({Step.Name, Step.Before.empty() ? nullptr : &Step.Before.mapped()});
+        History.ByName[Step.Name].push_back(I);
+    }
+    History.Undo = Undo;
+    FSentTokens.clear();
+    std::size_t Step = 0;
     while (!Tokens.EndOfText()) {
         Tokens.NextToken();
         Tokens.Settle();
-        while (Step != Steps.end() && Step->At <= Tokens.FTokenStart)
+        while (Step < Steps.size() && Steps[Step].At <= Tokens.FTokenStart)
             ++Step;
-        Pieces.push_back(
+        FSentTokens.push_back(
             {Tokens.FTokenKind,
              std::string_view(Reported).substr(Tokens.FTokenStart, Tokens.FTokenLength),
-             Step != Steps.end() ? &Step->Before : &FVariables});
+             TVariablesAt(History, Step)});
     }
-    FRules->SentText(Pieces, Sent);
+    FRules->SentText(FSentTokens, Sent);
     return Sent;
 }

@@ -77,7 +77,8 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
         const bool WasSkipping = FSkipping;
         ConditionRan(Token);
         const bool Changed = std::exchange(FVariablesPending, false);
-        if (Changed) FVariables.swap(FPendingVariables); // made before the state moved
+        TClientVariables::node_type Before;
+        if (Changed) Before = TakePendingVariable();
         if (FShape.HasCode && (WasSkipping || FSkipping)) {
             // Lines that do not run in a statement's middle: cut out from the command that
             // began them to the one that ended them (room was made as for any command).
@@ -96,7 +97,9 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
             } else {
                 // Room for both was made before the state moved.
                 FCuts.emplace_back(Start, End);
-                if (Changed) FVariableSteps.push_back({Start, 0, std::move(FPendingVariables)});
+                if (Changed)
+                    FVariableSteps.push_back(
+                        {Start, 0, std::move(FPendingName), std::move(Before)});
             }
             return;
         }
@@ -229,10 +232,23 @@ void TQueryParserComp::TurnBranches(const TCondition& Condition) {
 void TQueryParserComp::PrepareVariables(std::string_view Command) {
     FVariablesPending = false;
     if (FRules->ChangeVariables == nullptr || !BranchActive()) return;
-    FPendingVariables = FVariables;
-    FVariablesPending = FRules->ChangeVariables(Command, FPendingVariables, FReadsEnvironment);
-    // In a statement's middle, the text before the command keeps the values it had.
-    if (FVariablesPending && FShape.HasCode) FVariableSteps.reserve(FVariableSteps.size() + 1);
+    TVariableChange Change;
+    if (!FRules->ChangeVariables(Command, FVariables, FReadsEnvironment, Change)) return;
+    if (Change.Unset && !FVariables.contains(Change.Name)) return;
+    FPendingValue.clear();
+    if (!Change.Unset) FPendingValue.emplace(Change.Name, std::move(Change.Value));
+    FPendingName = std::move(Change.Name);
+    // In a statement's middle, the text before the command keeps the value it had.
+    if (FShape.HasCode) MakeRoomForOne(FVariableSteps);
+    FVariablesPending = true;
+}
+
+// The prepared change takes effect; returns the variable as it was. Nothing here allocates:
+// the nodes move between the maps.
+TClientVariables::node_type TQueryParserComp::TakePendingVariable() noexcept {
+    TClientVariables::node_type Before = FVariables.extract(FPendingName);
+    if (!FPendingValue.empty()) FVariables.insert(FPendingValue.extract(FPendingValue.begin()));
+    return Before;
 }
 
 // Whether the lines under way run: every open block's branch does.

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -270,12 +272,17 @@ int main(int Argc, char** Argv) {
     int Status = 0;
     try {
         for (const std::string& Name : Files) {
-            std::string Text;
-            if (!Load(Name, Text)) {
+            // A file that fails is named with the cause, and the others are still split.
+            try {
+                std::string Text;
+                if (!Load(Name, Text) || !Split(Name, std::move(Text), Options)) Status = 1;
+            } catch (const std::bad_alloc&) {
+                std::fprintf(stderr, "sqlsplit: %s: out of memory\n", Shown(Name).c_str());
                 Status = 1;
-                continue;
+            } catch (const std::exception& Failure) {
+                std::fprintf(stderr, "sqlsplit: %s: %s\n", Shown(Name).c_str(), Failure.what());
+                Status = 1;
             }
-            if (!Split(Name, std::move(Text), Options)) Status = 1;
         }
         errno = 0;
         if (std::fflush(stdout) != 0) throw TWriteFailed{errno != 0 ? errno : EIO};

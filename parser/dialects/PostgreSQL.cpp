@@ -19,8 +19,10 @@
 #include "../Dialect.h"
 #include "../ParserText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -50,24 +52,29 @@ bool IsOneOf(std::string_view Name, std::initializer_list<std::string_view> Name
     return false;
 }
 
+// Scans forward only as far as the command reaches: a line of many commands costs its length
+// once, not once per backslash.
 std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
-    const std::size_t End = LineEnd(Text, Pos);
-    if (Pos + 1 < End && (Text[Pos + 1] == ';' || Text[Pos + 1] == ':')) return 0;
-    const std::string_view Name = NameOf(Text.substr(Pos, End - Pos));
-    if (IsOneOf(Name, {"!", "copy", "h", "help", "sf", "sv", "ef", "ev"})) return End - Pos;
+    const auto LineEnds = [Text](std::size_t P) {
+        return P >= Text.size() || IsLineBreak(Text[P]);
+    };
+    if (!LineEnds(Pos + 1) && (Text[Pos + 1] == ';' || Text[Pos + 1] == ':')) return 0;
+    const std::string_view Name = LineEnds(Pos + 1) ? std::string_view() : NameOf(Text.substr(Pos));
+    if (IsOneOf(Name, {"!", "copy", "h", "help", "sf", "sv", "ef", "ev"}))
+        return LineEnd(Text, Pos) - Pos;
     std::size_t P = Pos + 1 + Name.size();
-    while (P < End) {
+    while (!LineEnds(P)) {
         const char C = Text[P];
-        if (C == '\\') return (P + 1 < End && Text[P + 1] == '\\' ? P + 2 : P) - Pos;
+        if (C == '\\') return (!LineEnds(P + 1) && Text[P + 1] == '\\' ? P + 2 : P) - Pos;
         ++P;
         if (C != '\'' && C != '"' && C != '`') continue;
         // A quoted argument: to its closing quote on the line; in '...' a backslash takes
         // the character after it.
-        while (P < End && Text[P] != C)
-            P += C == '\'' && Text[P] == '\\' ? std::size_t{2} : std::size_t{1};
-        P = P < End ? P + 1 : End;
+        while (!LineEnds(P) && Text[P] != C)
+            P += C == '\'' && Text[P] == '\\' && !LineEnds(P + 1) ? std::size_t{2} : std::size_t{1};
+        if (!LineEnds(P)) ++P;
     }
-    return End - Pos;
+    return P - Pos;
 }
 
 TCommandEffect CommandEffect(std::string_view Command) {
@@ -101,10 +108,25 @@ std::size_t NameEnd(std::string_view Text, std::size_t From) {
     return From;
 }
 
+// The longest value a variable may take, and a sent statement grow to with variables put in:
+// past it psql itself runs out of memory (the server takes no statement over 1 GiB). Reached,
+// it is an allocation failure, before the value is made.
+constexpr std::size_t MaxValueSize = std::size_t{1} << 30;
+
+void MakeRoomForValue(const std::string& Out, std::size_t Size) {
+    if (Size > MaxValueSize - std::min(Out.size(), MaxValueSize)) throw std::bad_alloc();
+}
+
+void AppendValue(std::string& Out, std::string_view Value) {
+    MakeRoomForValue(Out, Value.size());
+    Out += Value;
+}
+
 // A value as :'NAME' and :"NAME" put it in: a literal (" E'...'" when it holds a backslash,
 // which is then doubled, as psql's escaping writes it) or a quoted name.
 void AppendQuoted(std::string& Out, std::string_view Value, char Quote) {
     const bool Backslashes = Quote == '\'' && Value.find('\\') != std::string_view::npos;
+    MakeRoomForValue(Out, 2 * Value.size() + 4); // at most: every character doubled
     if (Backslashes) Out += " E";
     Out += Quote;
     for (char C : Value) {
@@ -245,7 +267,7 @@ std::vector<TArgument> ArgumentsOf(std::string_view Command, const TClientVariab
                     AppendQuoted(A.Text, Known->second, Q);
                     P = To + 1;
                 } else {
-                    A.Text += Known->second;
+                    AppendValue(A.Text, Known->second);
                     P = To;
                 }
             } else {
@@ -260,40 +282,40 @@ std::vector<TArgument> ArgumentsOf(std::string_view Command, const TClientVariab
 // [TEXT] NAME (what a user types is unknown, so is a value from the shell or, unless the
 // caller allows it, from the environment: such a variable is dropped, and its uses stay as
 // written).
-bool ChangeVariables(std::string_view Command, TClientVariables& Variables, bool Environment) {
+bool ChangeVariables(std::string_view Command, const TClientVariables& Variables, bool Environment,
+                     TVariableChange& Change) {
     const std::string_view Name = NameOf(Command);
     if (!IsOneOf(Name, {"set", "unset", "getenv", "prompt"})) return false;
     const std::vector<TArgument> A = ArgumentsOf(Command, Variables);
     if (A.empty()) return false;
     const std::string& Variable = Name == "prompt" ? A.back().Text : A[0].Text;
     if (Variable.empty() || NameEnd(Variable, 0) != Variable.size()) return false;
+    Change.Name = Variable;
     if (Name == "set") {
-        std::string Value;
         bool Known = A[0].Known;
         for (std::size_t I = 1; I < A.size(); ++I) {
-            Value += A[I].Text;
+            AppendValue(Change.Value, A[I].Text);
             Known = Known && A[I].Known;
         }
-        if (Known) {
-            Variables.insert_or_assign(Variable, std::move(Value));
-            return true;
-        }
+        if (Known) return true;
     } else if (Name == "getenv") {
         if (A.size() < 2) return false;
         if (Environment) {
             const char* Value = A[1].Known ? std::getenv(A[1].Text.c_str()) : nullptr;
             if (Value == nullptr) return false; // psql leaves the variable as it was
-            Variables.insert_or_assign(Variable, Value);
+            Change.Value = Value;
             return true;
         }
     }
-    return Variables.erase(Variable) > 0;
+    Change.Value.clear();
+    Change.Unset = true;
+    return true;
 }
 
 // A word's text with its variables put in: ":NAME" (and ":{?NAME}", TRUE or FALSE); "::" is
 // a cast. A lone ":" at the word's end is left for a quoted name after it. Returns whether it
 // ends so.
-bool AppendWord(std::string& Sent, std::string_view Word, const TClientVariables& Variables) {
+bool AppendWord(std::string& Sent, std::string_view Word, const TVariablesAt& Variables) {
     std::size_t P = 0;
     while (P < Word.size()) {
         if (Word[P] != ':') {
@@ -308,16 +330,16 @@ bool AppendWord(std::string& Sent, std::string_view Word, const TClientVariables
         if (P + 1 == Word.size()) return true;
         std::size_t To = NameEnd(Word, P + 1);
         if (To > P + 1) {
-            const auto Known = Variables.find(Word.substr(P + 1, To - P - 1));
-            Sent +=
-                Known != Variables.end() ? std::string_view(Known->second) : Word.substr(P, To - P);
+            const std::string* Known = Variables.Find(Word.substr(P + 1, To - P - 1));
+            AppendValue(Sent, Known != nullptr ? std::string_view(*Known) : Word.substr(P, To - P));
             P = To;
             continue;
         }
         if (Word.compare(P + 1, 2, "{?") == 0) {
             To = NameEnd(Word, P + 3);
             if (To > P + 3 && To < Word.size() && Word[To] == '}') {
-                Sent += Variables.contains(Word.substr(P + 3, To - P - 3)) ? "TRUE" : "FALSE";
+                Sent +=
+                    Variables.Find(Word.substr(P + 3, To - P - 3)) != nullptr ? "TRUE" : "FALSE";
                 P = To + 1;
                 continue;
             }
@@ -331,7 +353,7 @@ bool AppendWord(std::string& Sent, std::string_view Word, const TClientVariables
 // which the scanner takes as a prefix) is read as a word, and a lone ":" before it makes
 // :'NAME' or :"NAME" of a known name its quoted value.
 void AppendString(std::string& Sent, std::string_view String, bool Colon,
-                  const TClientVariables& Variables) {
+                  const TVariablesAt& Variables) {
     const std::size_t Quote = String.find_first_of("'\"");
     if (Quote != std::string_view::npos && Quote > 0) {
         if (Colon) Sent += ':';
@@ -341,10 +363,10 @@ void AppendString(std::string& Sent, std::string_view String, bool Colon,
     if (Colon && String.size() >= 3 && (String.front() == '\'' || String.front() == '"') &&
         String.back() == String.front()) {
         const std::string_view Variable = String.substr(1, String.size() - 2);
-        const auto Known =
-            NameEnd(Variable, 0) == Variable.size() ? Variables.find(Variable) : Variables.end();
-        if (Known != Variables.end()) {
-            AppendQuoted(Sent, Known->second, String.front());
+        const std::string* Known =
+            NameEnd(Variable, 0) == Variable.size() ? Variables.Find(Variable) : nullptr;
+        if (Known != nullptr) {
+            AppendQuoted(Sent, *Known, String.front());
             return;
         }
     }
@@ -356,7 +378,7 @@ void SentText(std::span<const TSentToken> Tokens, std::string& Sent) {
     bool Colon = false; // the token before ended in a lone ":"
     for (const TSentToken& T : Tokens) {
         const bool After = std::exchange(Colon, false);
-        const TClientVariables& Variables = *T.Variables;
+        const TVariablesAt& Variables = T.Variables;
         if (T.Kind == tkString) {
             AppendString(Sent, T.Text, After, Variables);
             continue;

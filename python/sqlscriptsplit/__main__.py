@@ -94,7 +94,11 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                 print(f"{parser.prog}: {shown}: {error.strerror}", file=sys.stderr)
                 status = 1
                 continue
-            if not _write_statements(out, shown, data, args):
+            try:
+                if not _write_statements(out, shown, data, args):
+                    status = 1
+            except MemoryError:
+                print(f"{parser.prog}: {shown}: out of memory", file=sys.stderr)
                 status = 1
         out.flush()
     except BrokenPipeError:

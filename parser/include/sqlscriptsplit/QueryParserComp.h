@@ -50,6 +50,7 @@ enum TSQLDialect {
 };
 
 struct TDialect;
+struct TSentToken;
 class TStageOne;
 
 // Which StatementDelimiters entries a token may equal: the parser's own, rebuilt when the list
@@ -397,6 +398,7 @@ private:
     bool BranchActive() const;
     void StartStatementAt(std::size_t Pos) noexcept;
     void ForgetVariableSteps() noexcept;
+    TClientVariables::node_type TakePendingVariable() noexcept;
     bool EndDialectStatement(bool ByDelimiter);
     bool StatementRan(std::string_view Statement, bool MayBeCommand);
     void StartCopyData();
@@ -534,19 +536,24 @@ private:
     bool FSkipping = false;
     std::size_t FSkipFrom = 0;
     std::size_t FCopyStatementEnd = 0; // which report CopyData belongs to
-    // psql's variables: the starting values, those in force, and a command's result made
-    // before the state moves, taken over as the command is stored.
+    // psql's variables: the starting values, and those in force. A command's change is made
+    // before the state moves (the variable's name, and its new value as a node of a map of
+    // one, none when it is unset) and taken over as the command is stored, without a copy of
+    // the others.
     TClientVariables FStartingVariables;
     TClientVariables FVariables;
-    TClientVariables FPendingVariables;
+    std::string FPendingName;
+    TClientVariables FPendingValue;
     bool FVariablesPending = false;
-    // The variables as they were before a command in the statement's middle changed them
-    // (Cut: where it stood in the script; At: where in the reported text): the statement's
-    // text before it is sent with these. Room is made as for FCuts.
+    // A variable as it was before a command in the statement's middle changed it (Cut: where
+    // the command stood in the script; At: where in the reported text; Before: empty when it
+    // was unset): the statement's text before the command is sent with it. Room is made as for
+    // FCuts.
     struct TVariableStep {
         std::size_t Cut;
         std::size_t At;
-        TClientVariables Before;
+        std::string Name;
+        TClientVariables::node_type Before;
     };
     std::vector<TVariableStep> FVariableSteps;
     // What SentStatement needs of the report under way: the handler's text, and the steps of
@@ -556,6 +563,9 @@ private:
         const std::vector<TVariableStep>* Steps; // null: none
     };
     const TReport* FReport = nullptr;
+    // SentStatement's re-reader of the reported text and its tokens, kept for the next.
+    mutable std::unique_ptr<TQueryParserComp> FSentReader;
+    mutable std::vector<TSentToken> FSentTokens;
     bool FReadsEnvironment = false;
 
     // The classifier's masks of the text, which the runs of the state machine read; follows
