@@ -65,6 +65,21 @@ check_catch() { # NAME PROGRAM
     /usr/bin/python3 "$root/scripts/test-readme-shell.py" session-quick session-generic \
         session-sent session-shop
 
+    # A file that runs out of memory (a psql variable doubled forty times) is named, and the
+    # next file is still split; exit status 1 (regression: an uncaught std::bad_alloc aborted).
+    { echo '\set a x'; for _ in $(seq 40); do echo '\set a :a:a'; done; echo 'SELECT :a;'; } \
+        > "$work/oom.sql"
+    echo 'SELECT 2;' > "$work/next.sql"
+    status=0
+    (ulimit -v 300000; sqlsplit --dialect postgresql "$work/oom.sql" "$work/next.sql") \
+        > "$work/oom.out" 2> "$work/oom.err" || status=$?
+    if [ "$status" != 1 ] || [ "$(cat "$work/oom.err")" != "sqlsplit: $work/oom.sql: out of memory" ] ||
+        [ "$(tail -n 1 "$work/oom.out")" != "SELECT 2" ]; then
+        echo "test-package.sh: out of memory: exit $status, said: $(cat "$work/oom.err")" >&2
+        exit 1
+    fi
+    echo "ok: sqlsplit names a file that runs out of memory and goes on"
+
     cmake -S "$work/consumer" -B "$work/consumer-readme" > /dev/null
     cmake --build "$work/consumer-readme" > /dev/null
     check "find_package, as the README says" "$work/consumer-readme/split_example"

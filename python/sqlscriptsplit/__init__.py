@@ -52,7 +52,9 @@ def split(
 
     Statements that hold nothing but blanks and comments are left out (except with the
     ``"generic"`` rules, which report comments as statements). The scan runs without the
-    GIL, so other threads go on meanwhile.
+    GIL, so other threads go on meanwhile; with ``getenv=True`` it keeps the GIL, since
+    another thread may change the environment through ``os.environ``. A script is a ``str``,
+    ``bytes`` or any buffer, taken as ``bytes(script)`` takes it.
 
     In ``"postgresql"``: ``variables`` are psql's variables at the start (psql's ``-v``);
     ``sent=True`` gives each statement's text as psql sends it (variables put in, ``\\;`` as
@@ -90,6 +92,10 @@ class Parser(_core.Parser):
     An exception raised by the callback passes out of ``next_token()`` once the token and
     the parser's state are complete: the next call goes on after the token, and nothing is
     lost. A setting refused by the component raises ``ParserError`` and changes nothing.
+
+    A parser is used from one thread at a time. While one thread is inside ``next_token()``
+    or ``next_word()`` (its callback running), any use from another thread raises
+    ``RuntimeError``; the callback itself may use the parser, and scan on.
 
     Settings: ``dialect`` (setting it also sets the three below to the dialect's own),
     ``string_delimiters``, ``special_characters`` (each a string of single-byte

@@ -352,3 +352,18 @@ def test_a_callback_may_scan_its_own_parser_on():
     for _ in parser:
         pass
     assert texts == ["select 1", "select 2", "select 3"]
+
+
+def test_module_names_a_file_that_runs_out_of_memory_and_goes_on(tmp_path):
+    # A psql variable doubled forty times; the address space is limited so that it runs out.
+    resource = pytest.importorskip("resource")
+    (tmp_path / "oom.sql").write_text("\\set a x\n" + "\\set a :a:a\n" * 40 + "SELECT :a;\n")
+    (tmp_path / "next.sql").write_text("SELECT 2;\n")
+    limit = 600 * 1024 * 1024
+    run = subprocess.run(
+        [sys.executable, "-m", "sqlscriptsplit", "--dialect", "postgresql", "oom.sql", "next.sql"],
+        cwd=tmp_path, capture_output=True,
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    assert run.returncode == 1
+    assert run.stderr == b"python3 -m sqlscriptsplit: oom.sql: out of memory\n"
+    assert run.stdout.endswith(b"SELECT 2\n")
