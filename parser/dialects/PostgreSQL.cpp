@@ -331,7 +331,10 @@ bool AppendWord(std::string& Sent, std::string_view Word, const TVariablesAt& Va
         std::size_t To = NameEnd(Word, P + 1);
         if (To > P + 1) {
             const std::string* Known = Variables.Find(Word.substr(P + 1, To - P - 1));
-            AppendValue(Sent, Known != nullptr ? std::string_view(*Known) : Word.substr(P, To - P));
+            if (Known != nullptr)
+                AppendValue(Sent, *Known);
+            else
+                Sent += Word.substr(P, To - P);
             P = To;
             continue;
         }
