@@ -229,7 +229,7 @@ void Register() {
                                                        P->Sent ? SplitSent : Split, sdPostgreSQL);
                                          })
                 ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.2);
+                ->MinTime(0.5);
         }
     }
     for (const DialectShape& D : DialectShapes) {
@@ -336,7 +336,8 @@ public:
             }
         }
         std::printf("\npsql scripts once costly, and generated ones: time at 1 MB over 256 KB "
-                    "(4.00: linear; flagged above 5)\n");
+                    "(4.00: linear; flagged above 5,\nwhich an unsteady machine's noise alone can "
+                    "reach: a flag that a second run does not repeat is noise)\n");
         std::printf("%-26s %9s %9s %9s\n", "shape", "256KB", "1MB", "ratio");
         for (const HostileShape& H : HostileShapes()) {
             const double Small = Get(HostileName(H, HostileSizes[0]));
