@@ -136,14 +136,16 @@ inline std::string DialectScript(TSQLDialect Dialect, std::size_t Size) {
     return S;
 }
 
-// Scripts that a client's rules once took in more than linear time or memory, for psql (each
-// Size bytes or a little more): what a cost must stay linear on.
+// Head, Unit repeated, Tail: Size bytes or a little more.
 inline std::string Repeated(std::string Head, const std::string& Unit, std::size_t Size,
                             const std::string& Tail) {
     while (Head.size() + Tail.size() < Size)
         Head += Unit;
     return Head + Tail;
 }
+
+// Scripts that psql's rules once took in more than linear time or memory: what a cost must
+// stay linear on.
 // Commands in the middle of one statement, each cut out of it.
 inline std::string CommandsInStatement(std::size_t Size) {
     return Repeated("SELECT 1\n", "\\echo x\n", Size, ";\n");
@@ -172,6 +174,31 @@ inline std::string LargeVariable(std::size_t Size) {
     return Repeated("\\set big '" + std::string(Size / 2, 'x') + "'\n", "SELECT :big;\n\\echo y\n",
                     Size, "");
 }
+// Many variables, then as many commands.
+inline std::string ManyVariables(std::size_t Size) {
+    std::string S;
+    std::size_t Count = 0;
+    for (; S.size() < Size / 2; ++Count)
+        S += "\\set v" + std::to_string(Count) + " " + std::to_string(Count) + "\n";
+    for (std::size_t I = 0; I < Count; ++I)
+        S += "\\echo x\n";
+    return S + "SELECT 1;\n";
+}
+
+// Those shapes by name, for the benchmark and split_file --make.
+struct NamedShape {
+    const char* Name;
+    std::string (*Make)(std::size_t);
+};
+inline constexpr NamedShape PsqlShapes[] = {
+    {"commands-in-statement", CommandsInStatement},
+    {"skipped-in-statement", SkippedInStatement},
+    {"backslash-line", BackslashLine},
+    {"escaped-semicolons", EscapedSemicolons},
+    {"sets-in-statement", SetsInStatement},
+    {"large-variable", LargeVariable},
+    {"many-variables", ManyVariables},
+};
 // A unit of fragments a client's rules look at, drawn by Seed, repeated to the size: the same
 // unit at every size, so that a cost that grows faster than the text shows in the ratio of two
 // sizes, wherever it hides. "\set v :v" ends its line: glued to the next fragment it would

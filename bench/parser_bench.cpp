@@ -35,11 +35,17 @@ const Shape Shapes[] = {
 
 const std::size_t Sizes[] = {1 * MB, 4 * MB, 16 * MB};
 
-const std::string& Input(const Shape& S, std::size_t Size) {
+// Every benchmark's input, made once per family, name and size.
+const std::string& Cached(const std::string& Key, std::size_t Size,
+                          const std::function<std::string(std::size_t)>& Make) {
     static std::map<std::pair<std::string, std::size_t>, std::string> Cache;
-    auto& Text = Cache[{S.Name, Size}];
-    if (Text.empty()) Text = S.Make(Size);
+    auto& Text = Cache[{Key, Size}];
+    if (Text.empty()) Text = Make(Size);
     return Text;
+}
+
+const std::string& Input(const Shape& S, std::size_t Size) {
+    return Cached(S.Name, Size, S.Make);
 }
 
 // Each iteration hands the parser a fresh copy, moved in; the copy is not timed.
@@ -64,22 +70,16 @@ void RunParser(benchmark::State& State, const std::string& Text, Scan Body,
     State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
 }
 
-std::size_t Split(TQueryParserComp& Parser, std::string&& Text) {
+// Sent: each statement's text as psql sends it is asked for too.
+template <bool Sent = false> std::size_t Split(TQueryParserComp& Parser, std::string&& Text) {
     std::size_t Count = 0;
     Parser.SetIsEOFStmtDelimiter(true);
-    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string&) { ++Count; });
-    Parser.SetTextToParse(std::move(Text));
-    while (!Parser.EndOfText())
-        Parser.NextToken();
-    return Count;
-}
-
-// The same, each statement's text as psql sends it.
-std::size_t SplitSent(TQueryParserComp& Parser, std::string&& Text) {
-    std::size_t Count = 0;
-    Parser.SetIsEOFStmtDelimiter(true);
-    Parser.SetOnStatementDelimiter(
-        [&](TComponent*, const std::string&) { Count += Parser.SentStatement().size() > 0; });
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string&) {
+        if constexpr (Sent)
+            Count += !Parser.SentStatement().empty();
+        else
+            ++Count;
+    });
     Parser.SetTextToParse(std::move(Text));
     while (!Parser.EndOfText())
         Parser.NextToken();
@@ -165,10 +165,8 @@ const DialectShape DialectShapes[] = {
 const std::size_t DialectSizes[] = {1 * MB, 16 * MB};
 
 const std::string& DialectInput(TSQLDialect Dialect, std::size_t Size) {
-    static std::map<std::pair<int, std::size_t>, std::string> Cache;
-    auto& Text = Cache[{Dialect, Size}];
-    if (Text.empty()) Text = Shapes::DialectScript(Dialect, Size);
-    return Text;
+    return Cached(std::string("D/") + TQueryParserComp::DialectName(Dialect), Size,
+                  [Dialect](std::size_t N) { return Shapes::DialectScript(Dialect, N); });
 }
 
 std::string DialectName(const DialectShape& D, std::size_t Size, const char* Rules) {
@@ -185,18 +183,13 @@ struct HostileShape {
 
 const std::vector<HostileShape>& HostileShapes() {
     static const std::vector<HostileShape> List = [] {
-        std::vector<HostileShape> L = {
-            {"commands-in-statement", Shapes::CommandsInStatement, false},
-            {"skipped-in-statement", Shapes::SkippedInStatement, false},
-            {"backslash-line", Shapes::BackslashLine, false},
-            {"escaped-semicolons", Shapes::EscapedSemicolons, false},
-            {"escaped-semicolons-sent", Shapes::EscapedSemicolons, true},
-            {"sets-in-statement", Shapes::SetsInStatement, false},
-            {"sets-in-statement-sent", Shapes::SetsInStatement, true},
-            {"large-variable", Shapes::LargeVariable, false},
-            {"select-lines", Shapes::SelectLines, false},
-            {"select-lines-sent", Shapes::SelectLines, true},
-        };
+        std::vector<HostileShape> L;
+        for (const Shapes::NamedShape& S : Shapes::PsqlShapes) {
+            L.push_back({S.Name, S.Make, false});
+            L.push_back({std::string(S.Name) + "-sent", S.Make, true});
+        }
+        L.push_back({"select-lines", Shapes::SelectLines, false});
+        L.push_back({"select-lines-sent", Shapes::SelectLines, true});
         for (unsigned Seed = 1; Seed <= 8; ++Seed)
             L.push_back({"generated-" + std::to_string(Seed),
                          [Seed](std::size_t Size) { return Shapes::Generated(Seed, Size); },
@@ -213,10 +206,7 @@ std::string HostileName(const HostileShape& H, std::size_t Size) {
 }
 
 const std::string& HostileInput(const HostileShape& H, std::size_t Size) {
-    static std::map<std::pair<std::string, std::size_t>, std::string> Cache;
-    auto& Text = Cache[{H.Name, Size}];
-    if (Text.empty()) Text = H.Make(Size);
-    return Text;
+    return Cached("H/" + H.Name, Size, H.Make);
 }
 
 void Register() {
@@ -226,7 +216,8 @@ void Register() {
             benchmark::RegisterBenchmark(HostileName(H, Size).c_str(),
                                          [P, Size](benchmark::State& St) {
                                              RunParser(St, HostileInput(*P, Size),
-                                                       P->Sent ? SplitSent : Split, sdPostgreSQL);
+                                                       P->Sent ? Split<true> : Split<false>,
+                                                       sdPostgreSQL);
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
@@ -237,14 +228,14 @@ void Register() {
             const TSQLDialect Dialect = D.Dialect;
             benchmark::RegisterBenchmark(DialectName(D, Size, "dialect").c_str(),
                                          [Dialect, Size](benchmark::State& St) {
-                                             RunParser(St, DialectInput(Dialect, Size), Split,
+                                             RunParser(St, DialectInput(Dialect, Size), Split<>,
                                                        Dialect);
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
             benchmark::RegisterBenchmark(DialectName(D, Size, "generic").c_str(),
                                          [Dialect, Size](benchmark::State& St) {
-                                             RunParser(St, DialectInput(Dialect, Size), Split);
+                                             RunParser(St, DialectInput(Dialect, Size), Split<>);
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
@@ -255,7 +246,7 @@ void Register() {
             const Shape* P = &S;
             benchmark::RegisterBenchmark(
                 Name(S, Size, "split").c_str(),
-                [P, Size](benchmark::State& St) { RunParser(St, Input(*P, Size), Split); })
+                [P, Size](benchmark::State& St) { RunParser(St, Input(*P, Size), Split<>); })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
             benchmark::RegisterBenchmark(

@@ -4,6 +4,7 @@
 //
 //   split_file [--dialect DIALECT] [--words] SCRIPT   split (or read its words with NextWord)
 //   split_file --make SHAPE SIZE_MB FILE              write one of the benchmarks' inputs
+//                                                     (SIZE_MB ending in K: kilobytes)
 //   split_file --make-realistic SIZE_MB FILE          the same as --make A
 #include "ScriptShapes.h"
 #include "sqlscriptsplit/QueryParserComp.h"
@@ -25,8 +26,11 @@ int DialectOf(const std::string& Name) {
     return -1;
 }
 
-// The benchmarks' input of that shape (A, B, B2, C, or a dialect's name); empty for none.
+// The benchmarks' input of that shape (A, B, B2, C, a dialect's name, or a psql shape's);
+// empty for none.
 std::string Make(const std::string& Shape, std::size_t Size) {
+    for (const Shapes::NamedShape& S : Shapes::PsqlShapes)
+        if (Shape == S.Name) return S.Make(Size);
     if (Shape == "A") return Shapes::Realistic(Size);
     if (Shape == "B") return Shapes::LongLiteral(Size);
     if (Shape == "B2") return Shapes::LongLiteralLines(Size);
@@ -40,7 +44,10 @@ int Usage() {
                          "       split_file --make SHAPE SIZE_MB FILE\n"
                          "       split_file --make-realistic SIZE_MB FILE\n"
                          "DIALECT: generic sqlite postgresql mysql tsql oracle\n"
-                         "SHAPE: A B B2 C sqlite postgresql mysql tsql oracle\n");
+                         "SHAPE: A B B2 C sqlite postgresql mysql tsql oracle, or a psql\n"
+                         "shape: commands-in-statement skipped-in-statement backslash-line\n"
+                         "escaped-semicolons sets-in-statement large-variable many-variables\n"
+                         "SIZE_MB may end in K for kilobytes\n");
     return 2;
 }
 
@@ -50,7 +57,10 @@ int main(int argc, char** argv) {
     const std::string First = argc > 1 ? argv[1] : "";
     if ((argc == 4 && First == "--make-realistic") || (argc == 5 && First == "--make")) {
         const std::string Shape = argc == 4 ? "A" : argv[2];
-        const std::string Text = Make(Shape, std::stoul(argv[argc - 2]) * 1024 * 1024);
+        const std::string SizeText = argv[argc - 2];
+        const bool Kilobytes = !SizeText.empty() && SizeText.back() == 'K';
+        const std::string Text =
+            Make(Shape, std::stoul(SizeText) * (Kilobytes ? 1024 : 1024 * 1024));
         if (Text.empty()) return Usage();
         std::ofstream(argv[argc - 1], std::ios::binary) << Text;
         return 0;

@@ -83,11 +83,11 @@ struct TVariableChange {
     bool Unset = false;
 };
 
-// A variable as it was before a command in the statement's middle changed it (Before null:
-// unset), in the order of the commands.
-struct TVariableUndo {
-    std::string_view Name;
-    const std::string* Before;
+// A variable as a command in the statement's middle found it: the command's place among
+// those commands, and the value (null: unset).
+struct TVariableBefore {
+    std::size_t Step;
+    const std::string* Value;
 };
 
 // The client's variables in force where a token of a statement stands: those at the
@@ -95,8 +95,7 @@ struct TVariableUndo {
 // was before the first such command. ByName lists, per name, the commands that changed it.
 struct TVariableHistory {
     const TClientVariables* End;
-    std::span<const TVariableUndo> Undo;
-    std::map<std::string_view, std::vector<std::size_t>, std::less<>> ByName;
+    std::map<std::string_view, std::vector<TVariableBefore>, std::less<>> ByName;
 };
 class TVariablesAt {
 public:
@@ -106,9 +105,10 @@ public:
     const std::string* Find(std::string_view Name) const {
         const auto Changes = FHistory->ByName.find(Name);
         if (Changes != FHistory->ByName.end()) {
-            const auto First =
-                std::lower_bound(Changes->second.begin(), Changes->second.end(), FFirstAfter);
-            if (First != Changes->second.end()) return FHistory->Undo[*First].Before;
+            const auto First = std::lower_bound(
+                Changes->second.begin(), Changes->second.end(), FFirstAfter,
+                [](const TVariableBefore& B, std::size_t Step) { return B.Step < Step; });
+            if (First != Changes->second.end()) return First->Value;
         }
         const auto Value = FHistory->End->find(Name);
         return Value == FHistory->End->end() ? nullptr : &Value->second;

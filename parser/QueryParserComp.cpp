@@ -553,15 +553,12 @@ std::string TQueryParserComp::SentStatement() const {
     // that changed one found it, else as at the statement's end.
     static const std::vector<TVariableStep> None;
     const std::vector<TVariableStep>& Steps = FReport->Steps != nullptr ? *FReport->Steps : None;
-    std::vector<TVariableUndo> Undo;
-    Undo.reserve(Steps.size());
-    TVariableHistory History{&FVariables, {}, {}};
+    TVariableHistory History{&FVariables, {}};
     for (std::size_t I = 0; I < Steps.size(); ++I) {
         const TVariableStep& Step = Steps[I];
-        Undo.push_back({Step.Name, Step.Before.empty() ? nullptr : &Step.Before.mapped()});
-        History.ByName[Step.Name].push_back(I);
+        History.ByName[Step.Name].push_back(
+            {I, Step.Before.empty() ? nullptr : &Step.Before.mapped()});
     }
-    History.Undo = Undo;
     FSentTokens.clear();
     std::size_t Step = 0;
     while (!Tokens.EndOfText()) {

@@ -234,7 +234,6 @@ void TQueryParserComp::PrepareVariables(std::string_view Command) {
     if (FRules->ChangeVariables == nullptr || !BranchActive()) return;
     TVariableChange Change;
     if (!FRules->ChangeVariables(Command, FVariables, FReadsEnvironment, Change)) return;
-    if (Change.Unset && !FVariables.contains(Change.Name)) return;
     FPendingValue.clear();
     if (!Change.Unset) FPendingValue.emplace(Change.Name, std::move(Change.Value));
     FPendingName = std::move(Change.Name);

@@ -309,7 +309,7 @@ bool ChangeVariables(std::string_view Command, const TClientVariables& Variables
     }
     Change.Value.clear();
     Change.Unset = true;
-    return true;
+    return Variables.contains(Variable);
 }
 
 // A word's text with its variables put in: ":NAME" (and ":{?NAME}", TRUE or FALSE); "::" is
