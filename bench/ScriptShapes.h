@@ -169,9 +169,10 @@ inline std::string SetsInStatement(std::size_t Size) {
         S += "\\set v" + std::to_string(I) + " " + std::to_string(I) + "\n";
     return S + ";\n";
 }
-// One large variable, then many statements and commands.
+// One large variable, then many statements and commands. The statements do not use it: each
+// would send the whole value, and the sent text's own size would grow as the square.
 inline std::string LargeVariable(std::size_t Size) {
-    return Repeated("\\set big '" + std::string(Size / 2, 'x') + "'\n", "SELECT :big;\n\\echo y\n",
+    return Repeated("\\set big '" + std::string(Size / 2, 'x') + "'\n", "SELECT 1;\n\\echo y\n",
                     Size, "");
 }
 // Many variables, then as many commands.
