@@ -1,17 +1,37 @@
 // Which StatementDelimiters entries a token may equal. Every token is tested, and almost none
 // is a delimiter: one table read by the token's first byte and length turns most away, and
-// only the candidates are compared with the entries. The class's members are declared in the
-// public header, which needs its size; what they do is here. Internal to the parser.
+// only the candidates are compared with the entries. Internal to the parser.
 #pragma once
 
 #include "ParserText.h"
 #include "sqlscriptsplit/Component.h"
-#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+// Which StatementDelimiters entries a token may equal: the parser's own, rebuilt when the list
+// changes.
+class TDelimiterMatcher {
+public:
+    void Build(const TStringList& Entries) noexcept;
+    // Whether the token equals an entry, a-z and A-Z alike. Entries: the list it was built from.
+    bool Matches(std::string_view Token, const TStringList& Entries) const;
+    // Whether it may: its first byte and length are an entry's.
+    bool MayMatch(std::string_view Token) const;
+    // Whether a token that starts with B may.
+    bool MayStartWith(unsigned char B) const;
+
+private:
+    static bool Compare(std::string_view Token, const TStringList& Entries);
+    static std::uint64_t LengthBit(std::size_t Length);
+
+    // Per first byte (A-Z folded), the lengths of the entries starting with it.
+    std::array<std::uint64_t, 256> FLengths{};
+    bool FEmpty = false; // an empty entry, which only an empty token equals
+};
 
 #if defined(__GNUC__)
 #define KS51_ALWAYS_INLINE [[gnu::always_inline]] inline
@@ -59,9 +79,4 @@ inline bool TDelimiterMatcher::Compare(std::string_view Token, const TStringList
 // Lengths from 63 on share the last bit.
 inline std::uint64_t TDelimiterMatcher::LengthBit(std::size_t Length) {
     return std::uint64_t{1} << std::min<std::size_t>(Length, 63);
-}
-
-// The component's use, in line wherever a token is scanned.
-KS51_ALWAYS_INLINE bool TQueryParserComp::IsStatementDelimiter(std::string_view Candidate) const {
-    return FDelimiters.Matches(Candidate, FStatementDelimiters);
 }

@@ -14,6 +14,17 @@
 #include <string_view>
 #include <vector>
 
+// What a client knows of the server's session from the statements that ran (psql: whether a
+// backslash escapes in '...').
+struct TClientSession {
+    bool Escapes = false;      // the session's value
+    bool LocalEscapes = false; // SET LOCAL's, in force to the end of the transaction
+    bool Local = false;        // whether a SET LOCAL's is in force
+    bool InTransaction = false;
+    bool EscapesAtBegin = false; // the session's value when the transaction began
+    bool StringEscapes() const { return Local ? LocalEscapes : Escapes; }
+};
+
 // Which strings take a backslash as an escape of the character after it.
 enum TBackslash : unsigned char {
     bsNever,

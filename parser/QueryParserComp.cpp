@@ -1,576 +1,137 @@
+// The component: its properties and calls, each the engine's.
 #include "sqlscriptsplit/QueryParserComp.h"
 
-#include "DelimiterMatcher.h"
-#include "Dialect.h"
-#include "ParserText.h"
-#include "ScanRules.h"
-#include "StageOne.h"
+#include "Engine.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-#include <new>
-#include <optional>
-#include <utility>
+using sqlscriptsplit::detail::TEngine;
 
-namespace {
-
-const TEndOfStatement NoHandler;
-
-} // namespace
+// The layout that programs built against an earlier 1.x rely on: the component's base, the
+// engine's pointer and the cursor's.
+static_assert(sizeof(TQueryParserComp) == sizeof(TComponent) + 2 * sizeof(void*));
 
 TQueryParserComp::TQueryParserComp(TComponent* AOwner)
-    : TComponent(AOwner), FStatementDelimiters(*this, {"GO", ";"}), FRules(&GenericDialect),
-      FStageOne(std::make_unique<TStageOne>(BlockClassifier::Best())) {
-    FDelimiters.Build(FStatementDelimiters);
-    RebuildClasses();
-}
+    : TComponent(AOwner), FEngine(std::make_unique<TEngine>(this)), FCursor(&FEngine->FCursor) {}
 
 TQueryParserComp::~TQueryParserComp() = default;
 
-void TQueryParserComp::StartStatementAt(std::size_t Pos) noexcept {
-    FStatementStart = Pos;
-    FCuts.clear();
-    // Rare, and out of the way: clearing them in line costs every statement's report.
-    if (!FVariableSteps.empty()) [[unlikely]]
-        ForgetVariableSteps();
+bool TQueryParserComp::IsEOFStmtDelimiter() const {
+    return FEngine->IsEOFStmtDelimiter();
 }
-
-KS51_NOINLINE void TQueryParserComp::ForgetVariableSteps() noexcept {
-    FVariableSteps.clear();
+void TQueryParserComp::SetIsEOFStmtDelimiter(bool Value) {
+    FEngine->SetIsEOFStmtDelimiter(Value);
 }
-
-void TQueryParserComp::RebuildDelimiters() noexcept {
-    FDelimiters.Build(FStatementDelimiters);
-    if (InDialect()) return ClassesChanged(); // its masks follow the delimiters too
-    RebuildTokenStarts();
+const std::string& TQueryParserComp::StringDelimiters() const {
+    return FEngine->StringDelimiters();
 }
-
 void TQueryParserComp::SetStringDelimiters(const std::string& Value) {
-    Validate(Value, FStatementDelimiters, FSpecialCharacters, IllegalDelimiterMessage);
-    FStringDelimiters = Value;
-    RebuildClasses();
+    FEngine->SetStringDelimiters(Value);
 }
-
+const std::string& TQueryParserComp::SpecialCharacters() const {
+    return FEngine->SpecialCharacters();
+}
 void TQueryParserComp::SetSpecialCharacters(const std::string& Value) {
-    Validate(Value, FStatementDelimiters, FStringDelimiters, IllegalSpecialMessage);
-    FSpecialCharacters = Value;
-    RebuildClasses();
+    FEngine->SetSpecialCharacters(Value);
 }
-
-void TQueryParserComp::SetStatementDelimiters(const TStringList& Value) {
-    TStringList Copy = Value; // whole or not at all
-    FStatementDelimiters.swap(Copy);
+bool TQueryParserComp::RemoveStrDelimiter() const {
+    return FEngine->RemoveStrDelimiter();
 }
-
-const TEndOfStatement& TQueryParserComp::OnStatementDelimiter() const {
-    return FOnStatementDelimiter ? *FOnStatementDelimiter : NoHandler;
+void TQueryParserComp::SetRemoveStrDelimiter(bool Value) {
+    FEngine->SetRemoveStrDelimiter(Value);
 }
-
-void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
-    auto New = Value ? std::make_unique<const TEndOfStatement>(std::move(Value)) : nullptr;
-    // A handler replacing itself is still running: it is kept until the report ends.
-    if (FReporting && FOnStatementDelimiter) FRetired.push_back(std::move(FOnStatementDelimiter));
-    FOnStatementDelimiter = std::move(New);
+bool TQueryParserComp::CountFromStatement() const {
+    return FEngine->CountFromStatement();
 }
-
-namespace {
-
-// Every client's table, in the order of TSQLDialect.
-constexpr std::array<const TDialect*, 7> Dialects{
-    &GenericDialect,     &SQLiteDialect, &PostgreSQLDialect, &MySQLDialect,
-    &TransactSQLDialect, &OracleDialect, &StandardDialect};
-static_assert(sdStandard + 1 == Dialects.size());
-
-} // namespace
-
-const char* TQueryParserComp::DialectName(TSQLDialect Dialect) {
-    return Dialects.at(static_cast<std::size_t>(Dialect))->Name;
+void TQueryParserComp::SetCountFromStatement(bool Value) {
+    FEngine->SetCountFromStatement(Value);
 }
-
-bool TQueryParserComp::DialectNamed(std::string_view Name, TSQLDialect& Dialect) {
-    for (std::size_t I = 0; I < Dialects.size(); ++I) {
-        if (Name == Dialects[I]->Name) {
-            Dialect = static_cast<TSQLDialect>(I);
-            return true;
-        }
-    }
-    return false;
+const std::string& TQueryParserComp::TextToParse() const {
+    return FEngine->TextToParse();
 }
-
-void TQueryParserComp::SetDialect(TSQLDialect Value) {
-    const TDialect& R = *Dialects.at(static_cast<std::size_t>(Value));
-    std::string Quotes = R.Quotes;
-    std::string Specials = R.Specials;
-    TStringList Delimiters;
-    for (const char* D : R.Delimiters)
-        if (D != nullptr) Delimiters.push_back(D);
-    TClientVariables Variables = FStartingVariables;
-    // Nothing below can fail. (The tokens found ahead settle first, by the rules they were
-    // found by: the statement's shape is cleared below, and they would bring back its
-    // parentheses.)
-    ForgetAhead();
-    FDialect = Value;
-    FRules = &R;
-    FClientRules = R.ClientRules;
-    FStringDelimiters.swap(Quotes);
-    FSpecialCharacters.swap(Specials);
-    FStatementDelimiters.swap(Delimiters);
-    FShape = {};
-    FCommentDepth = 0;
-    FClientDelimiterLength = 0;
-    FStringEscapes = false;
-    FSession = {};
-    FBranchActive = FBranchTaken = 0;
-    FBranchDepth = 0;
-    FSkipping = false;
-    FVariables.swap(Variables);
-    if (FFlags.State == ssQuoted || FFlags.State == ssCopyData) FFlags.State = ssCode;
-    RebuildClasses();
-}
-
-void TQueryParserComp::SetStartingVariables(TClientVariables Value) {
-    TClientVariables InForce = Value;
-    FStartingVariables.swap(Value);
-    FVariables.swap(InForce);
-}
-
-std::string_view TQueryParserComp::CopyData() const {
-    if (!FReporting || FFlags.State != ssCopyData || FStatementEnd != FCopyStatementEnd) return {};
-    return std::string_view(FScanText).substr(FCopyFrom, FCopyTo - FCopyFrom);
-}
-
 void TQueryParserComp::SetTextToParse(std::string Value) {
-    if (Value.empty()) return;
-    ForgetAhead(); // before the text goes: the fields it settles are read from it
-    FScanText = std::move(Value);
-    FStageOne->Forget(); // the masks of the old text
-    FAheadBlock = {};
-    ResetState();
+    FEngine->SetTextToParse(std::move(Value));
+}
+TStringList& TQueryParserComp::StatementDelimiters() {
+    return FEngine->StatementDelimiters();
+}
+const TStringList& TQueryParserComp::StatementDelimiters() const {
+    return FEngine->StatementDelimiters();
+}
+void TQueryParserComp::SetStatementDelimiters(const TStringList& Value) {
+    FEngine->SetStatementDelimiters(Value);
+}
+const TEndOfStatement& TQueryParserComp::OnStatementDelimiter() const {
+    return FEngine->OnStatementDelimiter();
+}
+void TQueryParserComp::SetOnStatementDelimiter(TEndOfStatement Value) {
+    FEngine->SetOnStatementDelimiter(std::move(Value));
+}
+TSQLDialect TQueryParserComp::Dialect() const {
+    return FEngine->Dialect();
+}
+void TQueryParserComp::SetDialect(TSQLDialect Value) {
+    FEngine->SetDialect(Value);
+}
+int TQueryParserComp::DialectCount() {
+    return TEngine::DialectCount();
+}
+const char* TQueryParserComp::DialectName(TSQLDialect Dialect) {
+    return TEngine::DialectName(Dialect);
+}
+bool TQueryParserComp::DialectNamed(std::string_view Name, TSQLDialect& Dialect) {
+    return TEngine::DialectNamed(Name, Dialect);
+}
+
+std::size_t TQueryParserComp::StatementOffset() const {
+    return FEngine->StatementOffset();
+}
+int32_t TQueryParserComp::StatementLine() const {
+    return FEngine->StatementLine();
+}
+std::string_view TQueryParserComp::CopyData() const {
+    return FEngine->CopyData();
+}
+
+const TClientVariables& TQueryParserComp::StartingVariables() const {
+    return FEngine->StartingVariables();
+}
+void TQueryParserComp::SetStartingVariables(TClientVariables Value) {
+    FEngine->SetStartingVariables(std::move(Value));
+}
+const TClientVariables& TQueryParserComp::Variables() const {
+    return FEngine->Variables();
+}
+bool TQueryParserComp::ReadsEnvironment() const {
+    return FEngine->ReadsEnvironment();
+}
+void TQueryParserComp::SetReadsEnvironment(bool Value) {
+    FEngine->SetReadsEnvironment(Value);
+}
+std::string TQueryParserComp::SentStatement() const {
+    return FEngine->SentStatement();
 }
 
 const std::string& TQueryParserComp::Token() const {
-    Settle();
-    if (!FTokenStripped && !FTokenCached) {
-        FToken.assign(FScanText, FTokenStart, FTokenLength);
-        FTokenCached = true;
-    }
-    return FToken;
+    return FEngine->Token();
 }
-
-void TQueryParserComp::RebuildClasses() {
-    FDelimiterCount.fill(0);
-    for (char C : FStringDelimiters)
-        ++FDelimiterCount[static_cast<unsigned char>(C)];
-    for (std::size_t C = 0; C < 256; ++C) {
-        unsigned char Class = 0;
-        if (SeparatorTable[C]) Class |= ccSeparator;
-        if (C == '\r' || C == '\n') Class |= ccLineBreak;
-        if (Contains(FSpecialCharacters, static_cast<char>(C))) Class |= ccSpecial;
-        if (FDelimiterCount[C] > 0) Class |= ccQuote;
-        if (C == '-') Class |= ccDash;
-        if (C == '/') Class |= ccSlash;
-        if (C == '*') Class |= ccStar;
-        FClass[C] = Class;
-    }
-    for (const char* C = FRules->Openers; *C != '\0'; ++C)
-        FClass[static_cast<unsigned char>(*C)] |= ccDialect;
-    MarkClientDelimiter(true);
-    ClassesChanged();
+TTokenKind TQueryParserComp::TokenKind() const {
+    return FEngine->TokenKind();
 }
-
-// What a token's first byte makes of it follows the classes and the delimiters; tokens found
-// ahead no longer hold.
-void TQueryParserComp::RebuildTokenStarts() {
-    for (std::size_t B = 0; B < 256; ++B)
-        RebuildTokenStart(static_cast<unsigned char>(B));
-    FPlainQuote = NoChar;
-    if (!InDialect() && FStringDelimiters.size() == 1 &&
-        FClass[static_cast<unsigned char>(FStringDelimiters[0])] == ccQuote) {
-        FPlainQuote = static_cast<unsigned char>(FStringDelimiters[0]);
-        FPlainStringStart = tkString;
-        FQuotedWordStart = tkWord | StartsWord;
-        if (FDelimiters.MayStartWith(static_cast<unsigned char>(FPlainQuote))) {
-            FPlainStringStart |= StartsCandidate;
-            FQuotedWordStart |= StartsCandidate;
-        }
-    }
-    FAheadBlock = {};
-    ForgetAhead();
+int32_t TQueryParserComp::WordCount() const {
+    return FEngine->WordCount();
 }
-
-void TQueryParserComp::RebuildTokenStart(unsigned char B) {
-    FTokenStarts[B] = CommonKinds[FClass[B]];
-    if (FTokenStarts[B] == tkWord) FTokenStarts[B] |= StartsWord;
-    if (FTokenStarts[B] != NotCommon && (FDelimiters.MayStartWith(B) || TeachesPlainStatement(B)))
-        FTokenStarts[B] |= StartsCandidate;
-    FParenSteps[B] = static_cast<signed char>(
-        CommonKinds[FClass[B]] == tkSpecialChar ? ParenStep(static_cast<char>(B)) : 0);
+char TQueryParserComp::QuoteChar() const {
+    return FEngine->QuoteChar();
 }
-
-// The masks stage one makes follow the classes. In a dialect, a one-byte token that may
-// begin a delimiter of the list ends the tokens found ahead, as it may end the statement: the
-// next one's first tokens are each looked at by the rules, and those found after the
-// delimiter would be thrown away.
-void TQueryParserComp::ClassesChanged() {
-    RebuildTokenStarts();
-    FStageOne->SetClasses([this](std::size_t B) { return FClass[B]; },
-                          [this](std::size_t B) {
-                              return IsOneByteToken(CommonKinds[FClass[B]]) &&
-                                     !(InDialect() &&
-                                       FDelimiters.MayStartWith(static_cast<unsigned char>(B)));
-                          },
-                          ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
+void TQueryParserComp::Reset() {
+    FEngine->Reset();
 }
-
-// The client's delimiter's first character stops words and separators for a look at it; off
-// again, it keeps only what the dialect gives it.
-void TQueryParserComp::MarkClientDelimiter(bool On) {
-    if (FClientDelimiterLength == 0) return;
-    const char C = FClientDelimiter[0];
-    unsigned char& Class = FClass[static_cast<unsigned char>(C)];
-    const unsigned char Before = Class;
-    if (On || (C != '\0' && std::strchr(FRules->Openers, C) != nullptr))
-        Class |= ccDialect;
-    else
-        Class &= static_cast<unsigned char>(~ccDialect);
-    if (Class == Before) return;
-    // Only a byte that gains its first class or loses its last one changes the masks that a
-    // dialect reads while its delimiter is set; a client's DELIMITER commands come often
-    // enough that classifying the text again for each costs a fifth of a MySQL script's split.
-    // (The Common mask may then be out of step for this byte: it is read only when no client's
-    // delimiter is set (QuietStatement), and a byte it misses is only a stop.)
-    if (Before == 0 || Class == 0 || !InDialect()) return ClassesChanged();
-    RebuildTokenStart(static_cast<unsigned char>(C));
-    ForgetAhead();
+void TQueryParserComp::TakeNextToken() {
+    FEngine->TakeNextToken();
 }
-
-void TQueryParserComp::ResetState() {
-    if (FScanText.empty()) Fail(NoTextMessage);
-    TClientVariables Variables = FStartingVariables;
-    FVariables.swap(Variables); // nothing below can fail
-    ForgetAhead();              // (before the scan moves: it settles the position)
-    FScanPos = 0;
-    FFlags.EndOfText = false;
-    FFlags.State = ssCode;
-    FCurrentDelimiter = NoChar;
-    FTokenKind = tkString;
-    FTokenStart = 0;
-    FTokenLength = 0;
-    FTokenStripped = false;
-    FTokenCached = false;
-    FToken.clear();
-    FWordCount = 0;
-    StartStatementAt(0);
-    FStatementEnd = 0;
-    FFlags.LastCharPending = false;
-    FEndReportDue = false;
-    FStatementOffset = 0;
-    FLinesCountedTo = 0;
-    FLineEndsBefore = 0;
-    FShape = {};
-    FCommentDepth = 0;
-    FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
-    FStringEscapes = false;
-    FSession = {};
-    FBranchActive = FBranchTaken = 0;
-    FBranchDepth = 0;
-    FSkipping = false;
-    MarkClientDelimiter(false);
-    FClientDelimiterLength = 0;
-}
-
-int32_t TQueryParserComp::StatementLine() const {
-    const std::size_t To = std::min(FStatementOffset, FScanText.size());
-    if (To < FLinesCountedTo) { // an earlier place (a handler scanned on): count afresh
-        FLinesCountedTo = 0;
-        FLineEndsBefore = 0;
-    }
-    const char* Text = FScanText.data();
-    for (std::size_t I = FLinesCountedTo; I < To; ++I) {
-        // A CR ends a line unless an LF follows, which then ends it.
-        if (Text[I] == '\n' ||
-            (Text[I] == '\r' && (I + 1 == FScanText.size() || Text[I + 1] != '\n')))
-            ++FLineEndsBefore;
-    }
-    FLinesCountedTo = To;
-    return static_cast<int32_t>(
-        std::min<std::size_t>(FLineEndsBefore, std::numeric_limits<int32_t>::max() - 1) + 1);
-}
-
-// Any token, by the state machine.
-void TQueryParserComp::ScanAnyToken() {
-    if (FFlags.EndOfText || FEndReportDue) {
-        if (FEndReportDue) {
-            // A handler threw in the call that reached the end; its report comes now.
-            FFlags.EndOfText = true;
-            ReportEndOfText();
-        }
-        return;
-    }
-    if (FScanText.empty()) Fail(NoTextMessage);
-    ForgetAhead(); // the tokens found ahead follow a common token only
-
-    // The token is scanned on a copy of the state, which is stored back only after all
-    // that can fail (stripping, room for the statement): a failure changes nothing.
-    TScan S{FScanText.data(),       FScanText.size(), FScanPos,     0,
-            FCurrentDelimiter,      FTokenKind,       FFlags.State, false,
-            FFlags.LastCharPending, FCommentDepth};
-    ScanToken(S);
-    if (S.CopyDue && S.State == ssCode) S.State = ssCopyData;
-    const std::size_t Start = FScanPos;
-    const bool Strip = S.Kind == tkString && FRemoveStrDelimiter;
-    // Most tokens are none of these: they are stored and done.
-    bool Delimiter = false;
-    if (!InDialect()) {
-        Delimiter = !Strip && S.State != ssString &&
-                    IsStatementDelimiter(std::string_view(S.Text + Start, S.Length));
-    } else {
-        std::size_t End = S.Pos; // a delimiter may take the rest of its line
-        Delimiter = EndsStatement(S.Kind, Start, End);
-        TakeMore(S, End - S.Pos);
-        if (S.Kind == tkClientCommand && !Delimiter) {
-            if (FShape.HasCode) MakeRoomForOne(FCuts); // it may be cut out of it
-            PrepareVariables(std::string_view(S.Text + Start, S.Pos - Start));
-        }
-    }
-    if (S.EndOfText || S.LastCharPending || Strip || Delimiter) {
-        FinishToken(S, Start, Strip, Delimiter);
-        return;
-    }
-    Store(S, Start, false);
-}
-
-// Stores the scanned state back: the token becomes the current one.
-KS51_INLINE void TQueryParserComp::Store(const TScan& S, std::size_t Start, bool Delimiter) {
-    FScanPos = S.Pos;
-    FFlags.State = S.State;
-    FCommentDepth = S.CommentDepth;
-    FCurrentDelimiter = S.CurrentDelimiter;
-    FTokenKind = S.Kind;
-    FFlags.EndOfText = S.EndOfText;
-    FFlags.LastCharPending = S.LastCharPending;
-    FTokenStart = Start;
-    FTokenLength = S.Length;
-    FTokenCached = false;
-    FTokenStripped = false;
-    FQuoteChar = S.Kind == tkString && S.Length > 0 ? S.Text[Start] : ' ';
-    if (S.Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
-    if (InDialect()) Track(S.Kind, Start, S.Pos, Delimiter);
-}
-
-// The rest of a call for a token that is stripped, is a statement delimiter, or ends the
-// text. Whether a stripped token is a delimiter is known only here.
-void TQueryParserComp::FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimiter) {
-    if (S.LastCharPending && S.Pos >= S.Size) {
-        S.LastCharPending = false;
-        S.EndOfText = true;
-    }
-    std::string Stripped;
-    if (Strip && InDialect()) {
-        Stripped = DialectStrippedToken(std::string_view(S.Text + Start, S.Length));
-    } else if (Strip) {
-        int Current = S.CurrentDelimiter;
-        Stripped = StrippedToken(std::string_view(S.Text + Start, S.Length), Current);
-        S.CurrentDelimiter = Current;
-        Delimiter = S.State != ssString && IsStatementDelimiter(Stripped);
-    }
-    if (Delimiter || S.EndOfText) MakeRoomForStatement(Start, S.EndOfText);
-    Store(S, Start, Delimiter);
-    if (Strip) {
-        FToken.swap(Stripped);
-        FTokenStripped = true;
-    }
-    if (Delimiter) ReportDelimiter(Start);
-    if (FFlags.EndOfText) EndText();
-}
-
-// The statement reports must not fail for want of room once the state has moved. (In line:
-// a script of short statements makes it on every other token.)
-KS51_INLINE void TQueryParserComp::MakeRoomForStatement(std::size_t Start, bool EndOfText) {
-    if (!FOnStatementDelimiter || FReporting) return;
-    const std::size_t From = std::min(FStatementStart, Start);
-    const std::size_t Room =
-        EndOfText && FIsEOFStmtDelimiter ? FScanText.size() - From : Start - From;
-    if (FStatement.capacity() < Room) FStatement.reserve(Room);
-}
-
-void TQueryParserComp::ReportDelimiter(std::size_t Start) {
-    FTokenKind = tkStatementDelimiter;
-    if (FCountFromStatement) FWordCount = 0;
-    FStatementEnd = Start;
-    if (InDialect() && !EndDialectStatement(true)) {
-        StartStatementAt(FScanPos); // nothing but blanks and comments: no report
-        return;
-    }
-    try {
-        DoStatementDelimiter();
-    } catch (...) {
-        // The handler's exception: the token and the state are complete. If the text ended
-        // here, the end-of-text report is still due, and the end flag waits for it.
-        if (FFlags.EndOfText) {
-            FCurrentDelimiter = NoChar;
-            if (FFlags.State == ssString || FFlags.State == ssQuoted) FFlags.State = ssCode;
-            FFlags.EndOfText = !FIsEOFStmtDelimiter;
-            FEndReportDue = FIsEOFStmtDelimiter;
-        }
-        throw;
-    }
-}
-
-void TQueryParserComp::EndText() {
-    FCurrentDelimiter = NoChar;
-    if (FFlags.State == ssString || FFlags.State == ssQuoted || FFlags.State == ssCopyData)
-        FFlags.State = ssCode;
-    FEndReportDue = FIsEOFStmtDelimiter;
-    ReportEndOfText();
-}
-
 std::string TQueryParserComp::NextWord() {
-    while (!FFlags.EndOfText) {
-        const bool OnlyReport = FEndReportDue; // a call that takes no token
-        NextToken();
-        if (!OnlyReport && CurrentKind() == tkWord) return std::string(CurrentText());
-    }
-    return std::string();
-}
-
-void TQueryParserComp::ReportEndOfText() {
-    if (!FEndReportDue) return;
-    FEndReportDue = false;
-    FStatementEnd = FScanText.size();
-    if (InDialect() && !EndDialectStatement(false)) return;
-    DoStatementDelimiter();
+    return FEngine->NextWord();
 }
 
 void TQueryParserComp::DoStatementDelimiter() {
-    if (!FOnStatementDelimiter) return;
-    // The text goes into a buffer kept between reports, so a script's statements cost no
-    // allocation each. A handler that scans from inside gets a buffer of its own, so the text
-    // it was handed never changes under it.
-    if (!FReporting) return ReportStatement(FStatement);
-    std::string Nested;
-    ReportStatement(Nested);
-}
-
-void TQueryParserComp::ReportStatement(std::string& Statement) {
-    const std::size_t P = FScanPos;
-    const char* const Text = FScanText.data();
-    // A handler may have set a shorter text; never cut outside the buffer.
-    const std::size_t End = std::min(FStatementEnd, FScanText.size());
-    std::size_t First = std::min(FStatementStart, End);
-    std::size_t Last = End;
-    while (First < Last && IsBlank(Text[First]))
-        ++First;
-    while (Last > First && IsBlank(Text[Last - 1]))
-        --Last;
-    if (FCuts.empty()) {
-        Statement.assign(Text + First, Last - First);
-    } else {
-        // The statement's text without the commands that ran in its middle. Blanks are
-        // trimmed from what is left (a cut may follow characters that only look blank, such
-        // as control characters, which the scanner took as code).
-        Statement.clear();
-        bool Started = false;
-        auto Append = [&](std::size_t From, std::size_t To) {
-            if (!Started) {
-                while (From < To && IsBlank(FScanText[From]))
-                    ++From;
-                if (From == To) return;
-                Started = true;
-                First = From;
-            }
-            Statement.append(FScanText, From, To - From);
-        };
-        std::size_t From = First;
-        auto Step = FVariableSteps.begin();
-        for (const auto& [CutFrom, CutTo] : FCuts) {
-            if (CutFrom >= Last) break;
-            Append(From, CutFrom);
-            if (Step != FVariableSteps.end() && Step->Cut == CutFrom)
-                (Step++)->At = Statement.size();
-            From = CutTo;
-        }
-        if (From < Last) Append(From, Last);
-        for (; Step != FVariableSteps.end(); ++Step)
-            Step->At = Statement.size();
-        while (!Statement.empty() && IsBlank(Statement.back()))
-            Statement.pop_back();
-    }
-
-    if (P >= FScanText.size()) FFlags.EndOfText = true;
-    // The statement's variable steps, rarely any: kept aside for SentStatement only then.
-    std::optional<std::vector<TVariableStep>> Steps;
-    if (!FVariableSteps.empty()) [[unlikely]]
-        Steps.emplace(std::move(FVariableSteps));
-    const TReport Report{&Statement, Steps ? &*Steps : nullptr};
-    StartStatementAt(P);
-    if (FCountFromStatement) FWordCount = 0;
-    // The handler may replace or clear itself: SetOnStatementDelimiter then keeps it in
-    // FRetired until the outermost report ends. A handler that scans from inside sees its
-    // own statement's place again afterwards.
-    const TEndOfStatement& Handler = *FOnStatementDelimiter;
-    struct Reporting {
-        TQueryParserComp& Parser;
-        const bool Outermost;
-        const std::size_t OffsetBefore;
-        const TReport* const ReportBefore;
-        ~Reporting() {
-            Parser.FReporting = !Outermost;
-            Parser.FStatementOffset = OffsetBefore;
-            Parser.FReport = ReportBefore;
-            if (Outermost) Parser.FRetired.clear();
-        }
-    } Guard{*this, !FReporting, FStatementOffset, FReport};
-    FReporting = true;
-    FStatementOffset = First;
-    FReport = &Report;
-    Handler(this, Statement);
-}
-
-std::string TQueryParserComp::SentStatement() const {
-    if (!FReporting || FReport == nullptr) return {};
-    const std::string& Reported = *FReport->Text;
-    if (FRules->SentText == nullptr) return Reported;
-    std::string Sent;
-    if (Reported.empty()) return Sent;
-    // The statement's tokens by the same rules, strings read as they were when it was scanned,
-    // by one re-reader kept from statement to statement.
-    if (!FSentReader) FSentReader = std::make_unique<TQueryParserComp>(nullptr);
-    TQueryParserComp& Tokens = *FSentReader;
-    if (Tokens.FDialect != FDialect) Tokens.SetDialect(FDialect);
-    if (Tokens.FStringDelimiters != FStringDelimiters ||
-        Tokens.FSpecialCharacters != FSpecialCharacters ||
-        !(Tokens.FStatementDelimiters == FStatementDelimiters)) {
-        Tokens.FStringDelimiters = FStringDelimiters;
-        Tokens.FSpecialCharacters = FSpecialCharacters;
-        Tokens.FStatementDelimiters = FStatementDelimiters;
-        Tokens.RebuildClasses();
-    }
-    Tokens.SetTextToParse(Reported);
-    Tokens.FStringEscapes = FStringEscapes;
-    // Each token with the variables in force where it stood: as the first command after it
-    // that changed one found it, else as at the statement's end.
-    static const std::vector<TVariableStep> None;
-    const std::vector<TVariableStep>& Steps = FReport->Steps != nullptr ? *FReport->Steps : None;
-    TVariableHistory History{&FVariables, {}};
-    for (std::size_t I = 0; I < Steps.size(); ++I) {
-        const TVariableStep& Step = Steps[I];
-        History.ByName[Step.Name].push_back(
-            {I, Step.Before.empty() ? nullptr : &Step.Before.mapped()});
-    }
-    FSentTokens.clear();
-    std::size_t Step = 0;
-    while (!Tokens.EndOfText()) {
-        Tokens.NextToken();
-        Tokens.Settle();
-        while (Step < Steps.size() && Steps[Step].At <= Tokens.FTokenStart)
-            ++Step;
-        FSentTokens.push_back(
-            {Tokens.FTokenKind,
-             std::string_view(Reported).substr(Tokens.FTokenStart, Tokens.FTokenLength),
-             TVariablesAt(History, Step)});
-    }
-    FRules->SentText(FSentTokens, Sent);
-    return Sent;
+    FEngine->ReportToHandler();
 }

@@ -6,9 +6,9 @@
 
 #include "DelimiterMatcher.h"
 #include "Dialect.h"
+#include "Engine.h"
 #include "ParserText.h"
 #include "StageOne.h"
-#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <array>
 #include <cstring>
@@ -23,7 +23,7 @@
 // (below the table), which is what the state machine would take there. The token is then
 // tested against the statement delimiters, and statements are reported.
 //
-// States (FFlags.State) and what a character of each class does in them. "take" adds the
+// States (FCursor.Flags.State) and what a character of each class does in them. "take" adds the
 // character to the token, "give back" leaves it for the next token, "done" completes the
 // token. The first line that fits a character applies (a quote may also be "-", for one).
 //
@@ -69,8 +69,8 @@
 //   RemoveStrDelimiter), and with IsEOFStmtDelimiter the last statement is reported whole.
 // - The end of the text: TakeChar raises the end flag as it takes the text's last character,
 //   and the token then ends with it. When that character is given back, the flag is held
-//   down so that the next call delivers it (FFlags.LastCharPending). A call that finds nothing
-//   left returns an empty token and raises the flag.
+//   down so that the next call delivers it (FCursor.Flags.LastCharPending). A call that finds
+//   nothing left returns an empty token and raises the flag.
 
 // The per-token steps are small; calls between them would cost as much as the steps.
 #if defined(__GNUC__)
@@ -105,9 +105,10 @@ constexpr std::size_t ParensAfter(std::size_t Depth, int Net, int Low) {
 } // namespace ScanRules
 
 using namespace ScanRules;
+using TEngine = sqlscriptsplit::detail::TEngine;
 
 // Whether a client's rules apply, or the component's own.
-KS51_INLINE bool TQueryParserComp::InDialect() const {
+KS51_INLINE bool TEngine::InDialect() const {
     return FClientRules;
 }
 
@@ -167,11 +168,12 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 }
 } // namespace ScanRules
 
-// What NextToken does when TakeTokenFoundAhead (in the header: the common path) takes no
-// token: a candidate found ahead, or a look for more. (A look is compiled for the generic
-// rules and for a client's: the one test here keeps the client's tests out of the other.)
-KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
-    if (FAheadNext != FAheadEnd) return TakeNextCandidate();
+// What NextToken does when the cursor's token is no common one to take (in the component's
+// header: the common path): a candidate found ahead, or a look for more. (A look is compiled for
+// the generic rules and for a client's: the one test here keeps the client's tests out of the
+// other.)
+KS51_NOINLINE void TEngine::TakeNextToken() {
+    if (FCursor.Next != FAheadEnd) return TakeNextCandidate();
     if (InDialect()) return LookAhead<true>();
     LookAhead<false>();
 }
@@ -179,88 +181,91 @@ KS51_NOINLINE void TQueryParserComp::TakeNextToken() {
 // A token found ahead whose first byte and length are an entry's: taken as the others, unless
 // it is a statement delimiter, whose report reads its fields. (A dialect's candidates are
 // the tokens its rules look at.)
-KS51_NOINLINE void TQueryParserComp::TakeNextCandidate() {
+KS51_NOINLINE void TEngine::TakeNextCandidate() {
     if (InDialect()) return TakeClientCandidate();
-    const std::size_t Start = AheadStart(FAheadNext);
-    const std::size_t End = FAheadNext->End;
+    const std::size_t Next = AheadNext();
+    const std::size_t Start = AheadStart(Next);
+    const std::size_t End = FAhead[Next].End;
     const bool Delimiter =
         IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
     // (Room first: if there is none, the scan has not moved. The text's last character is
     // never found ahead, so the text does not end here.)
     if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
-    ++FAheadNext;
+    ++FCursor.Next;
     FScanPos = End;
     if (!Delimiter) return;
     SettleFoundAhead(); // (the token just taken is not settled yet)
     ReportDelimiter(Start);
-    if (FFlags.EndOfText) EndText(); // a handler that scanned on from inside reached the end
+    if (FCursor.Flags.EndOfText) EndText(); // a handler that scanned on from inside reached the end
 }
 
 // Out of line, for the getters' Settle; the body is SettleFoundAhead below, and the depth of
 // parentheses where the dialect counts them, as its looks then do. (The depth follows from
 // the look's start, not from the last settled token: settling again changes nothing.)
-void TQueryParserComp::SettleAhead() const {
+void TEngine::SettleAhead() const {
     SettleFoundAhead();
     if (!FRules->CountsParens) return;
-    const TAheadToken& Last = FAheadNext[-1];
+    const TAheadToken& Last = FAhead[AheadNext() - 1];
     FShape.Parens = ParensAfter(FParensAtLook, Last.Depth, Last.Low);
 }
 
 // The fields of the last token taken ahead; those before it only add to the word count and
 // may have closed a string. (In line where a delimiter's report settles them: a script of
 // short statements does so on every other token.)
-KS51_INLINE void TQueryParserComp::SettleFoundAhead() const {
-    const TAheadToken& Last = FAheadNext[-1];
-    const std::size_t Start = AheadStart(FAheadNext - 1);
+KS51_INLINE void TEngine::SettleFoundAhead() const {
+    const std::size_t Taken = AheadNext() - 1;
+    const TAheadToken& Last = FAhead[Taken];
+    const std::size_t Start = AheadStart(Taken);
     FScanPos = Last.End;
-    FTokenKind = KindOf(Last.Start);
+    FTokenKind = KindOf(FAheadKinds[Taken]);
     FTokenStart = Start;
     FTokenLength = Last.End - Start;
     FTokenStripped = false;
     FTokenCached = false;
     FQuoteChar = FTokenKind == tkString ? FScanText[Start] : ' ';
-    if (FAheadNext > FAheadFirstString) FCurrentDelimiter = NoChar; // as a string's close
+    if (Taken >= FAheadFirstString) FCurrentDelimiter = NoChar; // as a string's close
     CountWordsTaken();
 }
 
 // The word count, brought up to the last token taken from those found ahead, one at least.
-KS51_INLINE void TQueryParserComp::CountWordsTaken() const {
-    const int WordsBefore = FSettled != FAhead.data() ? FSettled[-1].Words : 0;
+KS51_INLINE void TEngine::CountWordsTaken() const {
+    const std::size_t Next = AheadNext();
+    const std::size_t Settled = static_cast<std::size_t>(FSettled - FAheadKinds.data());
+    const int WordsBefore = Settled != 0 ? FAhead[Settled - 1].Words : 0;
     FWordCount = static_cast<int32_t>(
-        std::min<std::int64_t>(std::int64_t{FWordCount} + (FAheadNext[-1].Words - WordsBefore),
+        std::min<std::int64_t>(std::int64_t{FWordCount} + (FAhead[Next - 1].Words - WordsBefore),
                                std::numeric_limits<int32_t>::max()));
-    FSettled = FAheadNext;
+    FSettled = FCursor.Next;
 }
 
-// The ring is walked by pointers into the component, which must therefore stay where it was
-// made.
-static_assert(!std::is_copy_constructible_v<TQueryParserComp> &&
-              !std::is_move_constructible_v<TQueryParserComp>);
+// The cursor points into the ring: the engine must stay where it was made.
+static_assert(!std::is_copy_constructible_v<TEngine> && !std::is_move_constructible_v<TEngine>);
 
 // Where a token found ahead starts.
-KS51_INLINE std::size_t TQueryParserComp::AheadStart(const TAheadToken* Token) const {
-    return Token != FAhead.data() ? Token[-1].End : FAheadFrom;
+KS51_INLINE std::size_t TEngine::AheadStart(std::size_t Token) const {
+    return Token != 0 ? FAhead[Token - 1].End : FAheadFrom;
 }
 
 // The current token's kind and text, without settling the rest.
-KS51_INLINE TTokenKind TQueryParserComp::CurrentKind() const {
-    if (FAheadNext == FSettled) return FTokenKind;
-    return KindOf(FAheadNext[-1].Start);
+KS51_INLINE TTokenKind TEngine::CurrentKind() const {
+    if (FCursor.Next == FSettled) return FTokenKind;
+    return KindOf(FCursor.Next[-1]);
 }
 
-KS51_INLINE std::string_view TQueryParserComp::CurrentText() const {
-    if (FAheadNext == FSettled) return TokenText();
-    const std::size_t Start = AheadStart(FAheadNext - 1);
-    return std::string_view(FScanText).substr(Start, FAheadNext[-1].End - Start);
+KS51_INLINE std::string_view TEngine::CurrentText() const {
+    if (FCursor.Next == FSettled) return TokenText();
+    const std::size_t Next = AheadNext();
+    const std::size_t Start = AheadStart(Next - 1);
+    return std::string_view(FScanText).substr(Start, FAhead[Next - 1].End - Start);
 }
 
 // Whether only the state machine can take the token at Start: inside a string or comment, at
 // the end of the text (whose last character TakeChar takes), or held to one character.
-KS51_INLINE bool TQueryParserComp::NeedsStateMachine(std::size_t Start) const {
+KS51_INLINE bool TEngine::NeedsStateMachine(std::size_t Start) const {
     // (All four flags at once: each is false, and the state ssCode, when zero.)
     static_assert(sizeof(TScanFlags) == sizeof(std::uint32_t) && ssCode == 0);
     std::uint32_t Flags;
-    std::memcpy(&Flags, &FFlags, sizeof Flags);
+    std::memcpy(&Flags, &FCursor.Flags, sizeof Flags);
     return Flags != 0 || Start + 1 >= FScanText.size();
 }
 
@@ -269,7 +274,7 @@ KS51_INLINE bool TQueryParserComp::NeedsStateMachine(std::size_t Start) const {
 // common tokens teach it nothing (QuietStatement); elsewhere it takes one at a time, each
 // looked at by its rules.
 // Client: InDialect().
-template <bool Client> KS51_NOINLINE void TQueryParserComp::LookAhead() {
+template <bool Client> KS51_NOINLINE void TEngine::LookAhead() {
     Settle(); // the rules below read the token before
     const std::size_t Start = FScanPos;
     if (NeedsStateMachine(Start)) return ScanAnyToken();
@@ -279,18 +284,18 @@ template <bool Client> KS51_NOINLINE void TQueryParserComp::LookAhead() {
 
 // A dialect's token where its rules look at each: the state machine's, or one common token.
 // (Out of line, so that the look's path saves no registers.)
-KS51_NOINLINE void TQueryParserComp::TakeClientToken(std::size_t Start) {
+KS51_NOINLINE void TEngine::TakeClientToken(std::size_t Start) {
     if (StartsClientCommand(Start)) return ScanAnyToken();
     TakeOneToken(Start);
 }
 
 // A candidate found ahead in a dialect: the token its rules look at, taken as TakeOneToken
 // takes it. The tokens after it hold while the statement stays plain (a report ends it).
-KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
-    TAheadToken* const Token = FAheadNext;
-    const TTokenKind Kind = KindOf(Token->Start);
+KS51_NOINLINE void TEngine::TakeClientCandidate() {
+    const std::size_t Token = AheadNext();
+    const TTokenKind Kind = KindOf(FAheadKinds[Token]);
     const std::size_t Start = AheadStart(Token);
-    const std::size_t End = Token->End;
+    const std::size_t End = FAhead[Token].End;
     // The tokens taken before it: all their fields where it may end the statement (a report
     // reads them, and a failure to make room leaves them); else only their words, as its
     // own fields are stored over the rest.
@@ -298,15 +303,14 @@ KS51_NOINLINE void TQueryParserComp::TakeClientCandidate() {
     const bool MayEnd = MayEndStatement(Kind, Start, End);
     if (MayEnd || FRules->CountsParens)
         Settle();
-    else if (FAheadNext != FSettled)
+    else if (FCursor.Next != FSettled)
         CountWordsTaken();
-    FAheadNext = FSettled = Token + 1;
+    FCursor.Next = FSettled = FAheadKinds.data() + Token + 1;
     TakeDialectToken(Kind, Start, End, MayEnd);
     if (!QuietStatement()) ForgetAhead();
 }
 
-template <bool Client>
-KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) {
+template <bool Client> KS51_NOINLINE void TEngine::FindAndTakeCommonTokens(std::size_t Start) {
     // (A token that is no common one, nor a plain string, starts none: not worth a look.)
     const unsigned char First = static_cast<unsigned char>(FScanText[Start]);
     if (FTokenStarts[First] == NotCommon && First != FPlainQuote) return ScanAnyToken();
@@ -316,15 +320,16 @@ KS51_NOINLINE void TQueryParserComp::FindAndTakeCommonTokens(std::size_t Start) 
         FindCommonTokens<true, true>(Start);
     else
         FindCommonTokens<Client, false>(Start);
-    if (FAheadEnd == FAhead.data()) { // no common token here
+    if (FAheadEnd == FAheadKinds.data()) { // no common token here
         // (A dialect's one-byte tokens that may end a statement are stops: see ClassesChanged.)
         return Client ? TakeClientToken(Start) : ScanAnyToken();
     }
-    if (!TakeTokenFoundAhead()) TakeNextCandidate();
+    if ((*FCursor.Next & StartsCandidate) != 0) return TakeNextCandidate();
+    ++FCursor.Next;
 }
 
 // The token at Start alone, if it is common: a dialect takes its tokens so.
-KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
+KS51_INLINE void TEngine::TakeOneToken(std::size_t Start) {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
@@ -343,12 +348,12 @@ KS51_INLINE void TQueryParserComp::TakeOneToken(std::size_t Start) {
 
 // A dialect looks at a statement's first token for its client's commands, where that token's
 // first character may start one.
-KS51_INLINE bool TQueryParserComp::StartsClientCommand(std::size_t Start) const {
+KS51_INLINE bool TEngine::StartsClientCommand(std::size_t Start) const {
     return !FShape.HasCode && FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])];
 }
 
 // A word is common when a separator or an operator ends it, short of the last character.
-KS51_INLINE bool TQueryParserComp::EndsCommonWord(std::size_t End) const {
+KS51_INLINE bool TEngine::EndsCommonWord(std::size_t End) const {
     const unsigned char Next = CommonKinds[ClassOf(FScanText[End])];
     return End + 1 < FScanText.size() && IsOneByteToken(Next);
 }
@@ -357,32 +362,31 @@ KS51_INLINE bool TQueryParserComp::EndsCommonWord(std::size_t End) const {
 // a block's; see the top of this section. Bit I of a mask stands for its block's byte I.
 // CountParens: the dialect counts parentheses (Track), and the look counts them for it.
 template <bool Client, bool CountParens>
-KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
+KS51_NOINLINE void TEngine::FindCommonTokens(std::size_t Start) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     constexpr std::uint64_t All = ~std::uint64_t{0};
-    TAheadToken* const First = FAhead.data();
-    TAheadToken* Out = First;
+    TAheadToken* Out = FAhead.data(); // the next entry to fill, and its kind byte
+    unsigned char* OutKind = FAheadKinds.data();
     std::size_t From = Start; // where the next token starts; before Base if a word goes on
     std::uint16_t Words = 0;
     std::int16_t Depth = 0; // of parentheses, where counted
     std::int16_t Low = 0;
-    static_assert(std::tuple_size_v<decltype(FAhead)> <=
-                  std::numeric_limits<decltype(Depth)>::max());
+    static_assert(AheadSize <= std::numeric_limits<decltype(Depth)>::max());
     const auto Put = [&](std::size_t End, unsigned char Kind) {
         Out->End = End;
-        Out->Start = Kind;
         Out->Words = Words;
         if constexpr (CountParens) {
             Out->Depth = Depth;
             Out->Low = Low;
         }
+        *OutKind++ = Kind;
         ++Out;
     };
-    const auto Keep = [&] { KeepAhead(Start, static_cast<unsigned>(Out - First)); };
+    const auto Keep = [&] { KeepAhead(Start, static_cast<std::size_t>(Out - FAhead.data())); };
     if constexpr (CountParens) FParensAtLook = FShape.Parens;
-    FAheadFirstString = FAhead.data() + FAhead.size();
-    const TAheadToken* const Mark = First + FAhead.size() - 1; // the last entry is the mark's
+    FAheadFirstString = AheadSize;
+    const TAheadToken* const Mark = FAhead.data() + AheadSize - 1; // the last entry is the mark's
     for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= Mark; Base += 64) {
         const TAheadBlock& Block = AheadBlock(Base);
         const std::uint64_t Ends = Block.Ends;
@@ -421,7 +425,8 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
                 Kind = FTokenStarts[static_cast<unsigned char>(Text[From])];
             } else if ((End = PlainStringEnd(From)) != 0) {
                 Kind = FPlainStringStart;
-                if (FAheadFirstString == FAhead.data() + FAhead.size()) FAheadFirstString = Out;
+                if (FAheadFirstString == AheadSize)
+                    FAheadFirstString = static_cast<std::size_t>(Out - FAhead.data());
             } else {
                 // (A dialect has no plain quote; its strings leave the current delimiter alone.)
                 if constexpr (Client)
@@ -443,7 +448,7 @@ KS51_NOINLINE void TQueryParserComp::FindCommonTokens(std::size_t Start) {
 
 // What a block's masks give the tokens found ahead, kept for the block the scan is in: a
 // token of another kind ends them, and the next call looks again from the same block.
-KS51_INLINE const TQueryParserComp::TAheadBlock& TQueryParserComp::AheadBlock(std::size_t Base) {
+KS51_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_t Base) {
     if (FAheadBlock.Base == Base) return FAheadBlock;
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
@@ -475,7 +480,7 @@ KS51_INLINE const TQueryParserComp::TAheadBlock& TQueryParserComp::AheadBlock(st
 // between, short of the text's last character. 0 otherwise: the state machine takes it.
 // (A quote that the settings no longer list may still be current, left by a string that a
 // line break ended: then no quote opens a string until the state machine says otherwise.)
-KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
+KS51_INLINE std::size_t TEngine::PlainStringEnd(std::size_t At) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     const char Quote = static_cast<char>(FPlainQuote);
@@ -495,11 +500,10 @@ KS51_INLINE std::size_t TQueryParserComp::PlainStringEnd(std::size_t At) {
 // ahead clears it); each quote of the word doubled, and a separator or an operator ending it
 // short of the text's last character. 0 otherwise. (Scripts whose multi-line strings the
 // line breaks cut are full of them: O''Neil.)
-KS51_INLINE std::size_t TQueryParserComp::QuotedWordEnd(std::size_t At) const {
+KS51_INLINE std::size_t TEngine::QuotedWordEnd(std::size_t At) const {
     const char* Text = FScanText.data();
     const std::size_t Last = FScanText.size() - 1;
-    if (FPlainQuote == NoChar || FCurrentDelimiter != FPlainQuote ||
-        FAheadFirstString != FAhead.data() + FAhead.size())
+    if (FPlainQuote == NoChar || FCurrentDelimiter != FPlainQuote || FAheadFirstString != AheadSize)
         return 0;
     const char Quote = static_cast<char>(FPlainQuote);
     for (;;) {
@@ -513,7 +517,7 @@ KS51_INLINE std::size_t TQueryParserComp::QuotedWordEnd(std::size_t At) const {
 // as a plain quoted string: a quote character with no other meaning, not stripped, whose
 // token it starts (so no prefix changes it), closing short of the text's last character. 0
 // otherwise. Its text is QuotedChar's run.
-KS51_NOINLINE std::size_t TQueryParserComp::ClientStringEnd(std::size_t At) const {
+KS51_NOINLINE std::size_t TEngine::ClientStringEnd(std::size_t At) const {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     const char Quote = Text[At];
@@ -527,8 +531,7 @@ KS51_NOINLINE std::size_t TQueryParserComp::ClientStringEnd(std::size_t At) cons
 // What Store does, for a common token taken alone (a separator, an operator or a word: a
 // string found ahead is settled, never taken so): building a TScan for it costs 3 % of a
 // split.
-KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t Start,
-                                                    std::size_t End) {
+KS51_INLINE void TEngine::StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
     FScanPos = End;
     FTokenKind = Kind;
     FTokenStart = Start;
@@ -544,8 +547,8 @@ KS51_INLINE void TQueryParserComp::StoreCommonToken(TTokenKind Kind, std::size_t
 // A common token in a dialect, which may end a statement by the client's rules and teaches
 // what the statement is. MayEnd: MayEndStatement's answer for it (EndsStatement's first half,
 // which a caller may need before).
-KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t Start,
-                                                    std::size_t End, bool MayEnd) {
+KS51_INLINE void TEngine::TakeDialectToken(TTokenKind Kind, std::size_t Start, std::size_t End,
+                                           bool MayEnd) {
     std::size_t DelimiterEnd = End; // a delimiter may take the rest of its line
     if (MayEnd && DialectDelimiter(Kind, Start, DelimiterEnd))
         return TakeCommonDelimiter(Kind, Start, DelimiterEnd);
@@ -554,8 +557,8 @@ KS51_INLINE void TQueryParserComp::TakeDialectToken(TTokenKind Kind, std::size_t
 }
 
 // A common token that ends a statement by a client's rules.
-KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
-                                                         std::size_t End) {
+KS51_NOINLINE void TEngine::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
+                                                std::size_t End) {
     // The report starts another statement, which its tokens may teach: none found ahead hold.
     ForgetAhead();
     const std::size_t Size = FScanText.size();
@@ -563,13 +566,13 @@ KS51_NOINLINE void TQueryParserComp::TakeCommonDelimiter(TTokenKind Kind, std::s
     StoreCommonToken(Kind, Start, End); // the report closes the statement: nothing to learn
     // A GO that took its repeat count may have taken the text's last character: the end
     // flag rises with it, as TakeMore raises it on the other path.
-    if (End >= Size) FFlags.EndOfText = true;
+    if (End >= Size) FCursor.Flags.EndOfText = true;
     ReportDelimiter(Start);
-    if (FFlags.EndOfText) EndText();
+    if (FCursor.Flags.EndOfText) EndText();
 }
 
 // One token from the state the last one left; see the table at the top.
-KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
+KS51_INLINE void TEngine::ScanToken(TScan& S) const {
     if (S.Pos >= S.Size) {
         S.EndOfText = true; // nothing left: an empty token of the kind before
         return;
@@ -624,7 +627,7 @@ KS51_INLINE void TQueryParserComp::ScanToken(TScan& S) const {
 }
 
 // Code: outside strings and comments. The token holds word characters, or nothing yet.
-KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
+KS51_INLINE bool TEngine::CodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if ((Class & ccSeparator) != 0) {
         --S.Pos; // given back
@@ -663,7 +666,7 @@ KS51_INLINE bool TQueryParserComp::CodeChar(TScan& S, int C) const {
 // the last character (TakeChar's to take). A word ended by a separator is done; the separator
 // is the next token. (The text's last character is left to TakeChar, which raises the end
 // flag.)
-KS51_INLINE bool TQueryParserComp::TakeWord(TScan& S) const {
+KS51_INLINE bool TEngine::TakeWord(TScan& S) const {
     ++S.Length;
     S.Kind = tkWord;
     return TakeRun(S, RunStops::AnyClass) && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0;
@@ -671,14 +674,14 @@ KS51_INLINE bool TQueryParserComp::TakeWord(TScan& S) const {
 
 // Takes the run of characters up to the first in Stop's mask (RunStops), short of the text's
 // last character (TakeChar's to take); whether it stopped before that character.
-template <typename Stops> KS51_INLINE bool TQueryParserComp::TakeRun(TScan& S, Stops Stop) const {
+template <typename Stops> KS51_INLINE bool TEngine::TakeRun(TScan& S, Stops Stop) const {
     const std::size_t Last = RunEnd(S);
     const std::size_t End = S.Pos < Last ? FStageOne->FirstOf(FScanText, S.Pos, Last, Stop) : S.Pos;
     TakeUpTo(S, End);
     return End < Last;
 }
 
-KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
+KS51_INLINE bool TEngine::StringChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if ((Class & ccLineBreak) != 0) {
         // An unfinished string ends at the line break, which belongs to no token.
@@ -705,8 +708,7 @@ KS51_INLINE bool TQueryParserComp::StringChar(TScan& S, int C) const {
 // MatchStringDelimiter takes it (a quote listed more often is left to it). A script's strings
 // are full of pairs ('O''Brien'), so they are skipped here, event by event over the masks,
 // not a call of the state machine each.
-KS51_INLINE std::size_t TQueryParserComp::StringTextEnd(std::size_t Pos, std::size_t Last,
-                                                        int Own) const {
+KS51_INLINE std::size_t TEngine::StringTextEnd(std::size_t Pos, std::size_t Last, int Own) const {
     const char* Text = FScanText.data();
     const bool Pairs = Own != NoChar && FDelimiterCount[static_cast<unsigned char>(Own)] == 1;
     if (Pos >= Last) return Pos; // (past the last character already: no run)
@@ -735,7 +737,7 @@ KS51_INLINE std::size_t TQueryParserComp::StringTextEnd(std::size_t Pos, std::si
     return Last;
 }
 
-KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
+KS51_INLINE bool TEngine::CommentChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if (S.State == ssLineComment && (Class & ccLineBreak) != 0) {
         --S.Pos;
@@ -786,7 +788,7 @@ KS51_INLINE bool TQueryParserComp::CommentChar(TScan& S, int C) const {
 }
 
 // Whether C ("-" or "/", just taken) and the character after it open a comment.
-KS51_INLINE bool TQueryParserComp::PeekOpensComment(const TScan& S, int C) {
+KS51_INLINE bool TEngine::PeekOpensComment(const TScan& S, int C) {
     const int Next = Peek(S);
     return C == '-' ? Next == '-' : Next == '*' || Next == '/';
 }
@@ -794,7 +796,7 @@ KS51_INLINE bool TQueryParserComp::PeekOpensComment(const TScan& S, int C) {
 // Each listing of C in StringDelimiters is one test: C matches unless the character after
 // it is C again, which is then taken (a doubled quote) for the next test. A quote other than
 // the current delimiter never matches.
-KS51_INLINE bool TQueryParserComp::MatchStringDelimiter(TScan& S, int C) const {
+KS51_INLINE bool TEngine::MatchStringDelimiter(TScan& S, int C) const {
     if (S.CurrentDelimiter == NoChar) S.CurrentDelimiter = C;
     if (S.CurrentDelimiter != C) return false;
     for (std::size_t Tests = FDelimiterCount[static_cast<unsigned char>(C)]; Tests > 0; --Tests) {
@@ -809,7 +811,7 @@ KS51_INLINE bool TQueryParserComp::MatchStringDelimiter(TScan& S, int C) const {
 // deleting them one at a time, in list order, would leave it: at the last listed character
 // that still had occurrences when its turn came (a character listed twice has none the
 // second time).
-std::string TQueryParserComp::StrippedToken(std::string_view Text, int& Current) const {
+std::string TEngine::StrippedToken(std::string_view Text, int& Current) const {
     std::string Stripped;
     Stripped.reserve(Text.size());
     std::array<bool, 256> Left{};
@@ -846,7 +848,7 @@ std::string TQueryParserComp::StrippedToken(std::string_view Text, int& Current)
 // - Characters a dialect looks at where a token starts carry ccDialect (the table's Openers,
 //   and the first character of a delimiter a client's command set): runs stop at them.
 
-KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
+KS51_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     bool Done = false;
     if ((Class & ccDialect) != 0 && TakeOpener(S, C, Done)) return Done;
@@ -888,7 +890,7 @@ KS51_INLINE bool TQueryParserComp::DialectCodeChar(TScan& S, int C) const {
 // A character a dialect gives a meaning where a token starts (ccDialect), just taken: the
 // client's delimiter, or one of the table's openers, each with a reader of its own. Whether
 // it took the character (else it is read as any other), and then whether the token is done.
-bool TQueryParserComp::TakeOpener(TScan& S, int C, bool& Done) const {
+bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
     const std::size_t At = S.Pos - 1;
     Done = true;
     if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
@@ -930,7 +932,7 @@ bool TQueryParserComp::TakeOpener(TScan& S, int C, bool& Done) const {
 
 // "$tag$" (or "$$") opens a string that the same tag closes; without its closing "$" it is
 // no tag, and nothing is taken.
-bool TQueryParserComp::ReadDollarQuote(TScan& S, std::size_t At) const {
+bool TEngine::ReadDollarQuote(TScan& S, std::size_t At) const {
     std::size_t Tag = 1;
     while (At + Tag < S.Size && IsTagChar(S.Text[At + Tag], Tag == 1))
         ++Tag;
@@ -947,7 +949,7 @@ bool TQueryParserComp::ReadDollarQuote(TScan& S, std::size_t At) const {
 }
 
 // "[name]": a string that "]" closes (doubled, it is text where the dialect says so).
-void TQueryParserComp::ReadBracketName(TScan& S) const {
+void TEngine::ReadBracketName(TScan& S) const {
     S.Form = FRules->BracketsDouble ? qfQuote : qfFirstClose;
     S.Close = ']';
     S.Escapes = false;
@@ -957,7 +959,7 @@ void TQueryParserComp::ReadBracketName(TScan& S) const {
 }
 
 // A backslash command, as long as the dialect's CommandLength makes it: a token of its own.
-void TQueryParserComp::ReadBackslashCommand(TScan& S, std::size_t At) const {
+void TEngine::ReadBackslashCommand(TScan& S, std::size_t At) const {
     const std::size_t Length = FRules->CommandLength(std::string_view(S.Text, S.Size), At);
     S.Length = 1;
     if (Length == 0) { // "\;": a character put into the statement, no command
@@ -970,7 +972,7 @@ void TQueryParserComp::ReadBackslashCommand(TScan& S, std::size_t At) const {
 }
 
 // A quote (just taken) opens a string; the word before it, if any, is its prefix.
-bool TQueryParserComp::OpenQuote(TScan& S, int C) const {
+bool TEngine::OpenQuote(TScan& S, int C) const {
     const std::string_view Prefix(S.Text + S.Pos - 1 - S.Length, S.Length);
     S.Form = qfQuote;
     S.Close = C;
@@ -986,7 +988,7 @@ bool TQueryParserComp::OpenQuote(TScan& S, int C) const {
     return false;
 }
 
-KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
+KS51_INLINE bool TEngine::QuotedChar(TScan& S, int C) const {
     const char* Text = S.Text;
     switch (S.Form) {
     case qfQuote:
@@ -1052,8 +1054,8 @@ KS51_INLINE bool TQueryParserComp::QuotedChar(TScan& S, int C) const {
 // and, where a backslash escapes, a backslash with the character after it are text, as
 // QuotedChar takes them. Where the quote is a string delimiter and nothing escapes, the masks
 // find the events (StringTextEnd, which takes pairs itself when it can); else a byte loop.
-KS51_INLINE std::size_t TQueryParserComp::QuotedTextEnd(std::size_t Pos, std::size_t Last,
-                                                        char Close, bool Escapes) const {
+KS51_INLINE std::size_t TEngine::QuotedTextEnd(std::size_t Pos, std::size_t Last, char Close,
+                                               bool Escapes) const {
     const char* Text = FScanText.data();
     const bool ByMasks = !Escapes && (ClassOf(Close) & ccQuote) != 0;
     if (Pos >= Last) return Pos; // (past the last character already: no run)
@@ -1081,7 +1083,7 @@ KS51_INLINE std::size_t TQueryParserComp::QuotedTextEnd(std::size_t Pos, std::si
 
 // Whether a string opened by Quote after Prefix takes a backslash as an escape (the table's
 // Backslash); never when the backslash is itself the quote.
-bool TQueryParserComp::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
+bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
     if (Quote == '\\') return false;
     switch (FRules->Backslash) {
     case bsNever: return false;
@@ -1093,13 +1095,13 @@ bool TQueryParserComp::EscapesWithBackslash(char Quote, std::string_view Prefix)
 }
 
 // q'[...]' and nq'[...]', where the client has them.
-bool TQueryParserComp::IsQQuotePrefix(std::string_view Prefix) const {
+bool TEngine::IsQQuotePrefix(std::string_view Prefix) const {
     return FRules->QQuotes && (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ"));
 }
 
 // Whether C ("-" or "/", just taken) and what follows open a comment. "//" opens none, and
 // where the table says so "--" only before a blank, a control character or the end.
-bool TQueryParserComp::OpensDialectComment(const TScan& S, int C) const {
+bool TEngine::OpensDialectComment(const TScan& S, int C) const {
     const int Next = Peek(S);
     // "/*!" is code to a client that runs it: no comment, so a ";" inside ends the statement.
     if (C == '/')
@@ -1110,30 +1112,30 @@ bool TQueryParserComp::OpensDialectComment(const TScan& S, int C) const {
     return S.Pos + 1 >= S.Size || IsBlank(S.Text[S.Pos + 1]);
 }
 
-bool TQueryParserComp::MatchesClientDelimiter(std::size_t Pos) const {
+bool TEngine::MatchesClientDelimiter(std::size_t Pos) const {
     return FScanText.compare(Pos, FClientDelimiterLength, FClientDelimiter.data(),
                              FClientDelimiterLength) == 0;
 }
 
 // The length of a client's command starting at Pos, where a statement's first token starts;
 // 0 when there is none. The first character turns most statements away at once.
-std::size_t TQueryParserComp::ClientCommandLength(std::size_t Pos) const {
+std::size_t TEngine::ClientCommandLength(std::size_t Pos) const {
     if (!FRules->CommandStarts[static_cast<unsigned char>(FScanText[Pos])]) return 0;
     return FRules->CommandLength(FScanText, Pos);
 }
 
 // Whether the token from Start to End ends the statement. End may grow: a GO takes its
 // repeat count. Most tokens are no delimiter by any rule: they take the first return.
-KS51_INLINE bool TQueryParserComp::EndsStatement(TTokenKind Kind, std::size_t Start,
-                                                 std::size_t& End) const {
+KS51_INLINE bool TEngine::EndsStatement(TTokenKind Kind, std::size_t Start,
+                                        std::size_t& End) const {
     return MayEndStatement(Kind, Start, End) && DialectDelimiter(Kind, Start, End);
 }
 
 // Whether the client's rules need a look at the token: only entries of the list end a
 // statement unless a client's delimiter is set, the token is a command, or a "/" may end a
 // unit.
-KS51_INLINE bool TQueryParserComp::MayEndStatement(TTokenKind Kind, std::size_t Start,
-                                                   std::size_t End) const {
+KS51_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t Start,
+                                          std::size_t End) const {
     const bool ByListOnly =
         FClientDelimiterLength == 0 && Kind != tkClientCommand &&
         (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
@@ -1145,28 +1147,28 @@ KS51_INLINE bool TQueryParserComp::MayEndStatement(TTokenKind Kind, std::size_t 
 // nothing but their parentheses (which a look counts where the dialect does) and end it
 // nowhere but at the candidates (TeachesPlainStatement): Track's first returns, and
 // MayEndStatement's list, which the candidates hold. Must stay in step with them.
-KS51_INLINE bool TQueryParserComp::QuietStatement() const {
+KS51_INLINE bool TEngine::QuietStatement() const {
     return PlainStatement() && !FSkipping && FClientDelimiterLength == 0;
 }
 
 // Whether the statement's head has been read and is none that the client's rules follow on
 // (no trigger, routine, COPY or client command).
-KS51_INLINE bool TQueryParserComp::PlainStatement() const {
+KS51_INLINE bool TEngine::PlainStatement() const {
     return FShape.HasCode && FShape.Head == hOther;
 }
 
 // The one-byte tokens that a plain statement still looks at, besides its list's delimiters:
 // "/" where a line of it ends a unit (MayEndStatement). (Parentheses, where they are counted,
 // a look counts itself: FindCommonTokens.)
-inline bool TQueryParserComp::TeachesPlainStatement(unsigned char First) const {
+inline bool TEngine::TeachesPlainStatement(unsigned char First) const {
     return FRules->SlashLineEnds && First == '/';
 }
 
 // Learns from a stored token what the statement under way is. Most tokens teach nothing:
 // separators outside a trigger, and, once a statement is known to be plain, its words,
 // strings and (but where parentheses count) operators.
-KS51_INLINE void TQueryParserComp::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
-                                         bool Delimiter) {
+KS51_INLINE void TEngine::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
+                                bool Delimiter) {
     if (Delimiter) return; // the report closes the statement
     if (FSkipping && Kind != tkClientCommand) return;
     if (Kind == tkSeparator) {

@@ -3,15 +3,15 @@
 // Runs once per statement or per token of a statement's head, never per character.
 #include "DelimiterMatcher.h"
 #include "Dialect.h"
+#include "Engine.h"
 #include "ParserText.h"
-#include "sqlscriptsplit/QueryParserComp.h"
 
 #include <utility>
 
 using namespace ParserText;
+using TEngine = sqlscriptsplit::detail::TEngine;
 
-bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
-                                        std::size_t& End) const {
+bool TEngine::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const {
     const std::string_view Token(FScanText.data() + Start, End - Start);
     switch (Kind) {
     case tkString:
@@ -39,7 +39,7 @@ bool TQueryParserComp::DialectDelimiter(TTokenKind Kind, std::size_t Start,
 
 // Whether the token is alone on its line, blanks aside; GoTakesCount also allows a repeat count,
 // which End then takes, and a comment after GO.
-bool TQueryParserComp::AloneOnLine(std::size_t Start, std::size_t& End) const {
+bool TEngine::AloneOnLine(std::size_t Start, std::size_t& End) const {
     const char* T = FScanText.data();
     const std::size_t Size = FScanText.size();
     while (Start > 0 && IsBlankOrTab(T[Start - 1]))
@@ -67,7 +67,7 @@ bool TQueryParserComp::AloneOnLine(std::size_t Start, std::size_t& End) const {
     return After == Size || IsLineBreak(T[After]);
 }
 
-void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
+void TEngine::TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
     const std::string_view Token(FScanText.data() + Start, End - Start);
     switch (Kind) {
     case tkCommentDelimiter:
@@ -140,7 +140,7 @@ void TQueryParserComp::TrackToken(TTokenKind Kind, std::size_t Start, std::size_
 // (BEGIN, CASE and END are "other" here; a prefix is EXPLAIN, QUERY or PLAN in a client that
 // lists them.) * FROM inside parentheses is "other". In hBlock a client that holds ";" in a
 // routine's BEGIN ... END (erOutsideBlocks) counts those words.
-void TQueryParserComp::TrackWord(std::string_view Word) {
+void TEngine::TrackWord(std::string_view Word) {
     constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
     static constexpr THead Grid[][wcCount] = {
         // other CREATE OR REPLACE TEMP option unit block prefix COPY FROM STDIN BEGIN CASE END cmd
@@ -168,7 +168,7 @@ void TQueryParserComp::TrackWord(std::string_view Word) {
     Head = Grid[Head][Class == wcFrom && FShape.Parens > 0 ? wcOther : Class];
 }
 
-TWordClass TQueryParserComp::ClassOfWord(std::string_view Word) const {
+TWordClass TEngine::ClassOfWord(std::string_view Word) const {
     for (const TDialectWord& W : FRules->Words)
         if (IsKeyword(Word, W.Word)) return W.Class;
     return wcOther;
@@ -176,7 +176,7 @@ TWordClass TQueryParserComp::ClassOfWord(std::string_view Word) const {
 
 // A client's command that changes how the rest is split: a DELIMITER command.
 // Returns whether it did.
-bool TQueryParserComp::ClientCommandRan(std::string_view Command) {
+bool TEngine::ClientCommandRan(std::string_view Command) {
     if (FRules->DelimiterCommand == nullptr) return false;
     const TDelimiterChange Change = FRules->DelimiterCommand(Command);
     if (Change.What == TDelimiterChange::None) return false;
@@ -189,12 +189,12 @@ bool TQueryParserComp::ClientCommandRan(std::string_view Command) {
 }
 
 // What a client's command after statement text does to the statement.
-TCommandEffect TQueryParserComp::EffectOf(std::string_view Command) const {
+TCommandEffect TEngine::EffectOf(std::string_view Command) const {
     return FRules->CommandEffect != nullptr ? FRules->CommandEffect(Command) : ceSends;
 }
 
 // A client's conditional command opens, turns or closes a block (as psql's \if).
-void TQueryParserComp::ConditionRan(std::string_view Command) {
+void TEngine::ConditionRan(std::string_view Command) {
     if (FRules->ConditionOf == nullptr) return;
     const TCondition Condition = FRules->ConditionOf(Command, FVariables);
     if (Condition.What == TCondition::None) return;
@@ -202,7 +202,7 @@ void TQueryParserComp::ConditionRan(std::string_view Command) {
     FSkipping = !BranchActive();
 }
 
-void TQueryParserComp::TurnBranches(const TCondition& Condition) {
+void TEngine::TurnBranches(const TCondition& Condition) {
     if (Condition.What == TCondition::If) {
         const bool Outer = BranchActive();
         if (FBranchDepth < 64) {
@@ -229,7 +229,7 @@ void TQueryParserComp::TurnBranches(const TCondition& Condition) {
 
 // What a client's command that is about to be stored does to the variables, made aside while
 // a failure still changes nothing; a command on lines that do not run changes none.
-void TQueryParserComp::PrepareVariables(std::string_view Command) {
+void TEngine::PrepareVariables(std::string_view Command) {
     FVariablesPending = false;
     if (FRules->ChangeVariables == nullptr || !BranchActive()) return;
     TVariableChange Change;
@@ -244,14 +244,14 @@ void TQueryParserComp::PrepareVariables(std::string_view Command) {
 
 // The prepared change takes effect; returns the variable as it was. Nothing here allocates:
 // the nodes move between the maps.
-TClientVariables::node_type TQueryParserComp::TakePendingVariable() noexcept {
+TClientVariables::node_type TEngine::TakePendingVariable() noexcept {
     TClientVariables::node_type Before = FVariables.extract(FPendingName);
     if (!FPendingValue.empty()) FVariables.insert(FPendingValue.extract(FPendingValue.begin()));
     return Before;
 }
 
 // Whether the lines under way run: every open block's branch does.
-bool TQueryParserComp::BranchActive() const {
+bool TEngine::BranchActive() const {
     const std::size_t Levels = FBranchDepth < 64 ? FBranchDepth : 64;
     const std::uint64_t All = Levels == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Levels) - 1;
     return (FBranchActive & All) == All;
@@ -260,7 +260,7 @@ bool TQueryParserComp::BranchActive() const {
 // The statement under way ends (by a delimiter, or at the text's end); whether it is to be
 // reported: it had more than blanks and comments, the lines it ends on run (a COPY that does
 // not run has no data either), and the client does not take it as its own command.
-bool TQueryParserComp::EndDialectStatement(bool ByDelimiter) {
+bool TEngine::EndDialectStatement(bool ByDelimiter) {
     const bool Runs = FShape.HasCode && BranchActive();
     const bool Copy = FShape.Head == hCopyFromStdin;
     // A client takes a statement that begins with its command's name as the command.
@@ -281,7 +281,7 @@ bool TQueryParserComp::EndDialectStatement(bool ByDelimiter) {
 
 // What the client makes of a statement that ends and runs: its own command (false: the
 // statement is not sent), or a statement that tells it of the session.
-KS51_NOINLINE bool TQueryParserComp::StatementRan(std::string_view Statement, bool MayBeCommand) {
+KS51_NOINLINE bool TEngine::StatementRan(std::string_view Statement, bool MayBeCommand) {
     if (MayBeCommand && ClientCommandRan(Statement)) return false;
     if (FRules->SessionAfter != nullptr) {
         FRules->SessionAfter(Statement, FSession);
@@ -292,7 +292,7 @@ KS51_NOINLINE bool TQueryParserComp::StatementRan(std::string_view Statement, bo
 
 // The client sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.
 // They start on the line after the statement's end.
-void TQueryParserComp::StartCopyData() {
+void TEngine::StartCopyData() {
     const char* T = FScanText.data();
     const std::size_t Size = FScanText.size();
     auto AfterLineBreak = [T, Size](std::size_t P) {
@@ -325,11 +325,11 @@ void TQueryParserComp::StartCopyData() {
         }
         Line = AfterLineBreak(End);
     }
-    FFlags.State = ssCopyData;
+    FCursor.Flags.State = ssCopyData;
 }
 
 // A dialect's string without its quotes: the text between them, a doubled quote made single.
-std::string TQueryParserComp::DialectStrippedToken(std::string_view Text) const {
+std::string TEngine::DialectStrippedToken(std::string_view Text) const {
     std::size_t Open = 0;
     while (Open < Text.size() && (ClassOf(Text[Open]) & (ccQuote | ccDialect)) == 0)
         ++Open;

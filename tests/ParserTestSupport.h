@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BlockClassifier.h"
+#include "Engine.h"
 #include "StageOne.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
@@ -34,15 +35,13 @@ struct ParserSettings {
 // classifier its runs read, which the processor otherwise chooses.
 struct TQueryParserCompTestAccess {
     static void SetWordCount(TQueryParserComp& Parser, int32_t Count) {
-        Parser.Settle();
-        Parser.FWordCount = Count;
+        Parser.FEngine->SetWordCount(Count);
     }
     static void SetStepByStep(TQueryParserComp& Parser, bool On) {
-        Parser.ForgetAhead();
-        Parser.FFlags.StepByStep = On;
+        Parser.FEngine->SetStepByStep(On);
     }
     static void SetClassifier(TQueryParserComp& Parser, TClassifyBlocks Classify) {
-        Parser.FStageOne->SetClassifier(Classify);
+        Parser.FEngine->SetClassifier(Classify);
     }
 };
 

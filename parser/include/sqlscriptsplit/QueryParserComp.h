@@ -12,7 +12,6 @@
 #include "Component.h"
 #include "sqlscriptsplit/Export.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,7 +19,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 enum TTokenKind {
     tkString,
@@ -49,79 +47,65 @@ enum TSQLDialect {
     sdStandard
 };
 
-struct TDialect;
-struct TSentToken;
-class TStageOne;
-
-// Which StatementDelimiters entries a token may equal: the parser's own, rebuilt when the list
-// changes. Declared here for its size; its members are defined inside the parser.
-class TDelimiterMatcher {
-public:
-    void Build(const TStringList& Entries) noexcept;
-    // Whether the token equals an entry, a-z and A-Z alike. Entries: the list it was built from.
-    bool Matches(std::string_view Token, const TStringList& Entries) const;
-    // Whether it may: its first byte and length are an entry's.
-    bool MayMatch(std::string_view Token) const;
-    // Whether a token that starts with B may.
-    bool MayStartWith(unsigned char B) const;
-
-private:
-    static bool Compare(std::string_view Token, const TStringList& Entries);
-    static std::uint64_t LengthBit(std::size_t Length);
-
-    // Per first byte (A-Z folded), the lengths of the entries starting with it.
-    std::array<std::uint64_t, 256> FLengths{};
-    bool FEmpty = false; // an empty entry, which only an empty token equals
-};
-// What a client knows of the server's session from the statements that ran (psql: whether a
-// backslash escapes in '...'). The parser's own; declared here for its size.
-struct TClientSession {
-    bool Escapes = false;      // the session's value
-    bool LocalEscapes = false; // SET LOCAL's, in force to the end of the transaction
-    bool Local = false;        // whether a SET LOCAL's is in force
-    bool InTransaction = false;
-    bool EscapesAtBegin = false; // the session's value when the transaction began
-    bool StringEscapes() const { return Local ? LocalEscapes : Escapes; }
-};
-enum TWordClass : unsigned char;
-enum TCommandEffect : unsigned char;
-struct TCondition;
-
 using TEndOfStatement = std::function<void(TComponent* Sender, const std::string& SQLStatement)>;
 // A client's variables (psql's \set), by name.
 using TClientVariables = std::map<std::string, std::string, std::less<>>;
 
+namespace sqlscriptsplit::detail {
+
+class TEngine;
+
+// What the per-token calls read in line, kept by the engine behind the component. Next: the
+// kind byte of the next token found ahead, which has the Candidate bit when NextToken must ask
+// the engine (a candidate for a statement delimiter, or the mark after the last one found).
+// Flags: what sends a call to the state machine, in four bytes that one test reads.
+struct TTokenCursor {
+    static constexpr unsigned char Candidate = 0x40;
+    struct TFlags {
+        bool EndOfText = false;
+        unsigned char State = 0;      // the scanner's state; 0 outside strings and comments
+        bool LastCharPending = false; // the last character, given back, is still to deliver
+        bool StepByStep = false;      // tests: one character at a time, no runs
+    };
+    const unsigned char* Next = nullptr;
+    TFlags Flags;
+};
+
+} // namespace sqlscriptsplit::detail
+
 // The per-token entry points are a few instructions each: inlined wherever they are called.
 #if defined(__GNUC__)
-#define SQLSCRIPTSPLIT_PER_TOKEN [[gnu::always_inline]]
+#define SQLSCRIPTSPLIT_INLINE [[gnu::always_inline]] inline
+#define SQLSCRIPTSPLIT_NOINLINE [[gnu::noinline]]
 #else
-#define SQLSCRIPTSPLIT_PER_TOKEN
+#define SQLSCRIPTSPLIT_INLINE inline
+#define SQLSCRIPTSPLIT_NOINLINE
 #endif
 
 class SQLSCRIPTSPLIT_API TQueryParserComp : public TComponent {
 public:
     explicit TQueryParserComp(TComponent* AOwner);
     ~TQueryParserComp() override;
+    TQueryParserComp(const TQueryParserComp&) = delete;
+    TQueryParserComp& operator=(const TQueryParserComp&) = delete;
 
-    bool IsEOFStmtDelimiter() const { return FIsEOFStmtDelimiter; }
-    void SetIsEOFStmtDelimiter(bool Value) { FIsEOFStmtDelimiter = Value; }
-    const std::string& StringDelimiters() const { return FStringDelimiters; }
+    bool IsEOFStmtDelimiter() const;
+    void SetIsEOFStmtDelimiter(bool Value);
+    const std::string& StringDelimiters() const;
     void SetStringDelimiters(const std::string& Value);
-    const std::string& SpecialCharacters() const { return FSpecialCharacters; }
+    const std::string& SpecialCharacters() const;
     void SetSpecialCharacters(const std::string& Value);
-    bool RemoveStrDelimiter() const { return FRemoveStrDelimiter; }
-    void SetRemoveStrDelimiter(bool Value) {
-        FRemoveStrDelimiter = Value;
-        ForgetAhead();
-    }
-    bool CountFromStatement() const { return FCountFromStatement; }
-    void SetCountFromStatement(bool Value) { FCountFromStatement = Value; }
-    // The text is kept once: FScanText is both the scan buffer and the property's value. A
-    // text passed with std::move is taken without a copy.
-    const std::string& TextToParse() const { return FScanText; }
+    bool RemoveStrDelimiter() const;
+    void SetRemoveStrDelimiter(bool Value);
+    bool CountFromStatement() const;
+    void SetCountFromStatement(bool Value);
+    // The text is kept once: it is both the scan buffer and the property's value. A text
+    // passed with std::move is taken without a copy.
+    const std::string& TextToParse() const;
     void SetTextToParse(std::string Value);
-    TStringList& StatementDelimiters() { return FStatementDelimiters; }
-    const TStringList& StatementDelimiters() const { return FStatementDelimiters; }
+    // Changes made through the reference take effect at once.
+    TStringList& StatementDelimiters();
+    const TStringList& StatementDelimiters() const;
     void SetStatementDelimiters(const TStringList& Value);
     // A handler may replace or clear itself while it runs: the running one lives until it
     // returns.
@@ -130,8 +114,10 @@ public:
     // Switches the dialect's rules on and sets StringDelimiters, SpecialCharacters and
     // StatementDelimiters to the dialect's own (sdGeneric: the defaults). Set it before
     // scanning: it forgets what the scan had learnt of the statement under way.
-    TSQLDialect Dialect() const { return FDialect; }
+    TSQLDialect Dialect() const;
     void SetDialect(TSQLDialect Value);
+    // How many dialects there are: TSQLDialect's values are 0 to DialectCount() - 1.
+    static int DialectCount();
     // A dialect's name as sqlsplit and the Python package spell it ("standard", "sqlite",
     // "postgresql", "mysql", "tsql", "oracle", "generic"), and the dialect a name stands for.
     static const char* DialectName(TSQLDialect Dialect);
@@ -141,7 +127,7 @@ public:
     // TextToParse, as a byte offset and as a 1-based line (CR LF, LF and a lone CR each end a
     // line). Lines are counted when StatementLine is read, from where the last reading
     // stopped, so a handler that does not ask pays nothing.
-    std::size_t StatementOffset() const { return FStatementOffset; }
+    std::size_t StatementOffset() const;
     int32_t StatementLine() const;
     // During OnStatementDelimiter for a PostgreSQL COPY ... FROM STDIN: the data lines that
     // follow the statement, up to the line holding only "\." (not included). Empty otherwise.
@@ -151,14 +137,14 @@ public:
     // -v NAME=VALUE gives them. Setting them sets the values in force as well; \set, \unset
     // and \getenv in the script change those as it is scanned, and a new text, Reset or
     // SetDialect starts again from these.
-    const TClientVariables& StartingVariables() const { return FStartingVariables; }
+    const TClientVariables& StartingVariables() const;
     void SetStartingVariables(TClientVariables Value);
     // The values in force where the scan stands.
-    const TClientVariables& Variables() const { return FVariables; }
+    const TClientVariables& Variables() const;
     // Whether \getenv may read the process environment. Off (the default) it reads nothing
     // and leaves its variable unknown.
-    bool ReadsEnvironment() const { return FReadsEnvironment; }
-    void SetReadsEnvironment(bool Value) { FReadsEnvironment = Value; }
+    bool ReadsEnvironment() const;
+    void SetReadsEnvironment(bool Value);
     // During OnStatementDelimiter: the statement as the client sends it to the server. The
     // handler's own argument is the script's text (in PostgreSQL without the client's
     // commands that ran in its middle); this is that text with psql's variables put in
@@ -169,460 +155,38 @@ public:
     std::string SentStatement() const;
 
     const std::string& Token() const;
-    TTokenKind TokenKind() const {
-        Settle();
-        return FTokenKind;
-    }
+    TTokenKind TokenKind() const;
     // Stops at the largest int32_t instead of overflowing.
-    int32_t WordCount() const {
-        Settle();
-        return FWordCount;
-    }
-    char QuoteChar() const {
-        Settle();
-        return FQuoteChar;
-    }
+    int32_t WordCount() const;
+    char QuoteChar() const;
     // The end flag: once raised, NextToken does nothing until Reset or a new text.
-    bool EndOfText() const { return FFlags.EndOfText; }
+    bool EndOfText() const { return FCursor->Flags.EndOfText; }
 
-    void Reset() { ResetState(); }
+    void Reset();
     // One token. A handler's exception passes out of NextToken after the token and the
     // parser's state are complete, as if the handler had returned: the next call goes on
     // with the text after the token. If the text ended in that call, the end-of-text report
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
-    SQLSCRIPTSPLIT_PER_TOKEN void NextToken() {
-        if (!TakeTokenFoundAhead()) TakeNextToken();
+    SQLSCRIPTSPLIT_INLINE void NextToken() {
+        // Most calls take a token found ahead: the engine has settled everything else.
+        if ((*FCursor->Next & FCursor->Candidate) != 0) return TakeNextToken();
+        ++FCursor->Next;
     }
     std::string NextWord();
 
 protected:
+    // Reports the statement under way to OnStatementDelimiter.
     virtual void DoStatementDelimiter();
 
 private:
-    // Where the scanner stands; see the transition table in QueryParserComp.cpp. ssQuoted
-    // and ssCopyData occur in a dialect only.
-    enum TScanState : unsigned char {
-        ssCode,
-        ssString,
-        ssLineComment,
-        ssBlockComment,
-        ssQuoted,
-        ssCopyData
-    };
-    // What a character can be, as bits: a character may be a separator and a line break, or a
-    // string delimiter and a comment opener, at once. Plain word characters have none.
-    enum TCharClass : unsigned char {
-        ccSeparator = 1,
-        ccLineBreak = 2,
-        ccSpecial = 4,
-        ccQuote = 8,
-        ccDash = 16,
-        ccSlash = 32,
-        ccStar = 64,
-        ccDialect = 128, // a dialect looks at it where a token starts: "$", "[", "#", "\"
-    };
-    static constexpr int NoChar = -1;
-    // How a dialect's string ends: at its quote (doubled: one quote of text), at the first
-    // closing character (SQLite's [name]), at the opening "$tag$" again, or at the closing
-    // bracket of an Oracle q'[...]' followed by a quote.
-    enum TQuoteForm : unsigned char { qfQuote, qfFirstClose, qfDollar, qfBracketQuote };
-
-    // The scanner's state during a call: a copy, stored back once nothing can fail.
-    struct TScan {
-        const char* Text;
-        std::size_t Size;
-        std::size_t Pos;
-        std::size_t Length; // of the token, which starts where the call started
-        int CurrentDelimiter;
-        TTokenKind Kind;
-        TScanState State;
-        bool EndOfText;
-        bool LastCharPending;
-        std::size_t CommentDepth;
-        // A dialect's string, which always ends within the call that opened it.
-        TQuoteForm Form = qfQuote;
-        bool Escapes = false; // a backslash takes the character after it
-        int Close = NoChar;
-        std::size_t TagStart = 0;
-        std::size_t TagLength = 0;
-        bool CopyDue = false; // COPY data waits for the rest of its statement's line
-    };
-
-    // What a dialect has learnt of the statement under way, from its code tokens.
-    enum THead : unsigned char {
-        hStart,
-        hCreate,
-        hCreateOr,
-        hCreateOrReplace,
-        hCreateTemp,
-        hCopy,
-        hCopyFrom,
-        hCopyFromStdin,
-        hCommand, // a client's command, when its delimiter ends it (SELECT 1; DELIMITER //;)
-        hBlock,   // a unit whose ";" do not end it: a trigger, a function, a PL/SQL block
-        hOther
-    };
-    enum TTriggerStep : unsigned char { tsBody, tsSemicolon, tsEnd };
-    struct TShape {
-        bool HasCode = false; // more than blanks and comments
-        THead Head = hStart;
-        TTriggerStep Trigger = tsBody;
-        // (Settled with the current token's fields where a look counted them: SettleAhead.)
-        mutable std::size_t Parens = 0;
-        std::size_t Blocks = 0;
-    };
-
-    // The delimiter list, which has the parser rebuild its matcher (which cannot fail) on each
-    // change, whenever the caller makes it through the reference the getter gives: no call
-    // need look whether it changed.
-    class TDelimiterList : public TStringList {
-    public:
-        TDelimiterList(TQueryParserComp& Owner, std::initializer_list<std::string> Items)
-            : TStringList(Items), FOwner(Owner) {
-            SetChangeHook(&Changed);
-        }
-        TDelimiterList(const TDelimiterList&) = delete;
-        TDelimiterList& operator=(const TDelimiterList& Other) {
-            TStringList::operator=(Other); // the entries; the owner stays
-            return *this;
-        }
-
-    private:
-        static void Changed(TStringList& List) noexcept {
-            static_cast<TDelimiterList&>(List).FOwner.RebuildDelimiters();
-        }
-        TQueryParserComp& FOwner;
-    };
-    void RebuildDelimiters() noexcept;
-    void ResetState();
-    void RebuildClasses();
-    // The next of the common tokens found ahead, unless there is none or it may be a statement
-    // delimiter: most calls only move the scan, and the current token's fields follow when
-    // they are read (Settle). Every path that moves the scan otherwise forgets those tokens.
-    // (The scan's position follows with the rest of the fields, when settled.)
-    SQLSCRIPTSPLIT_PER_TOKEN bool TakeTokenFoundAhead() {
-        if ((FAheadNext->Start & StartsCandidate) != 0) return false;
-        ++FAheadNext;
-        return true;
-    }
-    static constexpr TTokenKind KindOf(unsigned char TokenStart) {
-        return static_cast<TTokenKind>(TokenStart & ~(StartsCandidate | StartsWord));
-    }
     void TakeNextToken();
-    void TakeNextCandidate();
-    template <bool Client> void LookAhead();
-    bool NeedsStateMachine(std::size_t Start) const;
-    void TakeClientToken(std::size_t Start);
-    void TakeClientCandidate();
-    bool QuietStatement() const;
-    bool PlainStatement() const;
-    bool TeachesPlainStatement(unsigned char First) const;
-    template <bool Client> void FindAndTakeCommonTokens(std::size_t Start);
-    void TakeOneToken(std::size_t Start);
-    bool StartsClientCommand(std::size_t Start) const;
-    bool EndsCommonWord(std::size_t End) const;
-    template <bool Client, bool CountParens> void FindCommonTokens(std::size_t Start);
-    // Count tokens found from Start are to be taken; the entry after them is the mark.
-    void KeepAhead(std::size_t Start, unsigned Count) {
-        FAheadNext = FSettled = FAhead.data();
-        FAheadEnd = FAhead.data() + Count;
-        FAheadEnd->Start = StartsCandidate;
-        FAheadFrom = Start;
-    }
-    struct TAheadBlock;
-    const TAheadBlock& AheadBlock(std::size_t Base);
-    std::size_t PlainStringEnd(std::size_t At);
-    std::size_t QuotedWordEnd(std::size_t At) const;
-    std::size_t StringTextEnd(std::size_t Pos, std::size_t Last, int Own) const;
-    std::size_t ClientStringEnd(std::size_t At) const;
-    std::size_t QuotedTextEnd(std::size_t Pos, std::size_t Last, char Close, bool Escapes) const;
-    void ForgetAhead() {
-        Settle();
-        KeepAhead(FScanPos, 0);
-    }
-    // The current token's fields, brought up to the last token taken from those found ahead.
-    void Settle() const {
-        if (FAheadNext != FSettled) SettleAhead();
-    }
-    void SettleAhead() const;
-    void SettleFoundAhead() const;
-    void CountWordsTaken() const;
-    struct TAheadToken;
-    std::size_t AheadStart(const TAheadToken* Token) const;
-    TTokenKind CurrentKind() const;
-    std::string_view CurrentText() const;
-    void RebuildTokenStarts();
-    void RebuildTokenStart(unsigned char B);
-    void StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End);
-    void TakeDialectToken(TTokenKind Kind, std::size_t Start, std::size_t End, bool MayEnd);
-    void TakeCommonDelimiter(TTokenKind Kind, std::size_t Start, std::size_t End);
-    void ClassesChanged();
-    void ScanAnyToken();
-    void ScanToken(TScan& S) const;
-    void Store(const TScan& S, std::size_t Start, bool Delimiter);
-    void FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimiter);
-    void MakeRoomForStatement(std::size_t Start, bool EndOfText);
-    void ReportDelimiter(std::size_t Start);
-    void ReportStatement(std::string& Statement);
-    void EndText();
-    bool CodeChar(TScan& S, int C) const;
-    bool TakeWord(TScan& S) const;
-    template <typename Stops> bool TakeRun(TScan& S, Stops Stop) const;
-    bool DialectCodeChar(TScan& S, int C) const;
-    bool TakeOpener(TScan& S, int C, bool& Done) const;
-    bool ReadDollarQuote(TScan& S, std::size_t At) const;
-    void ReadBracketName(TScan& S) const;
-    void ReadBackslashCommand(TScan& S, std::size_t At) const;
-    bool OpenQuote(TScan& S, int C) const;
-    bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;
-    bool IsQQuotePrefix(std::string_view Prefix) const;
-    TWordClass ClassOfWord(std::string_view Word) const;
-    bool QuotedChar(TScan& S, int C) const;
-    bool OpensDialectComment(const TScan& S, int C) const;
-    std::size_t ClientCommandLength(std::size_t Pos) const;
-    bool MatchesClientDelimiter(std::size_t Pos) const;
-    bool EndsStatement(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
-    bool MayEndStatement(TTokenKind Kind, std::size_t Start, std::size_t End) const;
-    bool DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
-    void MarkClientDelimiter(bool On);
-    bool AloneOnLine(std::size_t Start, std::size_t& End) const;
-    void Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
-    void TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End);
-    void TrackWord(std::string_view Word);
-    bool ClientCommandRan(std::string_view Command);
-    TCommandEffect EffectOf(std::string_view Command) const;
-    void ConditionRan(std::string_view Command);
-    void TurnBranches(const TCondition& Condition);
-    void PrepareVariables(std::string_view Command);
-    bool BranchActive() const;
-    void StartStatementAt(std::size_t Pos) noexcept;
-    void ForgetVariableSteps() noexcept;
-    TClientVariables::node_type TakePendingVariable() noexcept;
-    bool EndDialectStatement(bool ByDelimiter);
-    bool StatementRan(std::string_view Statement, bool MayBeCommand);
-    void StartCopyData();
-    std::string DialectStrippedToken(std::string_view Text) const;
-    bool StringChar(TScan& S, int C) const;
-    bool CommentChar(TScan& S, int C) const;
-    std::string StrippedToken(std::string_view Text, int& Current) const;
-    bool IsStatementDelimiter(std::string_view Candidate) const;
-    void ReportEndOfText();
 
-    // Scanning verbs. TakeChar consumes and raises the end flag as it takes the text's last
-    // character; Peek looks without consuming; Match... consume only what they match.
-    static bool TakeChar(TScan& S, int& C) {
-        if (S.Pos + 1 >= S.Size) S.EndOfText = true;
-        if (S.Pos >= S.Size) return false;
-        C = static_cast<unsigned char>(S.Text[S.Pos++]);
-        return true;
-    }
-    static int Peek(const TScan& S) {
-        return S.Pos < S.Size ? static_cast<unsigned char>(S.Text[S.Pos]) : NoChar;
-    }
-    // Takes the characters up to End into the token: a run, short of the text's last character
-    // (whose end flag is TakeChar's to raise).
-    static void TakeUpTo(TScan& S, std::size_t End) {
-        S.Length += End - S.Pos;
-        S.Pos = End;
-    }
-    // Takes N more characters into the token, raising the end flag as TakeChar does.
-    static void TakeMore(TScan& S, std::size_t N) {
-        S.Pos += N;
-        S.Length += N;
-        if (S.Pos >= S.Size) S.EndOfText = true;
-    }
-    // Where a run of characters stops: short of the last character, which TakeChar takes;
-    // at once when the tests hold the scanner to one character at a time.
-    std::size_t RunEnd(const TScan& S) const { return FFlags.StepByStep ? S.Pos : S.Size - 1; }
-    bool MatchStringDelimiter(TScan& S, int C) const;
-    static bool PeekOpensComment(const TScan& S, int C);
-    unsigned char ClassOf(int C) const { return FClass[static_cast<unsigned char>(C)]; }
-    unsigned char ClassOf(char C) const { return FClass[static_cast<unsigned char>(C)]; }
-    // The token is the text from FTokenStart, FTokenLength characters long, unless it was
-    // stripped of its string delimiters (then it is FToken).
-    std::string_view TokenText() const {
-        Settle();
-        return FTokenStripped ? std::string_view(FToken)
-                              : std::string_view(FScanText).substr(FTokenStart, FTokenLength);
-    }
+    // Everything is the engine's, which this header does not show, so that it may change
+    // within 1.x; NextToken and EndOfText read its cursor in the caller's code.
+    std::unique_ptr<sqlscriptsplit::detail::TEngine> FEngine;
+    sqlscriptsplit::detail::TTokenCursor* FCursor;
 
-    bool FIsEOFStmtDelimiter = false;
-    std::string FStringDelimiters;
-    std::string FSpecialCharacters;
-    bool FRemoveStrDelimiter = false;
-    bool FCountFromStatement = true;
-    TDelimiterList FStatementDelimiters;
-    TDelimiterMatcher FDelimiters;
-    std::unique_ptr<const TEndOfStatement> FOnStatementDelimiter;
-    // Handlers replaced while they ran, kept alive until the report ends.
-    std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
-
-    std::string FScanText;
-    // Where the next token starts; behind while tokens found ahead are taken (Settle).
-    mutable std::size_t FScanPos = 0;
-    // What sends a call to the state machine, in four bytes that one test reads (every token
-    // of a dialect looks at them): the end flag; the state; the text's last character given
-    // back after the end flag rose, which holds the flag down so that the next call delivers
-    // that character and then ends the text; and the tests' hold on the scanner to one
-    // character at a time (no runs, no common-token path).
-    struct TScanFlags {
-        bool EndOfText = false;
-        TScanState State = ssCode;
-        bool LastCharPending = false;
-        bool StepByStep = false;
-    };
-    TScanFlags FFlags;
-    // The current token's fields, and the delimiter that opened the string or the one the
-    // rules hold on to after it. A common token taken from those found ahead only moves the
-    // scan; these follow when they are read (Settle), hence mutable.
-    mutable int FCurrentDelimiter = NoChar;
-    mutable TTokenKind FTokenKind = tkString;
-    mutable std::size_t FTokenStart = 0;
-    mutable std::size_t FTokenLength = 0;
-    mutable bool FTokenStripped = false;
-    mutable bool FTokenCached = false;
-    mutable char FQuoteChar = '\0';
-    // Filled from the text when Token() is read: most tokens are only tested, never read.
-    mutable std::string FToken;
-    mutable int32_t FWordCount = 0;
-    std::size_t FStatementStart = 0;
-    // Pieces of the statement under way that are not its text: a client's commands that ran
-    // in its middle. Rare; room for one more is made before a token is stored.
-    std::vector<std::pair<std::size_t, std::size_t>> FCuts;
-    // Where the statement being reported ends: the delimiter token's start, or the text's end.
-    std::size_t FStatementEnd = 0;
-    // A handler threw in the call that ended the text; the end-of-text report is still due.
-    bool FEndReportDue = false;
-    // The reported statement's text, and whether a report is under way.
-    std::string FStatement;
-    bool FReporting = false;
-    std::size_t FStatementOffset = 0;
-    // Line ends counted before FLinesCountedTo, for StatementLine.
-    mutable std::size_t FLinesCountedTo = 0;
-    mutable std::size_t FLineEndsBefore = 0;
-
-    // Per component, rebuilt by the setters of the two character properties; a delimiter
-    // listed twice counts twice, as the string rules depend on it.
-    std::array<unsigned char, 256> FClass{};
-    std::array<std::size_t, 256> FDelimiterCount{};
-    TSQLDialect FDialect = sdGeneric;
-    const TDialect* FRules;    // the dialect's table
-    bool FClientRules = false; // FRules->ClientRules, read for every token
-    bool InDialect() const;
-    TShape FShape;
-    std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
-    // MySQL's DELIMITER command: the delimiter in force, a piece of the text (none: length 0).
-    std::array<char, 16> FClientDelimiter{};
-    std::size_t FClientDelimiterLength = 0;
-    // PostgreSQL COPY data: its lines, and where its token ends (after the "\." line).
-    std::size_t FCopyFrom = 0;
-    std::size_t FCopyTo = 0;
-    std::size_t FCopyEnd = 0;
-    std::size_t FCopyDataAt = 0; // where the data token starts
-    // A statement that ran said a backslash escapes in '...' (psql's standard_conforming_strings
-    // off).
-    bool FStringEscapes = false;
-    TClientSession FSession; // what the statements that ran said of the session
-    // A client's conditional blocks (psql's \if): per level from the outermost, whether its
-    // branch under way runs and whether one of its branches was taken. Levels past 64 are
-    // counted only, and run.
-    std::uint64_t FBranchActive = 0;
-    std::uint64_t FBranchTaken = 0;
-    std::size_t FBranchDepth = 0;
-    // The lines under way do not run: their tokens are part of no statement, and one begun
-    // before them goes on after them without them (from FSkipFrom, the command that began
-    // them).
-    bool FSkipping = false;
-    std::size_t FSkipFrom = 0;
-    std::size_t FCopyStatementEnd = 0; // which report CopyData belongs to
-    // psql's variables: the starting values, and those in force. A command's change is made
-    // before the state moves (the variable's name, and its new value as a node of a map of
-    // one, none when it is unset) and taken over as the command is stored, without a copy of
-    // the others.
-    TClientVariables FStartingVariables;
-    TClientVariables FVariables;
-    std::string FPendingName;
-    TClientVariables FPendingValue;
-    bool FVariablesPending = false;
-    // A variable as it was before a command in the statement's middle changed it (Cut: where
-    // the command stood in the script; At: where in the reported text; Before: empty when it
-    // was unset): the statement's text before the command is sent with it. Room is made as for
-    // FCuts.
-    struct TVariableStep {
-        std::size_t Cut;
-        std::size_t At;
-        std::string Name;
-        TClientVariables::node_type Before;
-    };
-    std::vector<TVariableStep> FVariableSteps;
-    // What SentStatement needs of the report under way: the handler's text, and the steps of
-    // its statement.
-    struct TReport {
-        const std::string* Text;
-        const std::vector<TVariableStep>* Steps; // null: none
-    };
-    const TReport* FReport = nullptr;
-    // SentStatement's re-reader of the reported text and its tokens, kept for the next.
-    mutable std::unique_ptr<TQueryParserComp> FSentReader;
-    mutable std::vector<TSentToken> FSentTokens;
-    bool FReadsEnvironment = false;
-
-    // The classifier's masks of the text, which the runs of the state machine read; follows
-    // FClass and the text.
-    std::unique_ptr<TStageOne> FStageOne;
-    // Per byte, the kind of common token it starts (or NotCommon), StartsWord if that is a word
-    // (which a look counts), and StartsCandidate if a statement delimiter starts with it.
-    // (The word bit is the top one: a look adds it to its word count with one shift.)
-    static constexpr unsigned char StartsCandidate = 0x40;
-    static constexpr unsigned char StartsWord = 0x80;
-    std::array<unsigned char, 256> FTokenStarts{};
-    // Common tokens found ahead of the scan (ScanRules.h), taken one per call; forgotten when
-    // what makes a token common changes, or the scan moves otherwise. The entry after the last
-    // one found is marked as a candidate, so that taking one needs one test.
-    struct TAheadToken {
-        std::size_t End = 0;
-        unsigned char Start = StartsCandidate; // FTokenStarts of its first byte
-        std::uint16_t Words = 0; // of the tokens found in the same look up to this one
-        // Where the dialect counts parentheses (CountsParens): their depth after this one,
-        // from the look's start, and the lowest it reached (0 at most), in the padding.
-        std::int16_t Depth = 0;
-        std::int16_t Low = 0;
-    };
-    // (A look ends where a block's tokens might not fit: the larger the ring, the fewer
-    // looks, each of which settles the last and sets up; 256 halves A's looks of 128. One
-    // more for the mark.)
-    std::array<TAheadToken, 257> FAhead{};
-    struct TAheadBlock {
-        std::size_t Base = ~std::size_t{0}; // its first byte; none yet
-        std::uint64_t Ends = 0;             // bits of the bytes after which a token ends
-        std::uint64_t Stops = 0;            // bits of the bytes that are in no common token
-        std::uint64_t Common = 0;           // bits of separators and operators
-        unsigned NextStop = 0;              // 64 if the next block's first byte is a stop, else 65
-    };
-    TAheadBlock FAheadBlock;
-    // The next one to take; the mark after the last one found; the first one after those
-    // that the current token's fields hold. (Places in FAhead, not indices: taking a token
-    // then needs no address computed. The component is never copied or moved.)
-    TAheadToken* FAheadNext = FAhead.data();
-    TAheadToken* FAheadEnd = FAhead.data();
-    mutable TAheadToken* FSettled = FAhead.data();
-    std::size_t FAheadFrom = 0; // where the first one starts
-    // The first string among them (its close clears the current delimiter); the ring's end
-    // if none.
-    TAheadToken* FAheadFirstString = FAhead.data() + FAhead.size();
-    // Where the dialect counts parentheses, how deep the statement was where they start.
-    // (Whether they carry a depth follows from the rules: SetDialect settles them first.)
-    std::size_t FParensAtLook = 0;
-    // Per byte, what a common token it starts does to the depth of parentheses.
-    std::array<signed char, 256> FParenSteps{};
-    // The string delimiter when strings are plain: one character listed once, with no other
-    // meaning, in the generic rules. NoChar otherwise.
-    int FPlainQuote = NoChar;
-    unsigned char FPlainStringStart = 0; // as FTokenStarts, for a plain string
-    unsigned char FQuotedWordStart = 0;  // and for a word that a doubled plain quote starts
-
-    // Tests only: a word count near its limit, the scanner held to one character at a time, the
-    // block classifier.
-    friend struct TQueryParserCompTestAccess;
+    friend class sqlscriptsplit::detail::TEngine;
+    friend struct TQueryParserCompTestAccess; // tests reach the engine
 };
