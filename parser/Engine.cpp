@@ -217,7 +217,7 @@ void TEngine::RebuildTokenStarts() {
 void TEngine::RebuildTokenStart(unsigned char B) {
     FTokenStarts[B] = CommonKinds[FClass[B]];
     if (FTokenStarts[B] == tkWord) FTokenStarts[B] |= StartsWord;
-    if (FTokenStarts[B] != NotCommon && (FDelimiters.MayStartWith(B) || TeachesPlainStatement(B)))
+    if (FTokenStarts[B] != NotCommon && FDelimiters.MayStartWith(B))
         FTokenStarts[B] |= StartsCandidate;
     FParenSteps[B] = static_cast<signed char>(
         CommonKinds[FClass[B]] == tkSpecialChar ? ParenStep(static_cast<char>(B)) : 0);
@@ -369,15 +369,9 @@ KS51_INLINE void TEngine::Store(const TScan& S, std::size_t Start, bool Delimite
     FCursor.Flags.State = S.State;
     FCommentDepth = S.CommentDepth;
     FCurrentDelimiter = S.CurrentDelimiter;
-    FTokenKind = S.Kind;
     FCursor.Flags.EndOfText = S.EndOfText;
     FCursor.Flags.LastCharPending = S.LastCharPending;
-    FTokenStart = Start;
-    FTokenLength = S.Length;
-    FTokenCached = false;
-    FTokenStripped = false;
-    FQuoteChar = S.Kind == tkString && S.Length > 0 ? S.Text[Start] : ' ';
-    if (S.Kind == tkWord && FWordCount < std::numeric_limits<int32_t>::max()) ++FWordCount;
+    SetCurrent(S.Kind, Start, S.Length, S.Kind == tkWord);
     if (InDialect()) Track(S.Kind, Start, S.Pos, Delimiter);
 }
 
@@ -397,14 +391,13 @@ void TEngine::FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimite
         S.CurrentDelimiter = Current;
         Delimiter = S.State != ssString && IsStatementDelimiter(Stripped);
     }
-    if (Delimiter || S.EndOfText) MakeRoomForStatement(Start, S.EndOfText);
-    Store(S, Start, Delimiter);
-    if (Strip) {
-        FToken.swap(Stripped);
-        FTokenStripped = true;
-    }
-    if (Delimiter) ReportDelimiter(Start);
-    if (FCursor.Flags.EndOfText) EndText();
+    EndWith(Start, Delimiter, S.EndOfText, [&] {
+        Store(S, Start, Delimiter);
+        if (Strip) {
+            FToken.swap(Stripped);
+            FTokenStripped = true;
+        }
+    });
 }
 
 // The statement reports must not fail for want of room once the state has moved. (In line:

@@ -214,7 +214,8 @@ private:
     void TakeClientCandidate();
     bool QuietStatement() const;
     bool PlainStatement() const;
-    bool TeachesPlainStatement(unsigned char First) const;
+    bool LinesRun() const;
+    bool ListEndsStatements() const;
     template <bool Client> void FindAndTakeCommonTokens(std::size_t Start);
     void TakeOneToken(std::size_t Start);
     bool StartsClientCommand(std::size_t Start) const;
@@ -249,7 +250,9 @@ private:
     }
     void SettleAhead() const;
     void SettleFoundAhead() const;
-    void CountWordsTaken() const;
+    int WordsTaken() const;
+    void SetCurrent(TTokenKind Kind, std::size_t Start, std::size_t Length, int Words) const;
+    void AddWords(int Words) const;
     std::size_t AheadStart(std::size_t Token) const;
     TTokenKind CurrentKind() const;
     std::string_view CurrentText() const;
@@ -264,6 +267,8 @@ private:
     void Store(const TScan& S, std::size_t Start, bool Delimiter);
     void FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimiter);
     void MakeRoomForStatement(std::size_t Start, bool EndOfText);
+    template <typename StoreToken>
+    void EndWith(std::size_t Start, bool Delimiter, bool EndsText, StoreToken Store);
     void ReportDelimiter(std::size_t Start);
     void ReportStatement(std::string& Statement);
     void EndText();
@@ -312,11 +317,18 @@ private:
     void Report();
 
     // Scanning verbs. TakeChar consumes and raises the end flag as it takes the text's last
-    // character; Peek looks without consuming; Match... consume only what they match.
+    // character; Peek looks without consuming; Match... consume only what they match; GiveBack
+    // is the table's "give back; done" for the character just taken, when it ends a token
+    // already begun (false, and nothing given back, when it begins the token).
     static bool TakeChar(TScan& S, int& C) {
         if (S.Pos + 1 >= S.Size) S.EndOfText = true;
         if (S.Pos >= S.Size) return false;
         C = static_cast<unsigned char>(S.Text[S.Pos++]);
+        return true;
+    }
+    static bool GiveBack(TScan& S) {
+        if (S.Length == 0) return false;
+        --S.Pos;
         return true;
     }
     static int Peek(const TScan& S) {

@@ -188,15 +188,26 @@ KS51_NOINLINE void TEngine::TakeNextCandidate() {
     const std::size_t End = FAhead[Next].End;
     const bool Delimiter =
         IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
-    // (Room first: if there is none, the scan has not moved. The text's last character is
-    // never found ahead, so the text does not end here.)
-    if (Delimiter && FOnStatementDelimiter) MakeRoomForStatement(Start, false);
-    ++FCursor.Next;
-    FScanPos = End;
-    if (!Delimiter) return;
-    SettleFoundAhead(); // (the token just taken is not settled yet)
-    ReportDelimiter(Start);
-    if (FCursor.Flags.EndOfText) EndText(); // a handler that scanned on from inside reached the end
+    // (The text's last character is never found ahead, so the text does not end here.)
+    EndWith(Start, Delimiter, false, [&] {
+        ++FCursor.Next;
+        FScanPos = End;
+        if (Delimiter) SettleFoundAhead(); // (the token just taken is not settled yet)
+    });
+}
+
+// The sequence of every token that ends the statement (Delimiter) or the text (EndsText):
+// room for the report first (if there is none, nothing has moved), then the token (Store),
+// the statement's report, and the end of the text (also where a handler that scanned on from
+// inside reached it).
+template <typename StoreToken>
+KS51_INLINE void TEngine::EndWith(std::size_t Start, bool Delimiter, bool EndsText,
+                                  StoreToken Store) {
+    if (Delimiter || EndsText) MakeRoomForStatement(Start, EndsText);
+    Store();
+    if (EndsText) FCursor.Flags.EndOfText = true;
+    if (Delimiter) ReportDelimiter(Start);
+    if (FCursor.Flags.EndOfText) EndText();
 }
 
 // Out of line, for the getters' Settle; the body is SettleFoundAhead below, and the depth of
@@ -217,25 +228,38 @@ KS51_INLINE void TEngine::SettleFoundAhead() const {
     const TAheadToken& Last = FAhead[Taken];
     const std::size_t Start = AheadStart(Taken);
     FScanPos = Last.End;
-    FTokenKind = KindOf(FAheadKinds[Taken]);
-    FTokenStart = Start;
-    FTokenLength = Last.End - Start;
-    FTokenStripped = false;
-    FTokenCached = false;
-    FQuoteChar = FTokenKind == tkString ? FScanText[Start] : ' ';
     if (Taken >= FAheadFirstString) FCurrentDelimiter = NoChar; // as a string's close
-    CountWordsTaken();
+    SetCurrent(KindOf(FAheadKinds[Taken]), Start, Last.End - Start, WordsTaken());
 }
 
-// The word count, brought up to the last token taken from those found ahead, one at least.
-KS51_INLINE void TEngine::CountWordsTaken() const {
+// The words among the tokens taken from those found ahead since they were last settled, which
+// are settled now.
+KS51_INLINE int TEngine::WordsTaken() const {
     const std::size_t Next = AheadNext();
     const std::size_t Settled = static_cast<std::size_t>(FSettled - FAheadKinds.data());
     const int WordsBefore = Settled != 0 ? FAhead[Settled - 1].Words : 0;
-    FWordCount = static_cast<int32_t>(
-        std::min<std::int64_t>(std::int64_t{FWordCount} + (FAhead[Next - 1].Words - WordsBefore),
-                               std::numeric_limits<int32_t>::max()));
     FSettled = FCursor.Next;
+    return FAhead[Next - 1].Words - WordsBefore;
+}
+
+// The one writer of the current token's fields (a stripped string's text aside, which
+// FinishToken puts in after): Length characters from Start, of Kind, Words more words. (The
+// count stops at its largest value without a branch: words and other tokens alternate, and a
+// branch on them is mispredicted.)
+KS51_INLINE void TEngine::SetCurrent(TTokenKind Kind, std::size_t Start, std::size_t Length,
+                                     int Words) const {
+    FTokenKind = Kind;
+    FTokenStart = Start;
+    FTokenLength = Length;
+    FTokenStripped = false;
+    FTokenCached = false;
+    FQuoteChar = Kind == tkString && Length > 0 ? FScanText[Start] : ' ';
+    AddWords(Words);
+}
+
+KS51_INLINE void TEngine::AddWords(int Words) const {
+    FWordCount = static_cast<int32_t>(std::min<std::int64_t>(std::int64_t{FWordCount} + Words,
+                                                             std::numeric_limits<int32_t>::max()));
 }
 
 // The cursor points into the ring: the engine must stay where it was made.
@@ -304,7 +328,7 @@ KS51_NOINLINE void TEngine::TakeClientCandidate() {
     if (MayEnd || FRules->CountsParens)
         Settle();
     else if (FCursor.Next != FSettled)
-        CountWordsTaken();
+        AddWords(WordsTaken());
     FCursor.Next = FSettled = FAheadKinds.data() + Token + 1;
     TakeDialectToken(Kind, Start, End, MayEnd);
     if (!QuietStatement()) ForgetAhead();
@@ -528,20 +552,11 @@ KS51_NOINLINE std::size_t TEngine::ClientStringEnd(std::size_t At) const {
     return Close + 1;
 }
 
-// What Store does, for a common token taken alone (a separator, an operator or a word: a
-// string found ahead is settled, never taken so): building a TScan for it costs 3 % of a
-// split.
+// A common token taken alone (a separator, an operator or a word: a string found ahead is
+// settled, never taken so), without the TScan that Store reads.
 KS51_INLINE void TEngine::StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
     FScanPos = End;
-    FTokenKind = Kind;
-    FTokenStart = Start;
-    FTokenLength = End - Start;
-    FTokenStripped = false;
-    FTokenCached = false;
-    FQuoteChar = ' ';
-    // (Without a branch: words and the rest alternate, and a branch on them is mispredicted.)
-    FWordCount += static_cast<int32_t>(Kind == tkWord) &
-                  static_cast<int32_t>(FWordCount != std::numeric_limits<int32_t>::max());
+    SetCurrent(Kind, Start, End - Start, Kind == tkWord);
 }
 
 // A common token in a dialect, which may end a statement by the client's rules and teaches
@@ -561,14 +576,9 @@ KS51_NOINLINE void TEngine::TakeCommonDelimiter(TTokenKind Kind, std::size_t Sta
                                                 std::size_t End) {
     // The report starts another statement, which its tokens may teach: none found ahead hold.
     ForgetAhead();
-    const std::size_t Size = FScanText.size();
-    if (FOnStatementDelimiter) MakeRoomForStatement(Start, End >= Size);
-    StoreCommonToken(Kind, Start, End); // the report closes the statement: nothing to learn
-    // A GO that took its repeat count may have taken the text's last character: the end
-    // flag rises with it, as TakeMore raises it on the other path.
-    if (End >= Size) FCursor.Flags.EndOfText = true;
-    ReportDelimiter(Start);
-    if (FCursor.Flags.EndOfText) EndText();
+    // (A GO that took its repeat count may have taken the text's last character. The report
+    // closes the statement: the token has nothing to teach it.)
+    EndWith(Start, true, End >= FScanText.size(), [&] { StoreCommonToken(Kind, Start, End); });
 }
 
 // One token from the state the last one left; see the table at the top.
@@ -642,8 +652,7 @@ KS51_INLINE bool TEngine::CodeChar(TScan& S, int C) const {
         return false;
     }
     if ((Class & ccSpecial) != 0 || OpensComment) {
-        if (S.Length > 0) {
-            --S.Pos;
+        if (GiveBack(S)) {
             S.Kind = tkWord;
             return true;
         }
@@ -759,8 +768,7 @@ KS51_INLINE bool TEngine::CommentChar(TScan& S, int C) const {
         return false;
     }
     if (S.State == ssBlockComment && (Class & ccStar) != 0 && Peek(S) == '/') {
-        if (S.Length > 0) {
-            --S.Pos;
+        if (GiveBack(S)) {
             S.Kind = tkComment;
             return true;
         }
@@ -853,19 +861,13 @@ KS51_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
     bool Done = false;
     if ((Class & ccDialect) != 0 && TakeOpener(S, C, Done)) return Done;
     if ((Class & ccSeparator) != 0) {
-        if (S.Length > 0) {
-            --S.Pos;
-            return true;
-        }
+        if (GiveBack(S)) return true;
         S.Length = 1; // one that might have begun the client's delimiter
         S.Kind = tkSeparator;
         return true;
     }
     if ((Class & (ccDash | ccSlash)) != 0 && OpensDialectComment(S, C)) {
-        if (S.Length > 0) {
-            --S.Pos;
-            return true;
-        }
+        if (GiveBack(S)) return true;
         const bool Block = Peek(S) == '*';
         S.Length = 1;
         TakeMore(S, 1);
@@ -876,10 +878,7 @@ KS51_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
     }
     if ((Class & ccQuote) != 0) return OpenQuote(S, C);
     if ((Class & ccSpecial) != 0) {
-        if (S.Length > 0) {
-            --S.Pos;
-            return true;
-        }
+        if (GiveBack(S)) return true;
         S.Length = 1;
         S.Kind = tkSpecialChar;
         return true;
@@ -894,10 +893,7 @@ bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
     const std::size_t At = S.Pos - 1;
     Done = true;
     if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
-        if (S.Length > 0) {
-            --S.Pos;
-            return true;
-        }
+        if (GiveBack(S)) return true;
         S.Length = 1;
         TakeMore(S, FClientDelimiterLength - 1);
         S.Kind = tkSpecialChar;
@@ -911,10 +907,7 @@ bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
     case '[':
     case '#':
     case '\\':
-        if (S.Length > 0) {
-            --S.Pos; // they end a word
-            return true;
-        }
+        if (GiveBack(S)) return true; // they end a word
         if (C == '[') {
             ReadBracketName(S);
             Done = false;
@@ -1137,18 +1130,30 @@ KS51_INLINE bool TEngine::EndsStatement(TTokenKind Kind, std::size_t Start,
 KS51_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t Start,
                                           std::size_t End) const {
     const bool ByListOnly =
-        FClientDelimiterLength == 0 && Kind != tkClientCommand &&
+        ListEndsStatements() && Kind != tkClientCommand &&
         (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
     return !ByListOnly ||
            IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
 }
 
-// Whether the statement under way is known to be plain, so that its common tokens teach it
-// nothing but their parentheses (which a look counts where the dialect does) and end it
-// nowhere but at the candidates (TeachesPlainStatement): Track's first returns, and
-// MayEndStatement's list, which the candidates hold. Must stay in step with them.
+// Whether the common tokens of the statement under way teach it nothing but their
+// parentheses, which a look counts where the dialect does (Track returns at once for them:
+// the lines run and the statement is plain), and end it nowhere but at the candidates (only
+// the list's entries end it).
 KS51_INLINE bool TEngine::QuietStatement() const {
-    return PlainStatement() && !FSkipping && FClientDelimiterLength == 0;
+    return PlainStatement() && LinesRun() && ListEndsStatements();
+}
+
+// Whether the lines under way run: where they do not (a client's conditional block), their
+// tokens are part of no statement.
+KS51_INLINE bool TEngine::LinesRun() const {
+    return !FSkipping;
+}
+
+// Whether only the list's entries end a statement (besides a client's command and a "/" line
+// where one ends a unit, neither ever a common token): no client's delimiter is set.
+KS51_INLINE bool TEngine::ListEndsStatements() const {
+    return FClientDelimiterLength == 0;
 }
 
 // Whether the statement's head has been read and is none that the client's rules follow on
@@ -1157,20 +1162,13 @@ KS51_INLINE bool TEngine::PlainStatement() const {
     return FShape.HasCode && FShape.Head == hOther;
 }
 
-// The one-byte tokens that a plain statement still looks at, besides its list's delimiters:
-// "/" where a line of it ends a unit (MayEndStatement). (Parentheses, where they are counted,
-// a look counts itself: FindCommonTokens.)
-inline bool TEngine::TeachesPlainStatement(unsigned char First) const {
-    return FRules->SlashLineEnds && First == '/';
-}
-
 // Learns from a stored token what the statement under way is. Most tokens teach nothing:
 // separators outside a trigger, and, once a statement is known to be plain, its words,
 // strings and (but where parentheses count) operators.
 KS51_INLINE void TEngine::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
                                 bool Delimiter) {
     if (Delimiter) return; // the report closes the statement
-    if (FSkipping && Kind != tkClientCommand) return;
+    if (!LinesRun() && Kind != tkClientCommand) return;
     if (Kind == tkSeparator) {
         if (FShape.Head == hBlock && FScanText[Start] == ';') FShape.Trigger = tsSemicolon;
         return;

@@ -253,6 +253,14 @@ const SplitRow SplitRows[] = {
       {"RESET ALL"},
       {"SELECT 'h\\'"}}},
     // Only the branches that run are reported; psql takes "2" or a quoted word as false.
+    // Each branch opens a parenthesis that one closer after \endif shuts: the branch that
+    // does not run teaches the statement nothing, its parenthesis included.
+    {"PostgreSQLSkippedBranchParenthesesCountNothing",
+     sdPostgreSQL,
+     "SELECT coalesce(\n\\if :v2\n  new_col, (SELECT 0\n\\else\n  old_col, (SELECT "
+     "1\n\\endif\n));\n"
+     "SELECT 2;\n",
+     {{"SELECT coalesce(\n\n  new_col, (SELECT 0\n\n))"}, {"SELECT 2"}}},
     {"PostgreSQLConditionalBlocks",
      sdPostgreSQL,
      "\\if t\nSELECT 1;\n\\elif true\nSELECT -1;\n\\else\nSELECT -1;\n\\endif\n"
@@ -335,6 +343,13 @@ const SplitRow SplitRows[] = {
      sdMySQL,
      "DELIMITER '//\nSELECT 1;\nSELECT 2'//\nSELECT 3;",
      {}},
+    // A delimiter whose first byte is an operator or a separator is looked at wherever that
+    // byte stands, though the statement is plain.
+    {"MySQLDelimiterStartingWithAnOperator",
+     sdMySQL,
+     "DELIMITER !!\nSELECT a, b, c !! SELECT 2 !!\nDELIMITER ,,\nSELECT d,,SELECT 3 ,,\n"
+     "DELIMITER ++\nSELECT e ++",
+     {{"SELECT a, b, c"}, {"SELECT 2"}, {"SELECT d"}, {"SELECT 3"}, {"SELECT e"}}},
     // Regression: a ";" inside "/*! ... */" was taken for comment text; the client sends it.
     {"MySQLSemicolonInsideBangCommentEndsTheStatement",
      sdMySQL,

@@ -114,16 +114,24 @@ TEST_P(HandlerThrowsTable, TokenAndStateAreCompleteAndScanningGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Rows, HandlerThrowsTable, ::testing::ValuesIn(ThrowRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// Regression: ++FWordCount overflowed (undefined behaviour) past 2^31 words.
-TEST(Faults, WordCountStopsAtItsLargestValue) {
+// Regression: ++FWordCount overflowed (undefined behaviour) past 2^31 words. The generic rules
+// and a dialect count words in different places.
+class WordCountTable : public ::testing::TestWithParam<TSQLDialect> {};
+
+TEST_P(WordCountTable, StopsAtItsLargestValue) {
     TQueryParserComp Parser(nullptr);
-    Parser.SetTextToParse("a b c");
+    Parser.SetDialect(GetParam());
+    Parser.SetTextToParse("a b c d");
     TQueryParserCompTestAccess::SetWordCount(Parser, std::numeric_limits<int32_t>::max() - 1);
-    Parser.NextWord();
-    Parser.NextWord();
-    Parser.NextWord();
+    while (!Parser.EndOfText())
+        Parser.NextToken();
     EXPECT_EQ(Parser.WordCount(), std::numeric_limits<int32_t>::max());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WordCountTable, ::testing::Values(sdGeneric, sdStandard),
+                         [](const auto& Info) {
+                             return std::string(TQueryParserComp::DialectName(Info.param));
+                         });
 
 struct FailureRow {
     const char* Name;
