@@ -157,10 +157,15 @@ struct DialectShape {
     TSQLDialect Dialect;
 };
 
-const DialectShape DialectShapes[] = {
-    {"sqlite", sdSQLite},    {"postgresql", sdPostgreSQL}, {"mysql", sdMySQL},
-    {"tsql", sdTransactSQL}, {"oracle", sdOracle},         {"standard", sdStandard},
-};
+// Every dialect but the generic rules, which each row is set beside.
+const std::vector<DialectShape> DialectShapes = [] {
+    std::vector<DialectShape> Rows;
+    for (int D = 0; D < TQueryParserComp::DialectCount(); ++D)
+        if (D != sdGeneric)
+            Rows.push_back({TQueryParserComp::DialectName(static_cast<TSQLDialect>(D)),
+                            static_cast<TSQLDialect>(D)});
+    return Rows;
+}();
 
 const std::size_t DialectSizes[] = {1 * MB, 16 * MB};
 

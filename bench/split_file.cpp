@@ -17,15 +17,6 @@
 
 namespace {
 
-const char* const DialectNames[] = {"generic", "sqlite", "postgresql", "mysql", "tsql", "oracle"};
-
-// The dialect of that name; -1 for none.
-int DialectOf(const std::string& Name) {
-    for (int D = 0; D < 6; ++D)
-        if (Name == DialectNames[D]) return D;
-    return -1;
-}
-
 // The benchmarks' input of that shape (A, B, B2, C, a dialect's name, or a psql shape's);
 // empty for none.
 std::string Make(const std::string& Shape, std::size_t Size) {
@@ -35,8 +26,10 @@ std::string Make(const std::string& Shape, std::size_t Size) {
     if (Shape == "B") return Shapes::LongLiteral(Size);
     if (Shape == "B2") return Shapes::LongLiteralLines(Size);
     if (Shape == "C") return Shapes::SelectLines(Size);
-    const int D = DialectOf(Shape);
-    return D > 0 ? Shapes::DialectScript(static_cast<TSQLDialect>(D), Size) : std::string();
+    TSQLDialect D = sdGeneric;
+    return TQueryParserComp::DialectNamed(Shape, D) && D != sdGeneric
+               ? Shapes::DialectScript(D, Size)
+               : std::string();
 }
 
 int Usage() {
@@ -65,7 +58,7 @@ int main(int argc, char** argv) {
         std::ofstream(argv[argc - 1], std::ios::binary) << Text;
         return 0;
     }
-    int Dialect = sdGeneric;
+    TSQLDialect Dialect = sdGeneric;
     bool Words = false;
     int Arg = 1;
     for (; Arg < argc - 1; ++Arg) {
@@ -73,8 +66,7 @@ int main(int argc, char** argv) {
         if (Option == "--words") {
             Words = true;
         } else if (Option == "--dialect" && Arg + 2 < argc) {
-            Dialect = DialectOf(argv[++Arg]);
-            if (Dialect < 0) return Usage();
+            if (!TQueryParserComp::DialectNamed(argv[++Arg], Dialect)) return Usage();
         } else {
             return Usage();
         }

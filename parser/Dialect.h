@@ -138,54 +138,76 @@ struct TSentToken {
     TVariablesAt Variables;
 };
 
+// Operators and parentheses are tokens of their own in every client; "." and ":" stay inside
+// words, so that "schema.table", "1.5" and "a::int" are one token each.
+inline constexpr const char* ClientOperators = "()+-*/%=<>|&^~!";
+
+// A client's table lists only what differs from these defaults: plain SQL's strings and
+// operators, ";" ends a statement, nothing of a client's own.
 struct TDialect {
     // How sqlsplit, the Python package and their users call it.
-    const char* Name;
+    const char* Name = "";
     // Whether the client's rules apply at all (false: the component's own rules).
-    bool ClientRules;
+    bool ClientRules = true;
     // What SetDialect sets StringDelimiters, SpecialCharacters and StatementDelimiters to.
-    const char* Quotes;
-    const char* Specials;
-    std::array<const char*, 2> Delimiters;
+    const char* Quotes = "'\"";
+    const char* Specials = ClientOperators;
+    std::array<const char*, 2> Delimiters{";", nullptr};
 
-    // Characters with a meaning of their own where a token starts: "$" a dollar quote,
-    // "[" a bracketed name, "#" a line comment, "\" a client's command to the line's end.
-    const char* Openers;
+    // Characters with a meaning of their own where a token starts (Opens).
+    bool DollarQuotes = false;      // "$tag$" opens a string that the same tag closes
+    bool BracketNames = false;      // "[" opens a name that "]" closes
+    bool HashComments = false;      // "#" opens a line comment
+    bool BackslashCommands = false; // "\" opens a client's command (CommandLength)
     // First characters at which a statement may start with a client's command.
-    std::array<bool, 256> CommandStarts;
-    bool NestedComments;
-    bool BracketsDouble;     // "]]" in a [name] is one "]"; else the first "]" ends it
-    bool DashDashNeedsBlank; // "--" opens a comment only before a blank, a control char, the end
-    TBackslash Backslash;
-    bool QQuotes;           // q'[...]' and nq'[...]' with any bracket or character
-    bool BangCommentIsCode; // "/*!" opens no comment: the client runs what follows as code
-    bool SlashLineEnds;     // a line holding "/" ends the statement (a unit too)
-    bool GoTakesCount;      // a delimiter alone on its line may take a repeat count
-    bool CountsParens;      // parentheses hold ";" (its specials teach the statement's shape)
-    TEndRule EndRule;
-    std::span<const TDialectWord> Words; // for the statement-head machine
+    std::array<bool, 256> CommandStarts{};
+    bool NestedComments = false;
+    bool BracketsDouble = false; // "]]" in a [name] is one "]"; else the first "]" ends it
+    // "--" opens a comment only before a blank, a control character or the end.
+    bool DashDashNeedsBlank = false;
+    TBackslash Backslash = bsNever;
+    bool QQuotes = false;           // q'[...]' and nq'[...]' with any bracket or character
+    bool BangCommentIsCode = false; // "/*!" opens no comment: the client runs what follows
+    bool SlashLineEnds = false;     // a line holding "/" ends the statement (a unit too)
+    bool GoTakesCount = false;      // a delimiter alone on its line may take a repeat count
+    bool CountsParens = false; // parentheses hold ";" (its specials teach the statement's shape)
+    TEndRule EndRule = erAlways;
+    std::span<const TDialectWord> Words{}; // for the statement-head machine
 
-    // Hooks. The length of the client's command at Pos, where a statement's first token
-    // starts and CommandStarts admits its character; 0 for none.
-    std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos);
+    // Hooks, each null where the client has no such thing. The length of the client's command
+    // at Pos, where a statement's first token starts and CommandStarts admits its character;
+    // 0 for none.
+    std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos) = nullptr;
     // Whether a command changes the delimiter; null: never. Command is a tkClientCommand
     // token's text, or the text of a statement the delimiter ended (a client may take a
     // statement that begins with its command's name as the command).
-    TDelimiterChange (*DelimiterCommand)(std::string_view Command);
+    TDelimiterChange (*DelimiterCommand)(std::string_view Command) = nullptr;
     // What a command after statement text does to the statement; null: it sends it.
-    TCommandEffect (*CommandEffect)(std::string_view Command);
+    TCommandEffect (*CommandEffect)(std::string_view Command) = nullptr;
     // Whether a command opens, turns or closes a conditional block; null: never.
-    TCondition (*ConditionOf)(std::string_view Command, const TClientVariables& Variables);
+    TCondition (*ConditionOf)(std::string_view Command,
+                              const TClientVariables& Variables) = nullptr;
     // What a command that runs does to the client's variables (those in force: Variables);
     // false when it leaves them as they were. Environment: it may read the process
     // environment. Null: a client without variables.
     bool (*ChangeVariables)(std::string_view Command, const TClientVariables& Variables,
-                            bool Environment, TVariableChange& Change);
+                            bool Environment, TVariableChange& Change) = nullptr;
     // The statement as the client sends it, from its tokens; null: as the script has it.
-    void (*SentText)(std::span<const TSentToken> Tokens, std::string& Sent);
+    void (*SentText)(std::span<const TSentToken> Tokens, std::string& Sent) = nullptr;
     // What a statement that ran tells the client of the server's session (whether a backslash
     // escapes in '...' without a prefix). Null: statements never change it.
-    void (*SessionAfter)(std::string_view Statement, TClientSession& Session);
+    void (*SessionAfter)(std::string_view Statement, TClientSession& Session) = nullptr;
+
+    // Whether C has a meaning of its own where a token starts.
+    constexpr bool Opens(unsigned char C) const {
+        switch (C) {
+        case '$': return DollarQuotes;
+        case '[': return BracketNames;
+        case '#': return HashComments;
+        case '\\': return BackslashCommands;
+        default: return false;
+        }
+    }
 };
 
 // A CommandStarts table from the characters given.
@@ -196,9 +218,8 @@ constexpr std::array<bool, 256> CharacterSet(std::string_view Characters) {
     return Set;
 }
 
-// Operators and parentheses are tokens of their own in every client; "." and ":" stay inside
-// words, so that "schema.table", "1.5" and "a::int" are one token each.
-inline constexpr const char* ClientOperators = "()+-*/%=<>|&^~!";
+// The table of a dialect (of TSQLDialect's values, 0 to the component's DialectCount() - 1).
+const TDialect& DialectRules(TSQLDialect Dialect);
 
 extern const TDialect GenericDialect;
 extern const TDialect SQLiteDialect;

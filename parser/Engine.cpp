@@ -93,6 +93,10 @@ static_assert(sdStandard + 1 == Dialects.size());
 
 } // namespace
 
+const TDialect& DialectRules(TSQLDialect Dialect) {
+    return *Dialects.at(static_cast<std::size_t>(Dialect));
+}
+
 int TEngine::DialectCount() {
     return static_cast<int>(Dialects.size());
 }
@@ -186,10 +190,9 @@ void TEngine::RebuildClasses() {
         if (C == '-') Class |= ccDash;
         if (C == '/') Class |= ccSlash;
         if (C == '*') Class |= ccStar;
+        if (FRules->Opens(static_cast<unsigned char>(C))) Class |= ccDialect;
         FClass[C] = Class;
     }
-    for (const char* C = FRules->Openers; *C != '\0'; ++C)
-        FClass[static_cast<unsigned char>(*C)] |= ccDialect;
     MarkClientDelimiter(true);
     ClassesChanged();
 }
@@ -245,7 +248,7 @@ void TEngine::MarkClientDelimiter(bool On) {
     const char C = FClientDelimiter[0];
     unsigned char& Class = FClass[static_cast<unsigned char>(C)];
     const unsigned char Before = Class;
-    if (On || (C != '\0' && std::strchr(FRules->Openers, C) != nullptr))
+    if (On || FRules->Opens(static_cast<unsigned char>(C)))
         Class |= ccDialect;
     else
         Class &= static_cast<unsigned char>(~ccDialect);

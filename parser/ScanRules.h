@@ -853,7 +853,7 @@ std::string TEngine::StrippedToken(std::string_view Text, int& Current) const {
 // - Which delimiters end a statement is learnt from the code tokens (TShape, Statements.cpp):
 //   the statement's first words, parentheses, BEGIN / CASE / END, the tokens before a
 //   trigger's ";".
-// - Characters a dialect looks at where a token starts carry ccDialect (the table's Openers,
+// - Characters a dialect looks at where a token starts carry ccDialect (the table's openers,
 //   and the first character of a delimiter a client's command set): runs stop at them.
 
 KS51_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
@@ -899,7 +899,7 @@ bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
         S.Kind = tkSpecialChar;
         return true;
     }
-    if (C == 0 || std::strchr(FRules->Openers, C) == nullptr) return false;
+    if (!FRules->Opens(static_cast<unsigned char>(C))) return false;
     switch (C) {
     case '$': // a dollar quote opens no token inside a word, where "$1" is text
         Done = false;

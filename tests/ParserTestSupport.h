@@ -3,7 +3,9 @@
 #pragma once
 
 #include "BlockClassifier.h"
+#include "Dialect.h"
 #include "Engine.h"
+#include "ParserText.h"
 #include "StageOne.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
@@ -44,6 +46,35 @@ struct TQueryParserCompTestAccess {
         Parser.FEngine->SetClassifier(Classify);
     }
 };
+
+// The dialects by turns, every one but the generic rules, whose reference is a test of its own.
+inline TSQLDialect EveryDialectButGeneric(std::uint64_t Turn) {
+    const auto Others = static_cast<std::uint64_t>(TQueryParserComp::DialectCount() - 1);
+    return static_cast<TSQLDialect>(1 + Turn % Others);
+}
+
+// What random texts for the dialects are made of: every character a client's table gives a
+// meaning (quotes, operators, delimiters, openers, the first characters of its commands but
+// letters, which "ab" stand for), and those its rules look for besides (comment openers, line
+// breaks, a bracket's close, the prefixes E, N and q, a psql variable's ":" and "{}", a repeat
+// count's digit).
+inline std::string DialectAlphabet() {
+    std::string Alphabet = "ab GO\n\r-/*.]EqN{}:@2";
+    const auto Add = [&](char C) {
+        if (C != '\0' && Alphabet.find(C) == std::string::npos) Alphabet += C;
+    };
+    for (int D = 0; D < TQueryParserComp::DialectCount(); ++D) {
+        const TDialect& R = DialectRules(static_cast<TSQLDialect>(D));
+        for (const char* Text : {R.Quotes, R.Specials, R.Delimiters[0], R.Delimiters[1]})
+            for (; Text != nullptr && *Text != '\0'; ++Text)
+                Add(*Text);
+        for (unsigned C = 1; C < 256; ++C)
+            if (R.Opens(static_cast<unsigned char>(C)) ||
+                (R.CommandStarts[C] && !ParserText::IsAsciiLetter(static_cast<char>(C))))
+                Add(static_cast<char>(C));
+    }
+    return Alphabet;
+}
 
 struct ClassifierRow {
     const char* Name;

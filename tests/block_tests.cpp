@@ -155,7 +155,7 @@ TEST_P(LongTexts, GenericRulesOnLongRandomTexts) {
 // Each client's rules, taken in runs, give what they give one character at a time on long
 // texts of the characters the clients treat specially.
 TEST_P(LongTexts, DialectsAsOneCharacterAtATime) {
-    const std::string Alphabet = "ab GO\n\r;'\"`[]$E#-/*\\.()qN{}!:@2";
+    const std::string Alphabet = DialectAlphabet();
     std::mt19937 Random(2026);
     for (int I = 0; I < 250; ++I) {
         std::string Text;
@@ -163,8 +163,7 @@ TEST_P(LongTexts, DialectsAsOneCharacterAtATime) {
             const char C = Alphabet[Random() % Alphabet.size()];
             Text.append(Random() % 5 == 0 ? 1 + Random() % 80 : 1, C);
         }
-        const auto Dialect =
-            static_cast<TSQLDialect>(1 + I % 6); // every dialect but the generic rules
+        const auto Dialect = EveryDialectButGeneric(static_cast<std::uint64_t>(I));
         ASSERT_EQ(DialectTrace(Dialect, Text, false, false, GetParam().Classify),
                   DialectTrace(Dialect, Text, true))
             << "dialect " << Dialect << " text " << Quoted(Text);

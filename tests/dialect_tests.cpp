@@ -831,13 +831,13 @@ TEST(Dialect, RunsGiveWhatOneCharacterAtATimeGives) {
     for (const std::string& Text : {Deep + "; b; c);\nd;", Deep + ")) e; f;",
                                     std::string("select a)) (b; c) ; d ((e);f);g;")})
         Texts.emplace_back(sdPostgreSQL, Text);
-    const std::string Alphabet = "ab GO\n\r;'\"`[]$E#-/*\\.()qN{}!:@2";
+    const std::string Alphabet = DialectAlphabet();
     std::mt19937 Random(20261216);
     for (int I = 0; I < 3300; ++I) {
         std::string Text(1 + Random() % (I < 3000 ? 40 : 300), ' ');
         for (char& C : Text)
             C = Alphabet[Random() % Alphabet.size()];
-        Texts.emplace_back(static_cast<TSQLDialect>(1 + Random() % 6), Text);
+        Texts.emplace_back(EveryDialectButGeneric(Random()), Text);
     }
     const std::vector<ClassifierRow> Versions = ScannerClassifiers();
     for (const auto& [Dialect, Text] : Texts) {

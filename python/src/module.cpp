@@ -327,7 +327,7 @@ PYBIND11_MODULE(_core, Module) {
     Module.doc() = "The C++ parser under sqlscriptsplit; use the sqlscriptsplit package.";
     Module.attr("__version__") = SQLSCRIPTSPLIT_VERSION;
     py::list Names;
-    for (int D = sdGeneric; D <= sdStandard; ++D)
+    for (int D = 0; D < TQueryParserComp::DialectCount(); ++D)
         Names.append(TQueryParserComp::DialectName(static_cast<TSQLDialect>(D)));
     Module.attr("DIALECTS") = py::tuple(Names);
     py::register_exception<Exception>(Module, "ParserError", PyExc_ValueError);
