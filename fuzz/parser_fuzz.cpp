@@ -93,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     // Half of the inputs keep the generic rules, which have a reference of their own. A
     // dialect keeps its own characters unless the high bit asks for the settings' bytes.
     const uint8_t Choice = In.Byte();
-    const int Count = TQueryParserComp::DialectCount();
-    const int Pick = (Choice & 0x7f) % (2 * Count);
-    const auto Dialect = static_cast<TSQLDialect>(Pick < Count ? Pick : sdGeneric);
+    const int Dialects = TQueryParserComp::DialectCount();
+    const int Pick = (Choice & 0x7f) % (2 * Dialects);
+    const auto Dialect = static_cast<TSQLDialect>(Pick < Dialects ? Pick : sdGeneric);
     const bool OwnCharacters = Dialect == sdGeneric || (Choice & 0x80) != 0;
     // The rest of the choice byte picks the block classifier whose masks the runs read.
     static const std::vector<ClassifierRow> Classifiers = ::Classifiers();

@@ -33,12 +33,6 @@ private:
     bool FEmpty = false; // an empty entry, which only an empty token equals
 };
 
-#if defined(__GNUC__)
-#define KS51_ALWAYS_INLINE [[gnu::always_inline]] inline
-#else
-#define KS51_ALWAYS_INLINE inline
-#endif
-
 inline void TDelimiterMatcher::Build(const TStringList& Entries) noexcept {
     FLengths.fill(0);
     FEmpty = false;
@@ -52,7 +46,7 @@ inline void TDelimiterMatcher::Build(const TStringList& Entries) noexcept {
     }
 }
 
-KS51_ALWAYS_INLINE bool TDelimiterMatcher::MayMatch(std::string_view Token) const {
+SQLSCRIPTSPLIT_INLINE bool TDelimiterMatcher::MayMatch(std::string_view Token) const {
     if (Token.empty()) return FEmpty;
     const std::uint64_t Lengths =
         FLengths[ParserText::UpperAZ[static_cast<unsigned char>(Token[0])]];
@@ -65,8 +59,8 @@ inline bool TDelimiterMatcher::MayStartWith(unsigned char B) const {
 
 // (A token of one byte that may match does: the only entries of its length and first byte,
 // a-z and A-Z alike, are that byte.)
-KS51_ALWAYS_INLINE bool TDelimiterMatcher::Matches(std::string_view Token,
-                                                   const TStringList& Entries) const {
+SQLSCRIPTSPLIT_INLINE bool TDelimiterMatcher::Matches(std::string_view Token,
+                                                      const TStringList& Entries) const {
     return MayMatch(Token) && (Token.size() <= 1 || Compare(Token, Entries));
 }
 

@@ -45,8 +45,42 @@ void TEngine::StartStatementAt(std::size_t Pos) noexcept {
         ForgetVariableSteps();
 }
 
-KS51_NOINLINE void TEngine::ForgetVariableSteps() noexcept {
+SQLSCRIPTSPLIT_NOINLINE void TEngine::ForgetVariableSteps() noexcept {
     FVariableSteps.clear();
+}
+
+// What NextToken does when the cursor's token is no common one to take (in the component's
+// header: the common path): a candidate found ahead, or a look for more. (A look is compiled for
+// the generic rules and for a client's: the one test here keeps the client's tests out of the
+// other.)
+SQLSCRIPTSPLIT_NOINLINE void TEngine::TakeNextToken() {
+    if (FCursor.Next != FAheadEnd) return TakeNextCandidate();
+    if (InDialect()) return LookAhead<true>();
+    LookAhead<false>();
+}
+
+void TEngine::SetRemoveStrDelimiter(bool Value) {
+    FRemoveStrDelimiter = Value;
+    ForgetAhead();
+}
+
+TTokenKind TEngine::TokenKind() const {
+    Settle();
+    return FTokenKind;
+}
+
+int32_t TEngine::WordCount() const {
+    Settle();
+    return FWordCount;
+}
+
+char TEngine::QuoteChar() const {
+    Settle();
+    return FQuoteChar;
+}
+
+void TEngine::Reset() {
+    ResetState();
 }
 
 void TEngine::RebuildDelimiters() noexcept {
@@ -367,7 +401,7 @@ void TEngine::ScanAnyToken() {
 }
 
 // Stores the scanned state back: the token becomes the current one.
-KS51_INLINE void TEngine::Store(const TScan& S, std::size_t Start, bool Delimiter) {
+SQLSCRIPTSPLIT_INLINE void TEngine::Store(const TScan& S, std::size_t Start, bool Delimiter) {
     FScanPos = S.Pos;
     FCursor.Flags.State = S.State;
     FCommentDepth = S.CommentDepth;
@@ -405,7 +439,7 @@ void TEngine::FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimite
 
 // The statement reports must not fail for want of room once the state has moved. (In line:
 // a script of short statements makes it on every other token.)
-KS51_INLINE void TEngine::MakeRoomForStatement(std::size_t Start, bool EndOfText) {
+SQLSCRIPTSPLIT_INLINE void TEngine::MakeRoomForStatement(std::size_t Start, bool EndOfText) {
     if (!FOnStatementDelimiter || FReporting) return;
     const std::size_t From = std::min(FStatementStart, Start);
     const std::size_t Room =

@@ -42,10 +42,7 @@ public:
     const std::string& SpecialCharacters() const { return FSpecialCharacters; }
     void SetSpecialCharacters(const std::string& Value);
     bool RemoveStrDelimiter() const { return FRemoveStrDelimiter; }
-    void SetRemoveStrDelimiter(bool Value) {
-        FRemoveStrDelimiter = Value;
-        ForgetAhead();
-    }
+    void SetRemoveStrDelimiter(bool Value);
     bool CountFromStatement() const { return FCountFromStatement; }
     void SetCountFromStatement(bool Value) { FCountFromStatement = Value; }
     // FScanText is both the scan buffer and the property's value.
@@ -74,21 +71,12 @@ public:
     std::string SentStatement() const;
 
     const std::string& Token() const;
-    TTokenKind TokenKind() const {
-        Settle();
-        return FTokenKind;
-    }
-    int32_t WordCount() const {
-        Settle();
-        return FWordCount;
-    }
-    char QuoteChar() const {
-        Settle();
-        return FQuoteChar;
-    }
+    TTokenKind TokenKind() const;
+    int32_t WordCount() const;
+    char QuoteChar() const;
     bool EndOfText() const { return FCursor.Flags.EndOfText; }
 
-    void Reset() { ResetState(); }
+    void Reset();
     // The component's NextToken, for the engine's own readers.
     void NextToken() {
         if ((*FCursor.Next & StartsCandidate) != 0) return TakeNextToken();
@@ -538,7 +526,7 @@ private:
 } // namespace sqlscriptsplit::detail
 
 // The engine's use of its matcher, in line wherever a token is scanned.
-KS51_ALWAYS_INLINE bool
+SQLSCRIPTSPLIT_INLINE bool
 sqlscriptsplit::detail::TEngine::IsStatementDelimiter(std::string_view Candidate) const {
     return FDelimiters.Matches(Candidate, FStatementDelimiters);
 }

@@ -11,13 +11,6 @@
 #include <string>
 #include <string_view>
 
-// Rare work kept out of a hot caller, whose registers it would otherwise cost on every call.
-#if defined(__GNUC__)
-#define KS51_NOINLINE [[gnu::noinline]]
-#else
-#define KS51_NOINLINE
-#endif
-
 namespace ParserText {
 
 inline const char* const NoTextMessage = "You must set the TextToParse property first.";

@@ -72,13 +72,6 @@
 //   down so that the next call delivers it (FCursor.Flags.LastCharPending). A call that finds
 //   nothing left returns an empty token and raises the flag.
 
-// The per-token steps are small; calls between them would cost as much as the steps.
-#if defined(__GNUC__)
-#define KS51_INLINE [[gnu::always_inline]] inline
-#else
-#define KS51_INLINE inline
-#endif
-
 namespace ScanRules {
 
 using namespace ParserText;
@@ -108,7 +101,7 @@ using namespace ScanRules;
 using TEngine = sqlscriptsplit::detail::TEngine;
 
 // Whether a client's rules apply, or the component's own.
-KS51_INLINE bool TEngine::InDialect() const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::InDialect() const {
     return FClientRules;
 }
 
@@ -168,20 +161,10 @@ constexpr bool IsOneByteToken(unsigned char Kind) {
 }
 } // namespace ScanRules
 
-// What NextToken does when the cursor's token is no common one to take (in the component's
-// header: the common path): a candidate found ahead, or a look for more. (A look is compiled for
-// the generic rules and for a client's: the one test here keeps the client's tests out of the
-// other.)
-KS51_NOINLINE void TEngine::TakeNextToken() {
-    if (FCursor.Next != FAheadEnd) return TakeNextCandidate();
-    if (InDialect()) return LookAhead<true>();
-    LookAhead<false>();
-}
-
 // A token found ahead whose first byte and length are an entry's: taken as the others, unless
 // it is a statement delimiter, whose report reads its fields. (A dialect's candidates are
 // the tokens its rules look at.)
-KS51_NOINLINE void TEngine::TakeNextCandidate() {
+SQLSCRIPTSPLIT_NOINLINE inline void TEngine::TakeNextCandidate() {
     if (InDialect()) return TakeClientCandidate();
     const std::size_t Next = AheadNext();
     const std::size_t Start = AheadStart(Next);
@@ -201,8 +184,8 @@ KS51_NOINLINE void TEngine::TakeNextCandidate() {
 // the statement's report, and the end of the text (also where a handler that scanned on from
 // inside reached it).
 template <typename StoreToken>
-KS51_INLINE void TEngine::EndWith(std::size_t Start, bool Delimiter, bool EndsText,
-                                  StoreToken Store) {
+SQLSCRIPTSPLIT_INLINE void TEngine::EndWith(std::size_t Start, bool Delimiter, bool EndsText,
+                                            StoreToken Store) {
     if (Delimiter || EndsText) MakeRoomForStatement(Start, EndsText);
     Store();
     if (EndsText) FCursor.Flags.EndOfText = true;
@@ -213,7 +196,7 @@ KS51_INLINE void TEngine::EndWith(std::size_t Start, bool Delimiter, bool EndsTe
 // Out of line, for the getters' Settle; the body is SettleFoundAhead below, and the depth of
 // parentheses where the dialect counts them, as its looks then do. (The depth follows from
 // the look's start, not from the last settled token: settling again changes nothing.)
-void TEngine::SettleAhead() const {
+inline void TEngine::SettleAhead() const {
     SettleFoundAhead();
     if (!FRules->CountsParens) return;
     const TAheadToken& Last = FAhead[AheadNext() - 1];
@@ -223,7 +206,7 @@ void TEngine::SettleAhead() const {
 // The fields of the last token taken ahead; those before it only add to the word count and
 // may have closed a string. (In line where a delimiter's report settles them: a script of
 // short statements does so on every other token.)
-KS51_INLINE void TEngine::SettleFoundAhead() const {
+SQLSCRIPTSPLIT_INLINE void TEngine::SettleFoundAhead() const {
     const std::size_t Taken = AheadNext() - 1;
     const TAheadToken& Last = FAhead[Taken];
     const std::size_t Start = AheadStart(Taken);
@@ -234,7 +217,7 @@ KS51_INLINE void TEngine::SettleFoundAhead() const {
 
 // The words among the tokens taken from those found ahead since they were last settled, which
 // are settled now.
-KS51_INLINE int TEngine::WordsTaken() const {
+SQLSCRIPTSPLIT_INLINE int TEngine::WordsTaken() const {
     const std::size_t Next = AheadNext();
     const std::size_t Settled = static_cast<std::size_t>(FSettled - FAheadKinds.data());
     const int WordsBefore = Settled != 0 ? FAhead[Settled - 1].Words : 0;
@@ -246,8 +229,8 @@ KS51_INLINE int TEngine::WordsTaken() const {
 // FinishToken puts in after): Length characters from Start, of Kind, Words more words. (The
 // count stops at its largest value without a branch: words and other tokens alternate, and a
 // branch on them is mispredicted.)
-KS51_INLINE void TEngine::SetCurrent(TTokenKind Kind, std::size_t Start, std::size_t Length,
-                                     int Words) const {
+SQLSCRIPTSPLIT_INLINE void TEngine::SetCurrent(TTokenKind Kind, std::size_t Start,
+                                               std::size_t Length, int Words) const {
     FTokenKind = Kind;
     FTokenStart = Start;
     FTokenLength = Length;
@@ -257,7 +240,7 @@ KS51_INLINE void TEngine::SetCurrent(TTokenKind Kind, std::size_t Start, std::si
     AddWords(Words);
 }
 
-KS51_INLINE void TEngine::AddWords(int Words) const {
+SQLSCRIPTSPLIT_INLINE void TEngine::AddWords(int Words) const {
     FWordCount = static_cast<int32_t>(std::min<std::int64_t>(std::int64_t{FWordCount} + Words,
                                                              std::numeric_limits<int32_t>::max()));
 }
@@ -266,17 +249,17 @@ KS51_INLINE void TEngine::AddWords(int Words) const {
 static_assert(!std::is_copy_constructible_v<TEngine> && !std::is_move_constructible_v<TEngine>);
 
 // Where a token found ahead starts.
-KS51_INLINE std::size_t TEngine::AheadStart(std::size_t Token) const {
+SQLSCRIPTSPLIT_INLINE std::size_t TEngine::AheadStart(std::size_t Token) const {
     return Token != 0 ? FAhead[Token - 1].End : FAheadFrom;
 }
 
 // The current token's kind and text, without settling the rest.
-KS51_INLINE TTokenKind TEngine::CurrentKind() const {
+SQLSCRIPTSPLIT_INLINE TTokenKind TEngine::CurrentKind() const {
     if (FCursor.Next == FSettled) return FTokenKind;
     return KindOf(FCursor.Next[-1]);
 }
 
-KS51_INLINE std::string_view TEngine::CurrentText() const {
+SQLSCRIPTSPLIT_INLINE std::string_view TEngine::CurrentText() const {
     if (FCursor.Next == FSettled) return TokenText();
     const std::size_t Next = AheadNext();
     const std::size_t Start = AheadStart(Next - 1);
@@ -285,7 +268,7 @@ KS51_INLINE std::string_view TEngine::CurrentText() const {
 
 // Whether only the state machine can take the token at Start: inside a string or comment, at
 // the end of the text (whose last character TakeChar takes), or held to one character.
-KS51_INLINE bool TEngine::NeedsStateMachine(std::size_t Start) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::NeedsStateMachine(std::size_t Start) const {
     // (All four flags at once: each is false, and the state ssCode, when zero.)
     static_assert(sizeof(TScanFlags) == sizeof(std::uint32_t) && ssCode == 0);
     std::uint32_t Flags;
@@ -298,7 +281,7 @@ KS51_INLINE bool TEngine::NeedsStateMachine(std::size_t Start) const {
 // common tokens teach it nothing (QuietStatement); elsewhere it takes one at a time, each
 // looked at by its rules.
 // Client: InDialect().
-template <bool Client> KS51_NOINLINE void TEngine::LookAhead() {
+template <bool Client> SQLSCRIPTSPLIT_NOINLINE void TEngine::LookAhead() {
     Settle(); // the rules below read the token before
     const std::size_t Start = FScanPos;
     if (NeedsStateMachine(Start)) return ScanAnyToken();
@@ -308,14 +291,14 @@ template <bool Client> KS51_NOINLINE void TEngine::LookAhead() {
 
 // A dialect's token where its rules look at each: the state machine's, or one common token.
 // (Out of line, so that the look's path saves no registers.)
-KS51_NOINLINE void TEngine::TakeClientToken(std::size_t Start) {
+SQLSCRIPTSPLIT_NOINLINE inline void TEngine::TakeClientToken(std::size_t Start) {
     if (StartsClientCommand(Start)) return ScanAnyToken();
     TakeOneToken(Start);
 }
 
 // A candidate found ahead in a dialect: the token its rules look at, taken as TakeOneToken
 // takes it. The tokens after it hold while the statement stays plain (a report ends it).
-KS51_NOINLINE void TEngine::TakeClientCandidate() {
+SQLSCRIPTSPLIT_NOINLINE inline void TEngine::TakeClientCandidate() {
     const std::size_t Token = AheadNext();
     const TTokenKind Kind = KindOf(FAheadKinds[Token]);
     const std::size_t Start = AheadStart(Token);
@@ -334,7 +317,8 @@ KS51_NOINLINE void TEngine::TakeClientCandidate() {
     if (!QuietStatement()) ForgetAhead();
 }
 
-template <bool Client> KS51_NOINLINE void TEngine::FindAndTakeCommonTokens(std::size_t Start) {
+template <bool Client>
+SQLSCRIPTSPLIT_NOINLINE void TEngine::FindAndTakeCommonTokens(std::size_t Start) {
     // (A token that is no common one, nor a plain string, starts none: not worth a look.)
     const unsigned char First = static_cast<unsigned char>(FScanText[Start]);
     if (FTokenStarts[First] == NotCommon && First != FPlainQuote) return ScanAnyToken();
@@ -353,7 +337,7 @@ template <bool Client> KS51_NOINLINE void TEngine::FindAndTakeCommonTokens(std::
 }
 
 // The token at Start alone, if it is common: a dialect takes its tokens so.
-KS51_INLINE void TEngine::TakeOneToken(std::size_t Start) {
+SQLSCRIPTSPLIT_INLINE void TEngine::TakeOneToken(std::size_t Start) {
     static_assert(ccSeparator == 1 && ccSpecial == 4 && ccDialect == 128, "CommonKinds");
     const unsigned char Kind = CommonKinds[ClassOf(FScanText[Start])];
     if (Kind == NotCommon) return ScanAnyToken();
@@ -372,12 +356,12 @@ KS51_INLINE void TEngine::TakeOneToken(std::size_t Start) {
 
 // A dialect looks at a statement's first token for its client's commands, where that token's
 // first character may start one.
-KS51_INLINE bool TEngine::StartsClientCommand(std::size_t Start) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::StartsClientCommand(std::size_t Start) const {
     return !FShape.HasCode && FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])];
 }
 
 // A word is common when a separator or an operator ends it, short of the last character.
-KS51_INLINE bool TEngine::EndsCommonWord(std::size_t End) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::EndsCommonWord(std::size_t End) const {
     const unsigned char Next = CommonKinds[ClassOf(FScanText[End])];
     return End + 1 < FScanText.size() && IsOneByteToken(Next);
 }
@@ -386,7 +370,7 @@ KS51_INLINE bool TEngine::EndsCommonWord(std::size_t End) const {
 // a block's; see the top of this section. Bit I of a mask stands for its block's byte I.
 // CountParens: the dialect counts parentheses (Track), and the look counts them for it.
 template <bool Client, bool CountParens>
-KS51_NOINLINE void TEngine::FindCommonTokens(std::size_t Start) {
+SQLSCRIPTSPLIT_NOINLINE inline void TEngine::FindCommonTokens(std::size_t Start) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     constexpr std::uint64_t All = ~std::uint64_t{0};
@@ -472,7 +456,7 @@ KS51_NOINLINE void TEngine::FindCommonTokens(std::size_t Start) {
 
 // What a block's masks give the tokens found ahead, kept for the block the scan is in: a
 // token of another kind ends them, and the next call looks again from the same block.
-KS51_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_t Base) {
+SQLSCRIPTSPLIT_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_t Base) {
     if (FAheadBlock.Base == Base) return FAheadBlock;
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
@@ -504,7 +488,7 @@ KS51_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_t Base) {
 // between, short of the text's last character. 0 otherwise: the state machine takes it.
 // (A quote that the settings no longer list may still be current, left by a string that a
 // line break ended: then no quote opens a string until the state machine says otherwise.)
-KS51_INLINE std::size_t TEngine::PlainStringEnd(std::size_t At) {
+SQLSCRIPTSPLIT_INLINE std::size_t TEngine::PlainStringEnd(std::size_t At) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     const char Quote = static_cast<char>(FPlainQuote);
@@ -524,7 +508,7 @@ KS51_INLINE std::size_t TEngine::PlainStringEnd(std::size_t At) {
 // ahead clears it); each quote of the word doubled, and a separator or an operator ending it
 // short of the text's last character. 0 otherwise. (Scripts whose multi-line strings the
 // line breaks cut are full of them: O''Neil.)
-KS51_INLINE std::size_t TEngine::QuotedWordEnd(std::size_t At) const {
+SQLSCRIPTSPLIT_INLINE std::size_t TEngine::QuotedWordEnd(std::size_t At) const {
     const char* Text = FScanText.data();
     const std::size_t Last = FScanText.size() - 1;
     if (FPlainQuote == NoChar || FCurrentDelimiter != FPlainQuote || FAheadFirstString != AheadSize)
@@ -541,7 +525,7 @@ KS51_INLINE std::size_t TEngine::QuotedWordEnd(std::size_t At) const {
 // as a plain quoted string: a quote character with no other meaning, not stripped, whose
 // token it starts (so no prefix changes it), closing short of the text's last character. 0
 // otherwise. Its text is QuotedChar's run.
-KS51_NOINLINE std::size_t TEngine::ClientStringEnd(std::size_t At) const {
+SQLSCRIPTSPLIT_NOINLINE inline std::size_t TEngine::ClientStringEnd(std::size_t At) const {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
     const char Quote = Text[At];
@@ -554,7 +538,8 @@ KS51_NOINLINE std::size_t TEngine::ClientStringEnd(std::size_t At) const {
 
 // A common token taken alone (a separator, an operator or a word: a string found ahead is
 // settled, never taken so), without the TScan that Store reads.
-KS51_INLINE void TEngine::StoreCommonToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
+SQLSCRIPTSPLIT_INLINE void TEngine::StoreCommonToken(TTokenKind Kind, std::size_t Start,
+                                                     std::size_t End) {
     FScanPos = End;
     SetCurrent(Kind, Start, End - Start, Kind == tkWord);
 }
@@ -562,8 +547,8 @@ KS51_INLINE void TEngine::StoreCommonToken(TTokenKind Kind, std::size_t Start, s
 // A common token in a dialect, which may end a statement by the client's rules and teaches
 // what the statement is. MayEnd: MayEndStatement's answer for it (EndsStatement's first half,
 // which a caller may need before).
-KS51_INLINE void TEngine::TakeDialectToken(TTokenKind Kind, std::size_t Start, std::size_t End,
-                                           bool MayEnd) {
+SQLSCRIPTSPLIT_INLINE void TEngine::TakeDialectToken(TTokenKind Kind, std::size_t Start,
+                                                     std::size_t End, bool MayEnd) {
     std::size_t DelimiterEnd = End; // a delimiter may take the rest of its line
     if (MayEnd && DialectDelimiter(Kind, Start, DelimiterEnd))
         return TakeCommonDelimiter(Kind, Start, DelimiterEnd);
@@ -572,8 +557,8 @@ KS51_INLINE void TEngine::TakeDialectToken(TTokenKind Kind, std::size_t Start, s
 }
 
 // A common token that ends a statement by a client's rules.
-KS51_NOINLINE void TEngine::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
-                                                std::size_t End) {
+SQLSCRIPTSPLIT_NOINLINE inline void TEngine::TakeCommonDelimiter(TTokenKind Kind, std::size_t Start,
+                                                                 std::size_t End) {
     // The report starts another statement, which its tokens may teach: none found ahead hold.
     ForgetAhead();
     // (A GO that took its repeat count may have taken the text's last character. The report
@@ -582,7 +567,7 @@ KS51_NOINLINE void TEngine::TakeCommonDelimiter(TTokenKind Kind, std::size_t Sta
 }
 
 // One token from the state the last one left; see the table at the top.
-KS51_INLINE void TEngine::ScanToken(TScan& S) const {
+SQLSCRIPTSPLIT_INLINE void TEngine::ScanToken(TScan& S) const {
     if (S.Pos >= S.Size) {
         S.EndOfText = true; // nothing left: an empty token of the kind before
         return;
@@ -637,7 +622,7 @@ KS51_INLINE void TEngine::ScanToken(TScan& S) const {
 }
 
 // Code: outside strings and comments. The token holds word characters, or nothing yet.
-KS51_INLINE bool TEngine::CodeChar(TScan& S, int C) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::CodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if ((Class & ccSeparator) != 0) {
         --S.Pos; // given back
@@ -675,7 +660,7 @@ KS51_INLINE bool TEngine::CodeChar(TScan& S, int C) const {
 // the last character (TakeChar's to take). A word ended by a separator is done; the separator
 // is the next token. (The text's last character is left to TakeChar, which raises the end
 // flag.)
-KS51_INLINE bool TEngine::TakeWord(TScan& S) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::TakeWord(TScan& S) const {
     ++S.Length;
     S.Kind = tkWord;
     return TakeRun(S, RunStops::AnyClass) && (ClassOf(S.Text[S.Pos]) & ccSeparator) != 0;
@@ -683,14 +668,14 @@ KS51_INLINE bool TEngine::TakeWord(TScan& S) const {
 
 // Takes the run of characters up to the first in Stop's mask (RunStops), short of the text's
 // last character (TakeChar's to take); whether it stopped before that character.
-template <typename Stops> KS51_INLINE bool TEngine::TakeRun(TScan& S, Stops Stop) const {
+template <typename Stops> SQLSCRIPTSPLIT_INLINE bool TEngine::TakeRun(TScan& S, Stops Stop) const {
     const std::size_t Last = RunEnd(S);
     const std::size_t End = S.Pos < Last ? FStageOne->FirstOf(FScanText, S.Pos, Last, Stop) : S.Pos;
     TakeUpTo(S, End);
     return End < Last;
 }
 
-KS51_INLINE bool TEngine::StringChar(TScan& S, int C) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::StringChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if ((Class & ccLineBreak) != 0) {
         // An unfinished string ends at the line break, which belongs to no token.
@@ -717,7 +702,8 @@ KS51_INLINE bool TEngine::StringChar(TScan& S, int C) const {
 // MatchStringDelimiter takes it (a quote listed more often is left to it). A script's strings
 // are full of pairs ('O''Brien'), so they are skipped here, event by event over the masks,
 // not a call of the state machine each.
-KS51_INLINE std::size_t TEngine::StringTextEnd(std::size_t Pos, std::size_t Last, int Own) const {
+SQLSCRIPTSPLIT_INLINE std::size_t TEngine::StringTextEnd(std::size_t Pos, std::size_t Last,
+                                                         int Own) const {
     const char* Text = FScanText.data();
     const bool Pairs = Own != NoChar && FDelimiterCount[static_cast<unsigned char>(Own)] == 1;
     if (Pos >= Last) return Pos; // (past the last character already: no run)
@@ -746,7 +732,7 @@ KS51_INLINE std::size_t TEngine::StringTextEnd(std::size_t Pos, std::size_t Last
     return Last;
 }
 
-KS51_INLINE bool TEngine::CommentChar(TScan& S, int C) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::CommentChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     if (S.State == ssLineComment && (Class & ccLineBreak) != 0) {
         --S.Pos;
@@ -796,7 +782,7 @@ KS51_INLINE bool TEngine::CommentChar(TScan& S, int C) const {
 }
 
 // Whether C ("-" or "/", just taken) and the character after it open a comment.
-KS51_INLINE bool TEngine::PeekOpensComment(const TScan& S, int C) {
+SQLSCRIPTSPLIT_INLINE bool TEngine::PeekOpensComment(const TScan& S, int C) {
     const int Next = Peek(S);
     return C == '-' ? Next == '-' : Next == '*' || Next == '/';
 }
@@ -804,7 +790,7 @@ KS51_INLINE bool TEngine::PeekOpensComment(const TScan& S, int C) {
 // Each listing of C in StringDelimiters is one test: C matches unless the character after
 // it is C again, which is then taken (a doubled quote) for the next test. A quote other than
 // the current delimiter never matches.
-KS51_INLINE bool TEngine::MatchStringDelimiter(TScan& S, int C) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::MatchStringDelimiter(TScan& S, int C) const {
     if (S.CurrentDelimiter == NoChar) S.CurrentDelimiter = C;
     if (S.CurrentDelimiter != C) return false;
     for (std::size_t Tests = FDelimiterCount[static_cast<unsigned char>(C)]; Tests > 0; --Tests) {
@@ -819,7 +805,7 @@ KS51_INLINE bool TEngine::MatchStringDelimiter(TScan& S, int C) const {
 // deleting them one at a time, in list order, would leave it: at the last listed character
 // that still had occurrences when its turn came (a character listed twice has none the
 // second time).
-std::string TEngine::StrippedToken(std::string_view Text, int& Current) const {
+inline std::string TEngine::StrippedToken(std::string_view Text, int& Current) const {
     std::string Stripped;
     Stripped.reserve(Text.size());
     std::array<bool, 256> Left{};
@@ -856,7 +842,7 @@ std::string TEngine::StrippedToken(std::string_view Text, int& Current) const {
 // - Characters a dialect looks at where a token starts carry ccDialect (the table's openers,
 //   and the first character of a delimiter a client's command set): runs stop at them.
 
-KS51_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
     bool Done = false;
     if ((Class & ccDialect) != 0 && TakeOpener(S, C, Done)) return Done;
@@ -889,7 +875,7 @@ KS51_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
 // A character a dialect gives a meaning where a token starts (ccDialect), just taken: the
 // client's delimiter, or one of the table's openers, each with a reader of its own. Whether
 // it took the character (else it is read as any other), and then whether the token is done.
-bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
+inline bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
     const std::size_t At = S.Pos - 1;
     Done = true;
     if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
@@ -925,7 +911,7 @@ bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
 
 // "$tag$" (or "$$") opens a string that the same tag closes; without its closing "$" it is
 // no tag, and nothing is taken.
-bool TEngine::ReadDollarQuote(TScan& S, std::size_t At) const {
+inline bool TEngine::ReadDollarQuote(TScan& S, std::size_t At) const {
     std::size_t Tag = 1;
     while (At + Tag < S.Size && IsTagChar(S.Text[At + Tag], Tag == 1))
         ++Tag;
@@ -942,7 +928,7 @@ bool TEngine::ReadDollarQuote(TScan& S, std::size_t At) const {
 }
 
 // "[name]": a string that "]" closes (doubled, it is text where the dialect says so).
-void TEngine::ReadBracketName(TScan& S) const {
+inline void TEngine::ReadBracketName(TScan& S) const {
     S.Form = FRules->BracketsDouble ? qfQuote : qfFirstClose;
     S.Close = ']';
     S.Escapes = false;
@@ -952,7 +938,7 @@ void TEngine::ReadBracketName(TScan& S) const {
 }
 
 // A backslash command, as long as the dialect's CommandLength makes it: a token of its own.
-void TEngine::ReadBackslashCommand(TScan& S, std::size_t At) const {
+inline void TEngine::ReadBackslashCommand(TScan& S, std::size_t At) const {
     const std::size_t Length = FRules->CommandLength(std::string_view(S.Text, S.Size), At);
     S.Length = 1;
     if (Length == 0) { // "\;": a character put into the statement, no command
@@ -965,7 +951,7 @@ void TEngine::ReadBackslashCommand(TScan& S, std::size_t At) const {
 }
 
 // A quote (just taken) opens a string; the word before it, if any, is its prefix.
-bool TEngine::OpenQuote(TScan& S, int C) const {
+inline bool TEngine::OpenQuote(TScan& S, int C) const {
     const std::string_view Prefix(S.Text + S.Pos - 1 - S.Length, S.Length);
     S.Form = qfQuote;
     S.Close = C;
@@ -981,7 +967,7 @@ bool TEngine::OpenQuote(TScan& S, int C) const {
     return false;
 }
 
-KS51_INLINE bool TEngine::QuotedChar(TScan& S, int C) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::QuotedChar(TScan& S, int C) const {
     const char* Text = S.Text;
     switch (S.Form) {
     case qfQuote:
@@ -1047,8 +1033,8 @@ KS51_INLINE bool TEngine::QuotedChar(TScan& S, int C) const {
 // and, where a backslash escapes, a backslash with the character after it are text, as
 // QuotedChar takes them. Where the quote is a string delimiter and nothing escapes, the masks
 // find the events (StringTextEnd, which takes pairs itself when it can); else a byte loop.
-KS51_INLINE std::size_t TEngine::QuotedTextEnd(std::size_t Pos, std::size_t Last, char Close,
-                                               bool Escapes) const {
+SQLSCRIPTSPLIT_INLINE std::size_t TEngine::QuotedTextEnd(std::size_t Pos, std::size_t Last,
+                                                         char Close, bool Escapes) const {
     const char* Text = FScanText.data();
     const bool ByMasks = !Escapes && (ClassOf(Close) & ccQuote) != 0;
     if (Pos >= Last) return Pos; // (past the last character already: no run)
@@ -1074,9 +1060,43 @@ KS51_INLINE std::size_t TEngine::QuotedTextEnd(std::size_t Pos, std::size_t Last
     return Last;
 }
 
+// A dialect's string without its quotes: the text between them, a doubled quote made single.
+inline std::string TEngine::DialectStrippedToken(std::string_view Text) const {
+    std::size_t Open = 0;
+    while (Open < Text.size() && (ClassOf(Text[Open]) & (ccQuote | ccDialect)) == 0)
+        ++Open;
+    if (Open == Text.size()) return std::string(Text);
+    const char Quote = Text[Open];
+    std::string_view Body = Text.substr(Open + 1);
+    if (Quote == '$') {
+        const std::size_t Tag = Text.find('$', Open + 1) + 1 - Open;
+        Body = Text.substr(Open + Tag);
+        if (Body.size() >= Tag && Body.substr(Body.size() - Tag) == Text.substr(Open, Tag))
+            Body.remove_suffix(Tag);
+        return std::string(Body);
+    }
+    const std::string_view Prefix = Text.substr(0, Open);
+    if (Quote == '\'' && !Body.empty() && IsQQuotePrefix(Prefix)) {
+        const char Close = ClosingBracket(Body[0]);
+        Body.remove_prefix(1);
+        if (Body.size() >= 2 && Body[Body.size() - 2] == Close && Body.back() == '\'')
+            Body.remove_suffix(2);
+        return std::string(Body);
+    }
+    const char Close = Quote == '[' ? ']' : Quote;
+    if (!Body.empty() && Body.back() == Close) Body.remove_suffix(1);
+    std::string Stripped;
+    Stripped.reserve(Body.size());
+    for (std::size_t I = 0; I < Body.size(); ++I) {
+        Stripped += Body[I];
+        if (Body[I] == Close && I + 1 < Body.size() && Body[I + 1] == Close) ++I;
+    }
+    return Stripped;
+}
+
 // Whether a string opened by Quote after Prefix takes a backslash as an escape (the table's
 // Backslash); never when the backslash is itself the quote.
-bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
+inline bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
     if (Quote == '\\') return false;
     switch (FRules->Backslash) {
     case bsNever: return false;
@@ -1088,13 +1108,13 @@ bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
 }
 
 // q'[...]' and nq'[...]', where the client has them.
-bool TEngine::IsQQuotePrefix(std::string_view Prefix) const {
+inline bool TEngine::IsQQuotePrefix(std::string_view Prefix) const {
     return FRules->QQuotes && (IsKeyword(Prefix, "Q") || IsKeyword(Prefix, "NQ"));
 }
 
 // Whether C ("-" or "/", just taken) and what follows open a comment. "//" opens none, and
 // where the table says so "--" only before a blank, a control character or the end.
-bool TEngine::OpensDialectComment(const TScan& S, int C) const {
+inline bool TEngine::OpensDialectComment(const TScan& S, int C) const {
     const int Next = Peek(S);
     // "/*!" is code to a client that runs it: no comment, so a ";" inside ends the statement.
     if (C == '/')
@@ -1105,30 +1125,30 @@ bool TEngine::OpensDialectComment(const TScan& S, int C) const {
     return S.Pos + 1 >= S.Size || IsBlank(S.Text[S.Pos + 1]);
 }
 
-bool TEngine::MatchesClientDelimiter(std::size_t Pos) const {
+inline bool TEngine::MatchesClientDelimiter(std::size_t Pos) const {
     return FScanText.compare(Pos, FClientDelimiterLength, FClientDelimiter.data(),
                              FClientDelimiterLength) == 0;
 }
 
 // The length of a client's command starting at Pos, where a statement's first token starts;
 // 0 when there is none. The first character turns most statements away at once.
-std::size_t TEngine::ClientCommandLength(std::size_t Pos) const {
+inline std::size_t TEngine::ClientCommandLength(std::size_t Pos) const {
     if (!FRules->CommandStarts[static_cast<unsigned char>(FScanText[Pos])]) return 0;
     return FRules->CommandLength(FScanText, Pos);
 }
 
 // Whether the token from Start to End ends the statement. End may grow: a GO takes its
 // repeat count. Most tokens are no delimiter by any rule: they take the first return.
-KS51_INLINE bool TEngine::EndsStatement(TTokenKind Kind, std::size_t Start,
-                                        std::size_t& End) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::EndsStatement(TTokenKind Kind, std::size_t Start,
+                                                  std::size_t& End) const {
     return MayEndStatement(Kind, Start, End) && DialectDelimiter(Kind, Start, End);
 }
 
 // Whether the client's rules need a look at the token: only entries of the list end a
 // statement unless a client's delimiter is set, the token is a command, or a "/" may end a
 // unit.
-KS51_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t Start,
-                                          std::size_t End) const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t Start,
+                                                    std::size_t End) const {
     const bool ByListOnly =
         ListEndsStatements() && Kind != tkClientCommand &&
         (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
@@ -1140,33 +1160,33 @@ KS51_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t Start,
 // parentheses, which a look counts where the dialect does (Track returns at once for them:
 // the lines run and the statement is plain), and end it nowhere but at the candidates (only
 // the list's entries end it).
-KS51_INLINE bool TEngine::QuietStatement() const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::QuietStatement() const {
     return PlainStatement() && LinesRun() && ListEndsStatements();
 }
 
 // Whether the lines under way run: where they do not (a client's conditional block), their
 // tokens are part of no statement.
-KS51_INLINE bool TEngine::LinesRun() const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::LinesRun() const {
     return !FSkipping;
 }
 
 // Whether only the list's entries end a statement (besides a client's command and a "/" line
 // where one ends a unit, neither ever a common token): no client's delimiter is set.
-KS51_INLINE bool TEngine::ListEndsStatements() const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::ListEndsStatements() const {
     return FClientDelimiterLength == 0;
 }
 
 // Whether the statement's head has been read and is none that the client's rules follow on
 // (no trigger, routine, COPY or client command).
-KS51_INLINE bool TEngine::PlainStatement() const {
+SQLSCRIPTSPLIT_INLINE bool TEngine::PlainStatement() const {
     return FShape.HasCode && FShape.Head == hOther;
 }
 
 // Learns from a stored token what the statement under way is. Most tokens teach nothing:
 // separators outside a trigger, and, once a statement is known to be plain, its words,
 // strings and (but where parentheses count) operators.
-KS51_INLINE void TEngine::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
-                                bool Delimiter) {
+SQLSCRIPTSPLIT_INLINE void TEngine::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
+                                          bool Delimiter) {
     if (Delimiter) return; // the report closes the statement
     if (!LinesRun() && Kind != tkClientCommand) return;
     if (Kind == tkSeparator) {

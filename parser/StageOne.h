@@ -6,20 +6,13 @@
 #pragma once
 
 #include "BlockClassifier.h"
+#include "sqlscriptsplit/Export.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
-
-#if defined(__GNUC__)
-#define KS51_STAGE_INLINE [[gnu::always_inline]] inline
-#define KS51_STAGE_NOINLINE [[gnu::noinline]]
-#else
-#define KS51_STAGE_INLINE inline
-#define KS51_STAGE_NOINLINE
-#endif
 
 // Which bytes end a run, as a function of a block's masks. Each run names one.
 namespace RunStops {
@@ -77,8 +70,8 @@ public:
     // The first position from Pos, short of Last, whose byte is in Stop's mask; Last if none.
     // Last is at most the text's size.
     template <typename Stops>
-    KS51_STAGE_INLINE std::size_t FirstOf(const std::string& Text, std::size_t Pos,
-                                          std::size_t Last, Stops Stop) {
+    SQLSCRIPTSPLIT_INLINE std::size_t FirstOf(const std::string& Text, std::size_t Pos,
+                                              std::size_t Last, Stops Stop) {
         while (Pos < Last) {
             const std::size_t Block = Pos / 64;
             const std::uint64_t Bits = Stop(MasksAt(Text, Block)) >> (Pos % 64);
@@ -90,7 +83,7 @@ public:
     }
 
     // The masks of a block of the text, classified as needed.
-    KS51_STAGE_INLINE const TBlockMasks& MasksAt(const std::string& Text, std::size_t Block) {
+    SQLSCRIPTSPLIT_INLINE const TBlockMasks& MasksAt(const std::string& Text, std::size_t Block) {
         // (Unsigned: a block before the window wraps round to a large number.)
         if (Block - FFirst >= FCount) Refill(Text, Block);
         return FWindow[Block - FFirst];
@@ -99,7 +92,7 @@ public:
 private:
     // The window moves a window at a time as the scan goes forward; a scan sent back (a new
     // text, Reset) starts it again where it stands.
-    KS51_STAGE_NOINLINE void Refill(const std::string& Text, std::size_t Block) {
+    SQLSCRIPTSPLIT_NOINLINE void Refill(const std::string& Text, std::size_t Block) {
         const std::size_t Blocks = (Text.size() + 63) / 64;
         FFirst = Block;
         FCount = std::min<std::size_t>(FWindow.size(), Blocks - Block);

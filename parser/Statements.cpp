@@ -281,7 +281,7 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
 
 // What the client makes of a statement that ends and runs: its own command (false: the
 // statement is not sent), or a statement that tells it of the session.
-KS51_NOINLINE bool TEngine::StatementRan(std::string_view Statement, bool MayBeCommand) {
+SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::string_view Statement, bool MayBeCommand) {
     if (MayBeCommand && ClientCommandRan(Statement)) return false;
     if (FRules->SessionAfter != nullptr) {
         FRules->SessionAfter(Statement, FSession);
@@ -326,38 +326,4 @@ void TEngine::StartCopyData() {
         Line = AfterLineBreak(End);
     }
     FCursor.Flags.State = ssCopyData;
-}
-
-// A dialect's string without its quotes: the text between them, a doubled quote made single.
-std::string TEngine::DialectStrippedToken(std::string_view Text) const {
-    std::size_t Open = 0;
-    while (Open < Text.size() && (ClassOf(Text[Open]) & (ccQuote | ccDialect)) == 0)
-        ++Open;
-    if (Open == Text.size()) return std::string(Text);
-    const char Quote = Text[Open];
-    std::string_view Body = Text.substr(Open + 1);
-    if (Quote == '$') {
-        const std::size_t Tag = Text.find('$', Open + 1) + 1 - Open;
-        Body = Text.substr(Open + Tag);
-        if (Body.size() >= Tag && Body.substr(Body.size() - Tag) == Text.substr(Open, Tag))
-            Body.remove_suffix(Tag);
-        return std::string(Body);
-    }
-    const std::string_view Prefix = Text.substr(0, Open);
-    if (Quote == '\'' && !Body.empty() && IsQQuotePrefix(Prefix)) {
-        const char Close = ClosingBracket(Body[0]);
-        Body.remove_prefix(1);
-        if (Body.size() >= 2 && Body[Body.size() - 2] == Close && Body.back() == '\'')
-            Body.remove_suffix(2);
-        return std::string(Body);
-    }
-    const char Close = Quote == '[' ? ']' : Quote;
-    if (!Body.empty() && Body.back() == Close) Body.remove_suffix(1);
-    std::string Stripped;
-    Stripped.reserve(Body.size());
-    for (std::size_t I = 0; I < Body.size(); ++I) {
-        Stripped += Body[I];
-        if (Body[I] == Close && I + 1 < Body.size() && Body[I + 1] == Close) ++I;
-    }
-    return Stripped;
 }

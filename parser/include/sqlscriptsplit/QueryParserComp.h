@@ -73,15 +73,6 @@ struct TTokenCursor {
 
 } // namespace sqlscriptsplit::detail
 
-// The per-token entry points are a few instructions each: inlined wherever they are called.
-#if defined(__GNUC__)
-#define SQLSCRIPTSPLIT_INLINE [[gnu::always_inline]] inline
-#define SQLSCRIPTSPLIT_NOINLINE [[gnu::noinline]]
-#else
-#define SQLSCRIPTSPLIT_INLINE inline
-#define SQLSCRIPTSPLIT_NOINLINE
-#endif
-
 class SQLSCRIPTSPLIT_API TQueryParserComp : public TComponent {
 public:
     explicit TQueryParserComp(TComponent* AOwner);
