@@ -9,21 +9,13 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What a client knows of the server's session from the statements that ran (psql: whether a
-// backslash escapes in '...').
-struct TClientSession {
-    bool Escapes = false;      // the session's value
-    bool LocalEscapes = false; // SET LOCAL's, in force to the end of the transaction
-    bool Local = false;        // whether a SET LOCAL's is in force
-    bool InTransaction = false;
-    bool EscapesAtBegin = false; // the session's value when the transaction began
-    bool StringEscapes() const { return Local ? LocalEscapes : Escapes; }
-};
+class TClient;
 
 // Which strings take a backslash as an escape of the character after it.
 enum TBackslash : unsigned char {
@@ -72,26 +64,6 @@ enum TCommandEffect : unsigned char {
     ceSends,  // sends the statement: the command is its delimiter
     ceRuns,   // runs; the statement goes on without the command's text
     ceResets, // throws the statement away
-};
-
-// A client's conditional command (\if, \elif, \else, \endif) and its condition's value.
-struct TCondition {
-    enum { None, If, Elif, Else, Endif } What = None;
-    bool Value = false;
-};
-
-// What a client's DELIMITER-like command did: the new delimiter, at most 15 bytes (Set).
-struct TDelimiterChange {
-    enum { None, Set, Default } What = None;
-    std::array<char, 16> Text{};
-    std::size_t Length = 0;
-};
-
-// What a client's command does to one of its variables: sets it to Value, or unsets it.
-struct TVariableChange {
-    std::string Name;
-    std::string Value;
-    bool Unset = false;
 };
 
 // A variable as a command in the statement's middle found it: the command's place among
@@ -178,25 +150,10 @@ struct TDialect {
     // at Pos, where a statement's first token starts and CommandStarts admits its character;
     // 0 for none.
     std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos) = nullptr;
-    // Whether a command changes the delimiter; null: never. Command is a tkClientCommand
-    // token's text, or the text of a statement the delimiter ended (a client may take a
-    // statement that begins with its command's name as the command).
-    TDelimiterChange (*DelimiterCommand)(std::string_view Command) = nullptr;
-    // What a command after statement text does to the statement; null: it sends it.
-    TCommandEffect (*CommandEffect)(std::string_view Command) = nullptr;
-    // Whether a command opens, turns or closes a conditional block; null: never.
-    TCondition (*ConditionOf)(std::string_view Command,
-                              const TClientVariables& Variables) = nullptr;
-    // What a command that runs does to the client's variables (those in force: Variables);
-    // false when it leaves them as they were. Environment: it may read the process
-    // environment. Null: a client without variables.
-    bool (*ChangeVariables)(std::string_view Command, const TClientVariables& Variables,
-                            bool Environment, TVariableChange& Change) = nullptr;
+    // The client's state while it runs a script; null: a client that keeps none (TClient).
+    std::unique_ptr<TClient> (*NewClient)() = nullptr;
     // The statement as the client sends it, from its tokens; null: as the script has it.
     void (*SentText)(std::span<const TSentToken> Tokens, std::string& Sent) = nullptr;
-    // What a statement that ran tells the client of the server's session (whether a backslash
-    // escapes in '...' without a prefix). Null: statements never change it.
-    void (*SessionAfter)(std::string_view Statement, TClientSession& Session) = nullptr;
 
     // Whether C has a meaning of its own where a token starts.
     constexpr bool Opens(unsigned char C) const {

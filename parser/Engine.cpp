@@ -20,6 +20,11 @@ namespace {
 
 const TEndOfStatement NoHandler;
 
+// The client of a dialect that keeps nothing while it runs a script, and of the generic rules.
+std::unique_ptr<TClient> PlainClient() {
+    return std::make_unique<TClient>();
+}
+
 } // namespace
 
 // SentStatement's re-reader of a reported statement: an engine with a cursor of its own.
@@ -29,7 +34,7 @@ struct sqlscriptsplit::detail::TSentReader {
 
 TEngine::TEngine(TQueryParserComp* Owner)
     : FStatementDelimiters(*this, {"GO", ";"}), FOwner(Owner), FRules(&GenericDialect),
-      FStageOne(std::make_unique<TStageOne>(BlockClassifier::Best())) {
+      FClient(PlainClient()), FStageOne(std::make_unique<TStageOne>(BlockClassifier::Best())) {
     FCursor.Next = FAheadKinds.data(); // the mark: nothing found ahead yet
     FDelimiters.Build(FStatementDelimiters);
     RebuildClasses();
@@ -156,7 +161,8 @@ void TEngine::SetDialect(TSQLDialect Value) {
     TStringList Delimiters;
     for (const char* D : R.Delimiters)
         if (D != nullptr) Delimiters.push_back(D);
-    TClientVariables Variables = FStartingVariables;
+    std::unique_ptr<TClient> Client = R.NewClient != nullptr ? R.NewClient() : PlainClient();
+    Client->SetVariables(FStartingVariables);
     // Nothing below can fail. (The tokens found ahead settle first, by the rules they were
     // found by: the statement's shape is cleared below, and they would bring back its
     // parentheses.)
@@ -169,13 +175,7 @@ void TEngine::SetDialect(TSQLDialect Value) {
     FStatementDelimiters.swap(Delimiters);
     FShape = {};
     FCommentDepth = 0;
-    FClientDelimiterLength = 0;
-    FStringEscapes = false;
-    FSession = {};
-    FBranchActive = FBranchTaken = 0;
-    FBranchDepth = 0;
-    FSkipping = false;
-    FVariables.swap(Variables);
+    FClient.swap(Client);
     if (FCursor.Flags.State == ssQuoted || FCursor.Flags.State == ssCopyData)
         FCursor.Flags.State = ssCode;
     RebuildClasses();
@@ -184,7 +184,7 @@ void TEngine::SetDialect(TSQLDialect Value) {
 void TEngine::SetStartingVariables(TClientVariables Value) {
     TClientVariables InForce = Value;
     FStartingVariables.swap(Value);
-    FVariables.swap(InForce);
+    FClient->SetVariables(std::move(InForce));
 }
 
 std::string_view TEngine::CopyData() const {
@@ -227,7 +227,7 @@ void TEngine::RebuildClasses() {
         if (FRules->Opens(static_cast<unsigned char>(C))) Class |= ccDialect;
         FClass[C] = Class;
     }
-    MarkClientDelimiter(true);
+    if (!FClient->Delimiter().empty()) MarkClientDelimiter(FClient->Delimiter()[0], true);
     ClassesChanged();
 }
 
@@ -275,11 +275,9 @@ void TEngine::ClassesChanged() {
                           ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
 }
 
-// The client's delimiter's first character stops words and separators for a look at it; off
-// again, it keeps only what the dialect gives it.
-void TEngine::MarkClientDelimiter(bool On) {
-    if (FClientDelimiterLength == 0) return;
-    const char C = FClientDelimiter[0];
+// The client's delimiter's first character (C) stops words and separators for a look at it;
+// off again, it keeps only what the dialect gives it.
+void TEngine::MarkClientDelimiter(char C, bool On) {
     unsigned char& Class = FClass[static_cast<unsigned char>(C)];
     const unsigned char Before = Class;
     if (On || FRules->Opens(static_cast<unsigned char>(C)))
@@ -300,8 +298,8 @@ void TEngine::MarkClientDelimiter(bool On) {
 void TEngine::ResetState() {
     if (FScanText.empty()) Fail(NoTextMessage);
     TClientVariables Variables = FStartingVariables;
-    FVariables.swap(Variables); // nothing below can fail
-    ForgetAhead();              // (before the scan moves: it settles the position)
+    FClient->SetVariables(std::move(Variables)); // nothing below can fail
+    ForgetAhead();                               // (before the scan moves: it settles the position)
     FScanPos = 0;
     FCursor.Flags.EndOfText = false;
     FCursor.Flags.State = ssCode;
@@ -323,13 +321,8 @@ void TEngine::ResetState() {
     FShape = {};
     FCommentDepth = 0;
     FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
-    FStringEscapes = false;
-    FSession = {};
-    FBranchActive = FBranchTaken = 0;
-    FBranchDepth = 0;
-    FSkipping = false;
-    MarkClientDelimiter(false);
-    FClientDelimiterLength = 0;
+    if (!FClient->Delimiter().empty()) MarkClientDelimiter(FClient->Delimiter()[0], false);
+    FClient->Restart();
 }
 
 int32_t TEngine::StatementLine() const {
@@ -385,13 +378,19 @@ void TEngine::ScanAnyToken() {
         Delimiter = !Strip && S.State != ssString &&
                     IsStatementDelimiter(std::string_view(S.Text + Start, S.Length));
     } else {
+        // A client's command is read once, before it is known to end the statement; in the
+        // statement's middle it may be cut out of it, and change a variable its text keeps.
+        if (S.Kind == tkClientCommand) {
+            FCommandEffect =
+                FClient->Read(std::string_view(S.Text + Start, S.Pos - Start), FReadsEnvironment);
+            if (FShape.HasCode) {
+                MakeRoomForOne(FCuts);
+                MakeRoomForOne(FVariableSteps);
+            }
+        }
         std::size_t End = S.Pos; // a delimiter may take the rest of its line
         Delimiter = EndsStatement(S.Kind, Start, End);
         TakeMore(S, End - S.Pos);
-        if (S.Kind == tkClientCommand && !Delimiter) {
-            if (FShape.HasCode) MakeRoomForOne(FCuts); // it may be cut out of it
-            PrepareVariables(std::string_view(S.Text + Start, S.Pos - Start));
-        }
     }
     if (S.EndOfText || S.LastCharPending || Strip || Delimiter) {
         FinishToken(S, Start, Strip, Delimiter);
@@ -608,12 +607,12 @@ std::string TEngine::SentStatement() const {
         Tokens.RebuildClasses();
     }
     Tokens.SetTextToParse(Reported);
-    Tokens.FStringEscapes = FStringEscapes;
+    Tokens.FClient->ReadStringsAs(*FClient);
     // Each token with the variables in force where it stood: as the first command after it
     // that changed one found it, else as at the statement's end.
     static const std::vector<TVariableStep> None;
     const std::vector<TVariableStep>& Steps = FReport->Steps != nullptr ? *FReport->Steps : None;
-    TVariableHistory History{&FVariables, {}};
+    TVariableHistory History{&FClient->Variables(), {}};
     for (std::size_t I = 0; I < Steps.size(); ++I) {
         const TVariableStep& Step = Steps[I];
         History.ByName[Step.Name].push_back(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BlockClassifier.h"
+#include "Client.h"
 #include "DelimiterMatcher.h"
 #include "Dialect.h"
 #include "sqlscriptsplit/QueryParserComp.h"
@@ -65,7 +66,7 @@ public:
 
     const TClientVariables& StartingVariables() const { return FStartingVariables; }
     void SetStartingVariables(TClientVariables Value);
-    const TClientVariables& Variables() const { return FVariables; }
+    const TClientVariables& Variables() const { return FClient->Variables(); }
     bool ReadsEnvironment() const { return FReadsEnvironment; }
     void SetReadsEnvironment(bool Value) { FReadsEnvironment = Value; }
     std::string SentStatement() const;
@@ -275,24 +276,17 @@ private:
     bool QuotedChar(TScan& S, int C) const;
     bool OpensDialectComment(const TScan& S, int C) const;
     std::size_t ClientCommandLength(std::size_t Pos) const;
-    bool MatchesClientDelimiter(std::size_t Pos) const;
     bool EndsStatement(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
     bool MayEndStatement(TTokenKind Kind, std::size_t Start, std::size_t End) const;
     bool DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
-    void MarkClientDelimiter(bool On);
+    void MarkClientDelimiter(char C, bool On);
+    template <typename Change> auto ChangingDelimiter(Change Call);
     bool AloneOnLine(std::size_t Start, std::size_t& End) const;
     void Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
     void TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End);
     void TrackWord(std::string_view Word);
-    bool ClientCommandRan(std::string_view Command);
-    TCommandEffect EffectOf(std::string_view Command) const;
-    void ConditionRan(std::string_view Command);
-    void TurnBranches(const TCondition& Condition);
-    void PrepareVariables(std::string_view Command);
-    bool BranchActive() const;
     void StartStatementAt(std::size_t Pos) noexcept;
     void ForgetVariableSteps() noexcept;
-    TClientVariables::node_type TakePendingVariable() noexcept;
     bool EndDialectStatement(bool ByDelimiter);
     bool StatementRan(std::string_view Statement, bool MayBeCommand);
     void StartCopyData();
@@ -412,39 +406,21 @@ private:
     bool InDialect() const;
     TShape FShape;
     std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
-    // MySQL's DELIMITER command: the delimiter in force, a piece of the text (none: length 0).
-    std::array<char, 16> FClientDelimiter{};
-    std::size_t FClientDelimiterLength = 0;
+    // What the client keeps while it runs the script (the dialect's table makes it), and what
+    // the command read last does to statement text before it.
+    std::unique_ptr<TClient> FClient;
+    TCommandEffect FCommandEffect = ceSends;
     // PostgreSQL COPY data: its lines, and where its token ends (after the "\." line).
     std::size_t FCopyFrom = 0;
     std::size_t FCopyTo = 0;
     std::size_t FCopyEnd = 0;
     std::size_t FCopyDataAt = 0; // where the data token starts
-    // A statement that ran said a backslash escapes in '...' (psql's standard_conforming_strings
-    // off).
-    bool FStringEscapes = false;
-    TClientSession FSession; // what the statements that ran said of the session
-    // A client's conditional blocks (psql's \if): per level from the outermost, whether its
-    // branch under way runs and whether one of its branches was taken. Levels past 64 are
-    // counted only, and run.
-    std::uint64_t FBranchActive = 0;
-    std::uint64_t FBranchTaken = 0;
-    std::size_t FBranchDepth = 0;
-    // The lines under way do not run: their tokens are part of no statement, and one begun
-    // before them goes on after them without them (from FSkipFrom, the command that began
-    // them).
-    bool FSkipping = false;
+    // Where lines that do not run began in the statement's middle (the command that began
+    // them): the statement goes on after them without them.
     std::size_t FSkipFrom = 0;
     std::size_t FCopyStatementEnd = 0; // which report CopyData belongs to
-    // psql's variables: the starting values, and those in force. A command's change is made
-    // before the state moves (the variable's name, and its new value as a node of a map of
-    // one, none when it is unset) and taken over as the command is stored, without a copy of
-    // the others.
+    // The client's variables a script starts with (psql's -v).
     TClientVariables FStartingVariables;
-    TClientVariables FVariables;
-    std::string FPendingName;
-    TClientVariables FPendingValue;
-    bool FVariablesPending = false;
     // A variable as it was before a command in the statement's middle changed it (Cut: where
     // the command stood in the script; At: where in the reported text; Before: empty when it
     // was unset): the statement's text before the command is sent with it. Room is made as for

@@ -878,10 +878,11 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
 inline bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
     const std::size_t At = S.Pos - 1;
     Done = true;
-    if (FClientDelimiterLength > 0 && MatchesClientDelimiter(At)) {
+    const std::string_view Delimiter = FClient->Delimiter();
+    if (!Delimiter.empty() && FScanText.compare(At, Delimiter.size(), Delimiter) == 0) {
         if (GiveBack(S)) return true;
         S.Length = 1;
-        TakeMore(S, FClientDelimiterLength - 1);
+        TakeMore(S, Delimiter.size() - 1);
         S.Kind = tkSpecialChar;
         return true;
     }
@@ -1102,7 +1103,8 @@ inline bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix) c
     case bsNever: return false;
     case bsButInBackticks: return Quote != '`';
     case bsAfterE:
-        return Quote == '\'' && (IsKeyword(Prefix, "E") || (FStringEscapes && Prefix.empty()));
+        return Quote == '\'' &&
+               (IsKeyword(Prefix, "E") || (FClient->StringEscapes() && Prefix.empty()));
     }
     return false;
 }
@@ -1123,11 +1125,6 @@ inline bool TEngine::OpensDialectComment(const TScan& S, int C) const {
     if (Next != '-') return false;
     if (!FRules->DashDashNeedsBlank) return true;
     return S.Pos + 1 >= S.Size || IsBlank(S.Text[S.Pos + 1]);
-}
-
-inline bool TEngine::MatchesClientDelimiter(std::size_t Pos) const {
-    return FScanText.compare(Pos, FClientDelimiterLength, FClientDelimiter.data(),
-                             FClientDelimiterLength) == 0;
 }
 
 // The length of a client's command starting at Pos, where a statement's first token starts;
@@ -1167,13 +1164,13 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::QuietStatement() const {
 // Whether the lines under way run: where they do not (a client's conditional block), their
 // tokens are part of no statement.
 SQLSCRIPTSPLIT_INLINE bool TEngine::LinesRun() const {
-    return !FSkipping;
+    return FClient->LinesRun();
 }
 
 // Whether only the list's entries end a statement (besides a client's command and a "/" line
 // where one ends a unit, neither ever a common token): no client's delimiter is set.
 SQLSCRIPTSPLIT_INLINE bool TEngine::ListEndsStatements() const {
-    return FClientDelimiterLength == 0;
+    return FClient->Delimiter().empty();
 }
 
 // Whether the statement's head has been read and is none that the client's rules follow on

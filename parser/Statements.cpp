@@ -18,12 +18,11 @@ bool TEngine::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& 
     case tkComment:
     case tkCommentDelimiter:
     case tkCopyData: return false;
-    case tkClientCommand: return !FSkipping && FShape.HasCode && EffectOf(Token) == ceSends;
+    case tkClientCommand: return FClient->LinesRun() && FShape.HasCode && FCommandEffect == ceSends;
     default: break;
     }
-    if (FSkipping) return false; // lines that do not run end nothing
-    if (FClientDelimiterLength > 0)
-        return Token == std::string_view(FClientDelimiter.data(), FClientDelimiterLength);
+    if (!FClient->LinesRun()) return false; // lines that do not run end nothing
+    if (!FClient->Delimiter().empty()) return Token == FClient->Delimiter();
     if (FRules->SlashLineEnds && Kind == tkSpecialChar && Token == "/")
         return AloneOnLine(Start, End);
     if (!IsStatementDelimiter(Token)) return false;
@@ -67,6 +66,20 @@ bool TEngine::AloneOnLine(std::size_t Start, std::size_t& End) const {
     return After == Size || IsLineBreak(T[After]);
 }
 
+// A call to the client that may change its delimiter, whose first byte's classes follow.
+template <typename Change> auto TEngine::ChangingDelimiter(Change Call) {
+    const std::string_view Before = FClient->Delimiter();
+    const int First = Before.empty() ? NoChar : static_cast<unsigned char>(Before[0]);
+    auto Result = Call();
+    const std::string_view After = FClient->Delimiter();
+    const int Now = After.empty() ? NoChar : static_cast<unsigned char>(After[0]);
+    if (Now != First) {
+        if (First != NoChar) MarkClientDelimiter(static_cast<char>(First), false);
+        if (Now != NoChar) MarkClientDelimiter(static_cast<char>(Now), true);
+    }
+    return Result;
+}
+
 void TEngine::TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
     const std::string_view Token(FScanText.data() + Start, End - Start);
     switch (Kind) {
@@ -74,36 +87,33 @@ void TEngine::TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End) {
     case tkComment:
     case tkStatementDelimiter: return;
     case tkClientCommand: {
-        const bool WasSkipping = FSkipping;
-        ConditionRan(Token);
-        const bool Changed = std::exchange(FVariablesPending, false);
-        TClientVariables::node_type Before;
-        if (Changed) Before = TakePendingVariable();
-        if (FShape.HasCode && (WasSkipping || FSkipping)) {
+        const bool Ran = FClient->LinesRun();
+        TCommandRan Change = ChangingDelimiter([this] { return FClient->Run(); });
+        const bool Runs = FClient->LinesRun();
+        if (FShape.HasCode && !(Ran && Runs)) {
             // Lines that do not run in a statement's middle: cut out from the command that
             // began them to the one that ended them (room was made as for any command).
-            if (!WasSkipping) FSkipFrom = Start;
-            if (!FSkipping) FCuts.emplace_back(FSkipFrom, End);
+            if (Ran) FSkipFrom = Start;
+            if (Runs) FCuts.emplace_back(FSkipFrom, End);
             return;
         }
-        if (WasSkipping) { // nothing of a statement yet: it starts after the command
+        if (!Ran) { // nothing of a statement yet: it starts after the command
             StartStatementAt(End);
             return;
         }
         if (FShape.HasCode) { // in the middle of a statement (one that sent it ended it)
-            if (EffectOf(Token) == ceResets) {
+            if (FCommandEffect == ceResets) {
                 FShape = {};
                 StartStatementAt(End);
             } else {
                 // Room for both was made before the state moved.
                 FCuts.emplace_back(Start, End);
-                if (Changed)
+                if (Change.Variable)
                     FVariableSteps.push_back(
-                        {Start, 0, std::move(FPendingName), std::move(Before)});
+                        {Start, 0, std::move(Change.Name), std::move(Change.Before)});
             }
             return;
         }
-        ClientCommandRan(Token);
         StartStatementAt(End); // the command is part of no statement, nor is COPY data
         return;
     }
@@ -174,100 +184,17 @@ TWordClass TEngine::ClassOfWord(std::string_view Word) const {
     return wcOther;
 }
 
-// A client's command that changes how the rest is split: a DELIMITER command.
-// Returns whether it did.
-bool TEngine::ClientCommandRan(std::string_view Command) {
-    if (FRules->DelimiterCommand == nullptr) return false;
-    const TDelimiterChange Change = FRules->DelimiterCommand(Command);
-    if (Change.What == TDelimiterChange::None) return false;
-    MarkClientDelimiter(false);
-    // Default: the client's own again, and StatementDelimiters hold once more.
-    FClientDelimiter = Change.Text;
-    FClientDelimiterLength = Change.What == TDelimiterChange::Set ? Change.Length : 0;
-    MarkClientDelimiter(true);
-    return true;
-}
-
-// What a client's command after statement text does to the statement.
-TCommandEffect TEngine::EffectOf(std::string_view Command) const {
-    return FRules->CommandEffect != nullptr ? FRules->CommandEffect(Command) : ceSends;
-}
-
-// A client's conditional command opens, turns or closes a block (as psql's \if).
-void TEngine::ConditionRan(std::string_view Command) {
-    if (FRules->ConditionOf == nullptr) return;
-    const TCondition Condition = FRules->ConditionOf(Command, FVariables);
-    if (Condition.What == TCondition::None) return;
-    TurnBranches(Condition);
-    FSkipping = !BranchActive();
-}
-
-void TEngine::TurnBranches(const TCondition& Condition) {
-    if (Condition.What == TCondition::If) {
-        const bool Outer = BranchActive();
-        if (FBranchDepth < 64) {
-            const std::uint64_t Bit = std::uint64_t{1} << FBranchDepth;
-            FBranchActive = Outer && Condition.Value ? FBranchActive | Bit : FBranchActive & ~Bit;
-            // Under a branch that does not run, none of these will: as if one were taken.
-            FBranchTaken = !Outer || Condition.Value ? FBranchTaken | Bit : FBranchTaken & ~Bit;
-        }
-        ++FBranchDepth;
-        return;
-    }
-    if (FBranchDepth == 0) return; // no block to turn or close: psql only complains
-    if (Condition.What == TCondition::Endif) {
-        --FBranchDepth;
-        return;
-    }
-    if (FBranchDepth > 64) return;
-    const std::uint64_t Bit = std::uint64_t{1} << (FBranchDepth - 1);
-    const bool Taken = (FBranchTaken & Bit) != 0;
-    const bool Runs = !Taken && (Condition.What == TCondition::Else || Condition.Value);
-    FBranchActive = Runs ? FBranchActive | Bit : FBranchActive & ~Bit;
-    if (Runs) FBranchTaken |= Bit;
-}
-
-// What a client's command that is about to be stored does to the variables, made aside while
-// a failure still changes nothing; a command on lines that do not run changes none.
-void TEngine::PrepareVariables(std::string_view Command) {
-    FVariablesPending = false;
-    if (FRules->ChangeVariables == nullptr || !BranchActive()) return;
-    TVariableChange Change;
-    if (!FRules->ChangeVariables(Command, FVariables, FReadsEnvironment, Change)) return;
-    FPendingValue.clear();
-    if (!Change.Unset) FPendingValue.emplace(Change.Name, std::move(Change.Value));
-    FPendingName = std::move(Change.Name);
-    // In a statement's middle, the text before the command keeps the value it had.
-    if (FShape.HasCode) MakeRoomForOne(FVariableSteps);
-    FVariablesPending = true;
-}
-
-// The prepared change takes effect; returns the variable as it was. Nothing here allocates:
-// the nodes move between the maps.
-TClientVariables::node_type TEngine::TakePendingVariable() noexcept {
-    TClientVariables::node_type Before = FVariables.extract(FPendingName);
-    if (!FPendingValue.empty()) FVariables.insert(FPendingValue.extract(FPendingValue.begin()));
-    return Before;
-}
-
-// Whether the lines under way run: every open block's branch does.
-bool TEngine::BranchActive() const {
-    const std::size_t Levels = FBranchDepth < 64 ? FBranchDepth : 64;
-    const std::uint64_t All = Levels == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Levels) - 1;
-    return (FBranchActive & All) == All;
-}
-
 // The statement under way ends (by a delimiter, or at the text's end); whether it is to be
 // reported: it had more than blanks and comments, the lines it ends on run (a COPY that does
 // not run has no data either), and the client does not take it as its own command.
 bool TEngine::EndDialectStatement(bool ByDelimiter) {
-    const bool Runs = FShape.HasCode && BranchActive();
+    const bool Runs = FShape.HasCode && FClient->LinesRun();
     const bool Copy = FShape.Head == hCopyFromStdin;
     // A client takes a statement that begins with its command's name as the command.
     const bool Command = ByDelimiter && FShape.Head == hCommand;
     FShape = {};
     if (!Runs) return false;
-    if (Command || FRules->SessionAfter != nullptr) {
+    if (Command || FClient->HearsStatements()) {
         const std::size_t End = std::min(FStatementEnd, FScanText.size());
         std::size_t From = std::min(FStatementStart, End);
         while (From < End && IsBlank(FScanText[From]))
@@ -282,12 +209,7 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
 // What the client makes of a statement that ends and runs: its own command (false: the
 // statement is not sent), or a statement that tells it of the session.
 SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::string_view Statement, bool MayBeCommand) {
-    if (MayBeCommand && ClientCommandRan(Statement)) return false;
-    if (FRules->SessionAfter != nullptr) {
-        FRules->SessionAfter(Statement, FSession);
-        FStringEscapes = FSession.StringEscapes();
-    }
-    return true;
+    return ChangingDelimiter([&] { return FClient->StatementRan(Statement, MayBeCommand); });
 }
 
 // The client sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.

@@ -7,12 +7,20 @@
 // it, cut to its first 15 bytes; one still holding a backslash is refused and the delimiter
 // stays; a quote left open makes the line SQL. A statement the delimiter ends that begins with
 // DELIMITER (SELECT 1; DELIMITER //;) is the command as well, and is not sent.
+#include "../Client.h"
 #include "../Dialect.h"
 #include "../ParserText.h"
 
 namespace {
 
 using namespace ParserText;
+
+// What a client's DELIMITER-like command did: the new delimiter, at most 15 bytes (Set).
+struct TDelimiterChange {
+    enum { None, Set, Default } What = None;
+    std::array<char, 16> Text{};
+    std::size_t Length = 0;
+};
 
 constexpr std::string_view Delimiter = "DELIMITER";
 // A statement that begins with it is the command, when the delimiter ends it.
@@ -108,6 +116,40 @@ TDelimiterChange DelimiterCommand(std::string_view Command) {
     return Change;
 }
 
+// The client's DELIMITER: the delimiter in force, which a command or a statement that begins
+// with the command's name sets.
+class TMySql final : public TClient {
+public:
+    void Restart() noexcept override { FDelimiterLength = 0; }
+    TCommandEffect Read(std::string_view Command, bool) override {
+        FChange = DelimiterCommand(Command);
+        return ceSends;
+    }
+    TCommandRan Run() noexcept override {
+        TCommandRan Ran;
+        Ran.Delimiter = Take(FChange);
+        return Ran;
+    }
+    bool StatementRan(std::string_view Statement, bool MayBeCommand) override {
+        return !(MayBeCommand && Take(DelimiterCommand(Statement)));
+    }
+
+private:
+    // Default: the client's own again, and the statement delimiters hold once more.
+    bool Take(const TDelimiterChange& Change) {
+        if (Change.What == TDelimiterChange::None) return false;
+        FDelimiter = Change.Text;
+        FDelimiterLength = Change.What == TDelimiterChange::Set ? Change.Length : 0;
+        return true;
+    }
+
+    TDelimiterChange FChange; // the command read last's
+};
+
+std::unique_ptr<TClient> NewClient() {
+    return std::make_unique<TMySql>();
+}
+
 } // namespace
 
 const TDialect MySQLDialect = {
@@ -120,5 +162,5 @@ const TDialect MySQLDialect = {
     .BangCommentIsCode = true,
     .Words = Words,
     .CommandLength = CommandLength,
-    .DelimiterCommand = DelimiterCommand,
+    .NewClient = NewClient,
 };

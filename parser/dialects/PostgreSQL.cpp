@@ -16,6 +16,7 @@
 // psql reads '...' as the server says: after SET standard_conforming_strings = off (or TO
 // false, no, 0) a backslash escapes in it until the setting is on again (RESET, DEFAULT);
 // SET LOCAL lasts to the end of its transaction, and ROLLBACK undoes a transaction's SET.
+#include "../Client.h"
 #include "../Dialect.h"
 #include "../ParserText.h"
 
@@ -29,6 +30,30 @@
 namespace {
 
 using namespace ParserText;
+
+// What a client knows of the server's session from the statements that ran (psql: whether a
+// backslash escapes in '...').
+struct TClientSession {
+    bool Escapes = false;      // the session's value
+    bool LocalEscapes = false; // SET LOCAL's, in force to the end of the transaction
+    bool Local = false;        // whether a SET LOCAL's is in force
+    bool InTransaction = false;
+    bool EscapesAtBegin = false; // the session's value when the transaction began
+    bool StringEscapes() const { return Local ? LocalEscapes : Escapes; }
+};
+
+// A client's conditional command (\if, \elif, \else, \endif) and its condition's value.
+struct TCondition {
+    enum { None, If, Elif, Else, Endif } What = None;
+    bool Value = false;
+};
+
+// What a client's command does to one of its variables: sets it to Value, or unsets it.
+struct TVariableChange {
+    std::string Name;
+    std::string Value;
+    bool Unset = false;
+};
 
 constexpr TDialectWord Words[] = {
     {"CREATE", wcCreate},  {"OR", wcOr},     {"REPLACE", wcReplace}, {"FUNCTION", wcUnit},
@@ -77,8 +102,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
     return P - Pos;
 }
 
-TCommandEffect CommandEffect(std::string_view Command) {
-    const std::string_view Name = NameOf(Command);
+TCommandEffect EffectOf(std::string_view Name) {
     if (IsOneOf(Name, {"g", "gx", "gset", "gexec", "gdesc", "crosstabview", "watch"}))
         return ceSends;
     if (IsOneOf(Name, {"r", "reset"})) return ceResets;
@@ -136,8 +160,8 @@ void AppendQuoted(std::string& Out, std::string_view Value, char Quote) {
     Out += Quote;
 }
 
-TCondition ConditionOf(std::string_view Command, const TClientVariables& Variables) {
-    const std::string_view Name = NameOf(Command);
+TCondition ConditionOf(std::string_view Name, std::string_view Command,
+                       const TClientVariables& Variables) {
     TCondition Condition;
     if (Name == "if")
         Condition.What = TCondition::If;
@@ -224,9 +248,10 @@ std::size_t AppendEscape(std::string& Out, std::string_view Text, std::size_t P)
 // A command's arguments after its name: blanks part them; '...' (with '' and backslash
 // escapes) and "..." (kept with its quotes) hold blanks; :NAME, :'NAME' and :"NAME" put a
 // variable in, an unknown one staying as written.
-std::vector<TArgument> ArgumentsOf(std::string_view Command, const TClientVariables& Variables) {
+std::vector<TArgument> ArgumentsOf(std::string_view Name, std::string_view Command,
+                                   const TClientVariables& Variables) {
     std::vector<TArgument> Arguments;
-    std::size_t P = 1 + NameOf(Command).size();
+    std::size_t P = 1 + Name.size();
     const std::size_t End = Command.size();
     for (;;) {
         while (P < End && IsBlank(Command[P]))
@@ -282,11 +307,10 @@ std::vector<TArgument> ArgumentsOf(std::string_view Command, const TClientVariab
 // [TEXT] NAME (what a user types is unknown, so is a value from the shell or, unless the
 // caller allows it, from the environment: such a variable is dropped, and its uses stay as
 // written).
-bool ChangeVariables(std::string_view Command, const TClientVariables& Variables, bool Environment,
-                     TVariableChange& Change) {
-    const std::string_view Name = NameOf(Command);
+bool ChangeVariables(std::string_view Name, std::string_view Command,
+                     const TClientVariables& Variables, bool Environment, TVariableChange& Change) {
     if (!IsOneOf(Name, {"set", "unset", "getenv", "prompt"})) return false;
-    const std::vector<TArgument> A = ArgumentsOf(Command, Variables);
+    const std::vector<TArgument> A = ArgumentsOf(Name, Command, Variables);
     if (A.empty()) return false;
     const std::string& Variable = Name == "prompt" ? A.back().Text : A[0].Text;
     if (Variable.empty() || NameEnd(Variable, 0) != Variable.size()) return false;
@@ -529,6 +553,119 @@ void SessionAfter(std::string_view Whole, TClientSession& Session) {
     }
 }
 
+// psql's conditional blocks (\if ... \endif): per level from the outermost, whether its
+// branch under way runs and whether one of its branches was taken. Levels past 64 are
+// counted only, and run.
+class TBranches {
+public:
+    void Turn(const TCondition& Condition) {
+        if (Condition.What == TCondition::If) {
+            const bool Outer = Run();
+            if (FDepth < 64) {
+                const std::uint64_t Bit = std::uint64_t{1} << FDepth;
+                FActive = Outer && Condition.Value ? FActive | Bit : FActive & ~Bit;
+                // Under a branch that does not run, none of these will: as if one were taken.
+                FTaken = !Outer || Condition.Value ? FTaken | Bit : FTaken & ~Bit;
+            }
+            ++FDepth;
+            return;
+        }
+        if (FDepth == 0) return; // no block to turn or close: psql only complains
+        if (Condition.What == TCondition::Endif) {
+            --FDepth;
+            return;
+        }
+        if (FDepth > 64) return;
+        const std::uint64_t Bit = std::uint64_t{1} << (FDepth - 1);
+        const bool Taken = (FTaken & Bit) != 0;
+        const bool Runs = !Taken && (Condition.What == TCondition::Else || Condition.Value);
+        FActive = Runs ? FActive | Bit : FActive & ~Bit;
+        if (Runs) FTaken |= Bit;
+    }
+    // Whether the lines under way run: every open block's branch does.
+    bool Run() const {
+        const std::size_t Levels = FDepth < 64 ? FDepth : 64;
+        const std::uint64_t All =
+            Levels == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Levels) - 1;
+        return (FActive & All) == All;
+    }
+
+private:
+    std::uint64_t FActive = 0;
+    std::uint64_t FTaken = 0;
+    std::size_t FDepth = 0;
+};
+
+// psql as it runs a script: its variables, its conditional blocks, and what the statements
+// that ran said of the session. A command's name is read once (Read), and what it does follows
+// from it.
+class TPsql final : public TClient {
+public:
+    TPsql() { FHearsStatements = true; }
+
+    void Restart() noexcept override {
+        FBranches = {};
+        FSession = {};
+        FLinesRun = true;
+        FStringEscapes = false;
+    }
+    void SetVariables(TClientVariables Values) noexcept override { FVariables.swap(Values); }
+    const TClientVariables& Variables() const override { return FVariables; }
+
+    // (A command on lines that do not run changes no variable.)
+    TCommandEffect Read(std::string_view Command, bool Environment) override {
+        const std::string_view Name = NameOf(Command);
+        FCondition = ConditionOf(Name, Command, FVariables);
+        FChanges = false;
+        TVariableChange Change;
+        if (FLinesRun && ChangeVariables(Name, Command, FVariables, Environment, Change)) {
+            FPendingValue.clear();
+            if (!Change.Unset) FPendingValue.emplace(Change.Name, std::move(Change.Value));
+            FPendingName = std::move(Change.Name);
+            FChanges = true;
+        }
+        return EffectOf(Name);
+    }
+
+    // Nothing here allocates: the variable's nodes move between the maps.
+    TCommandRan Run() noexcept override {
+        TCommandRan Ran;
+        if (FCondition.What != TCondition::None) {
+            FBranches.Turn(FCondition);
+            FLinesRun = FBranches.Run();
+        }
+        if (std::exchange(FChanges, false)) {
+            Ran.Variable = true;
+            Ran.Before = FVariables.extract(FPendingName);
+            if (!FPendingValue.empty())
+                FVariables.insert(FPendingValue.extract(FPendingValue.begin()));
+            Ran.Name = std::move(FPendingName);
+        }
+        return Ran;
+    }
+
+    bool StatementRan(std::string_view Statement, bool) override {
+        SessionAfter(Statement, FSession);
+        FStringEscapes = FSession.StringEscapes();
+        return true;
+    }
+
+private:
+    TClientVariables FVariables;
+    TBranches FBranches;
+    TClientSession FSession;
+    // The command read last: its condition, and its change of a variable (the name, and the
+    // new value as a node of a map of one, none when it unsets it).
+    TCondition FCondition;
+    bool FChanges = false;
+    std::string FPendingName;
+    TClientVariables FPendingValue;
+};
+
+std::unique_ptr<TClient> NewClient() {
+    return std::make_unique<TPsql>();
+}
+
 } // namespace
 
 const TDialect PostgreSQLDialect = {
@@ -542,9 +679,6 @@ const TDialect PostgreSQLDialect = {
     .EndRule = erOutsideBlocks,
     .Words = Words,
     .CommandLength = CommandLength,
-    .CommandEffect = CommandEffect,
-    .ConditionOf = ConditionOf,
-    .ChangeVariables = ChangeVariables,
+    .NewClient = NewClient,
     .SentText = SentText,
-    .SessionAfter = SessionAfter,
 };

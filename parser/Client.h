@@ -1,0 +1,81 @@
+// What a database's own command-line client keeps while it runs a script, beside the scanner:
+// psql's variables, its conditional blocks and what the server's session says of strings;
+// MySQL's delimiter. A dialect's table makes one (NewClient); the engine tells it of each
+// command and each statement that runs, and reads its answers, which the calls below keep
+// current. This base is the client with none of these: the one a table without NewClient
+// gets. Internal to the parser.
+#pragma once
+
+#include "Dialect.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// What a command that ran changed, for the statement under way.
+struct TCommandRan {
+    bool Delimiter = false; // the client's delimiter (Delimiter())
+    // A variable: its name, and the value it had before (empty: unset), which the statement's
+    // text before the command keeps.
+    bool Variable = false;
+    std::string Name;
+    TClientVariables::node_type Before;
+};
+
+class TClient {
+public:
+    virtual ~TClient() = default;
+
+    // The script starts again: no block open, the session as it begins, the client's own
+    // delimiter. (Nothing here fails.)
+    virtual void Restart() noexcept {}
+    // The variables in force, now Values.
+    virtual void SetVariables(TClientVariables Values) noexcept { (void)Values; }
+    virtual const TClientVariables& Variables() const {
+        static const TClientVariables None;
+        return None;
+    }
+
+    // A client's command, just scanned (Command): read once, made ready to run without
+    // changing anything yet (it may fail: an allocation). Environment: whether it may read the
+    // process environment. Returns what it does when statement text comes before it.
+    virtual TCommandEffect Read(std::string_view Command, bool Environment) {
+        (void)Command;
+        (void)Environment;
+        return ceSends;
+    }
+    // The command read last runs. Nothing here fails.
+    virtual TCommandRan Run() noexcept { return {}; }
+    // A statement ends and runs (its text from its first character that is no blank):
+    // false when the client takes it as its own command and sends nothing. MayBeCommand:
+    // its delimiter ended it, and it began with a word the client's commands begin with.
+    virtual bool StatementRan(std::string_view Statement, bool MayBeCommand) {
+        (void)Statement;
+        (void)MayBeCommand;
+        return true;
+    }
+
+    // What the rules read per token.
+    // Whether the lines under way run (false inside a conditional block's branch not taken).
+    bool LinesRun() const { return FLinesRun; }
+    // Whether a backslash escapes in '...' without a prefix, as the session says.
+    bool StringEscapes() const { return FStringEscapes; }
+    // The delimiter a client's command set; empty: the statement delimiters hold.
+    std::string_view Delimiter() const { return {FDelimiter.data(), FDelimiterLength}; }
+
+    // Whether every statement that runs is to be told (StatementRan); else only those that
+    // may be the client's command.
+    bool HearsStatements() const { return FHearsStatements; }
+
+    // Reads strings as Other's session does (a statement read again, as it was read).
+    void ReadStringsAs(const TClient& Other) { FStringEscapes = Other.FStringEscapes; }
+
+protected:
+    bool FHearsStatements = false;
+    bool FLinesRun = true;
+    bool FStringEscapes = false;
+    std::array<char, 16> FDelimiter{};
+    std::size_t FDelimiterLength = 0;
+};
