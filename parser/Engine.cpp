@@ -173,7 +173,7 @@ void TEngine::SetDialect(TSQLDialect Value) {
     FStringDelimiters.swap(Quotes);
     FSpecialCharacters.swap(Specials);
     FStatementDelimiters.swap(Delimiters);
-    FShape = {};
+    FShape = TStatementShape(R);
     FCommentDepth = 0;
     FClient.swap(Client);
     if (FCursor.Flags.State == ssQuoted || FCursor.Flags.State == ssCopyData)
@@ -318,7 +318,7 @@ void TEngine::ResetState() {
     FStatementOffset = 0;
     FLinesCountedTo = 0;
     FLineEndsBefore = 0;
-    FShape = {};
+    FShape.Clear();
     FCommentDepth = 0;
     FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
     if (!FClient->Delimiter().empty()) MarkClientDelimiter(FClient->Delimiter()[0], false);
@@ -383,7 +383,7 @@ void TEngine::ScanAnyToken() {
         if (S.Kind == tkClientCommand) {
             FCommandEffect =
                 FClient->Read(std::string_view(S.Text + Start, S.Pos - Start), FReadsEnvironment);
-            if (FShape.HasCode) {
+            if (FShape.HasCode()) {
                 MakeRoomForOne(FCuts);
                 MakeRoomForOne(FVariableSteps);
             }
@@ -512,7 +512,9 @@ void TEngine::ReportToHandler() {
     ReportStatement(Nested);
 }
 
-void TEngine::ReportStatement(std::string& Statement) {
+// (Flattened: the copy into the kept buffer is the statement's cost, and a call for it costs
+// as much again.)
+[[gnu::flatten]] void TEngine::ReportStatement(std::string& Statement) {
     const std::size_t P = FScanPos;
     const char* const Text = FScanText.data();
     // A handler may have set a shorter text; never cut outside the buffer.
@@ -646,4 +648,140 @@ void TEngine::SetStepByStep(bool On) {
 
 void TEngine::SetClassifier(TClassifyBlocks Classify) {
     FStageOne->SetClassifier(Classify);
+}
+
+// The statement under way
+// ----------------------
+// What a client's rules decide of the statement under way: which delimiter ends it, what a
+// client's command does to it, whether it is reported, COPY data. Runs once per statement or
+// per command, never per character.
+
+bool TEngine::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const {
+    const std::string_view Token(FScanText.data() + Start, End - Start);
+    switch (Kind) {
+    case tkString:
+    case tkComment:
+    case tkCommentDelimiter:
+    case tkCopyData: return false;
+    case tkClientCommand:
+        return FClient->LinesRun() && FShape.HasCode() && FCommandEffect == ceSends;
+    default: break;
+    }
+    if (!FClient->LinesRun()) return false; // lines that do not run end nothing
+    if (!FClient->Delimiter().empty()) return Token == FClient->Delimiter();
+    if (FRules->SlashLineEnds && Kind == tkSpecialChar && Token == "/")
+        return AloneOnLine(FScanText, Start, End, FRules->GoTakesCount);
+    if (!IsStatementDelimiter(Token)) return false;
+    if (FRules->EndRule == erAloneOnLine)
+        return AloneOnLine(FScanText, Start, End, FRules->GoTakesCount);
+    return FShape.EndsAtDelimiter();
+}
+
+// A call to the client that may change its delimiter, whose first byte's classes follow.
+template <typename Change> auto TEngine::ChangingDelimiter(Change Call) {
+    const std::string_view Before = FClient->Delimiter();
+    const int First = Before.empty() ? NoChar : static_cast<unsigned char>(Before[0]);
+    auto Result = Call();
+    const std::string_view After = FClient->Delimiter();
+    const int Now = After.empty() ? NoChar : static_cast<unsigned char>(After[0]);
+    if (Now != First) {
+        if (First != NoChar) MarkClientDelimiter(static_cast<char>(First), false);
+        if (Now != NoChar) MarkClientDelimiter(static_cast<char>(Now), true);
+    }
+    return Result;
+}
+
+// A client's command that the lines under way give it (its token, from Start to End) runs:
+// what it changes of the statement under way.
+void TEngine::CommandRan(std::size_t Start, std::size_t End) {
+    const bool Ran = FClient->LinesRun();
+    TCommandRan Change = ChangingDelimiter([this] { return FClient->Run(); });
+    const bool Runs = FClient->LinesRun();
+    if (FShape.HasCode() && !(Ran && Runs)) {
+        // Lines that do not run in a statement's middle: cut out from the command that
+        // began them to the one that ended them (room was made as for any command).
+        if (Ran) FSkipFrom = Start;
+        if (Runs) FCuts.emplace_back(FSkipFrom, End);
+        return;
+    }
+    if (!Ran || !FShape.HasCode()) { // nothing of a statement yet: it starts after the command
+        StartStatementAt(End);
+        return;
+    }
+    // In the middle of a statement (one that sent it ended it).
+    if (FCommandEffect == ceResets) {
+        FShape.Clear();
+        StartStatementAt(End);
+        return;
+    }
+    // Room for both was made before the state moved.
+    FCuts.emplace_back(Start, End);
+    if (Change.Variable)
+        FVariableSteps.push_back({Start, 0, std::move(Change.Name), std::move(Change.Before)});
+}
+
+// The statement under way ends (by a delimiter, or at the text's end); whether it is to be
+// reported: it had more than blanks and comments, the lines it ends on run (a COPY that does
+// not run has no data either), and the client does not take it as its own command.
+bool TEngine::EndDialectStatement(bool ByDelimiter) {
+    const bool Runs = FShape.HasCode() && FClient->LinesRun();
+    const bool Copy = FShape.Head() == TStatementShape::hCopyFromStdin;
+    // A client takes a statement that begins with its command's name as the command.
+    const bool Command = ByDelimiter && FShape.Head() == TStatementShape::hCommand;
+    FShape.Clear();
+    if (!Runs) return false;
+    if (Command || FClient->HearsStatements()) {
+        const std::size_t End = std::min(FStatementEnd, FScanText.size());
+        std::size_t From = std::min(FStatementStart, End);
+        while (From < End && IsBlank(FScanText[From]))
+            ++From;
+        if (!StatementRan(std::string_view(FScanText).substr(From, End - From), Command))
+            return false;
+    }
+    if (Copy) StartCopyData();
+    return true;
+}
+
+// What the client makes of a statement that ends and runs: its own command (false: the
+// statement is not sent), or a statement that tells it of the session.
+SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::string_view Statement, bool MayBeCommand) {
+    return ChangingDelimiter([&] { return FClient->StatementRan(Statement, MayBeCommand); });
+}
+
+// The client sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.
+// They start on the line after the statement's end.
+void TEngine::StartCopyData() {
+    const char* T = FScanText.data();
+    const std::size_t Size = FScanText.size();
+    auto AfterLineBreak = [T, Size](std::size_t P) {
+        if (P < Size && T[P] == '\r') ++P;
+        if (P < Size && T[P] == '\n') ++P;
+        return P;
+    };
+    std::size_t LineBreak = FScanPos;
+    while (LineBreak < Size && !IsLineBreak(T[LineBreak]))
+        ++LineBreak;
+    std::size_t Line = AfterLineBreak(LineBreak);
+    if (Line >= Size) return;
+    // The rest of the statement's line is SQL, which psql runs after the COPY; a rest of
+    // blanks goes with the data.
+    std::size_t Rest = FScanPos;
+    while (Rest < LineBreak && IsBlankOrTab(T[Rest]))
+        ++Rest;
+    FCopyDataAt = Rest < LineBreak ? Line : FScanPos;
+    FCopyStatementEnd = FStatementEnd;
+    FCopyFrom = Line;
+    FCopyTo = FCopyEnd = Size;
+    while (Line < Size) {
+        std::size_t End = Line;
+        while (End < Size && !IsLineBreak(T[End]))
+            ++End;
+        if (End - Line == 2 && T[Line] == '\\' && T[Line + 1] == '.') {
+            FCopyTo = Line;
+            FCopyEnd = AfterLineBreak(End);
+            break;
+        }
+        Line = AfterLineBreak(End);
+    }
+    FCursor.Flags.State = ssCopyData;
 }

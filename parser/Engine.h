@@ -6,6 +6,7 @@
 #include "Client.h"
 #include "DelimiterMatcher.h"
 #include "Dialect.h"
+#include "StatementShape.h"
 #include "sqlscriptsplit/QueryParserComp.h"
 
 #include <array>
@@ -145,30 +146,6 @@ private:
         bool CopyDue = false; // COPY data waits for the rest of its statement's line
     };
 
-    // What a dialect has learnt of the statement under way, from its code tokens.
-    enum THead : unsigned char {
-        hStart,
-        hCreate,
-        hCreateOr,
-        hCreateOrReplace,
-        hCreateTemp,
-        hCopy,
-        hCopyFrom,
-        hCopyFromStdin,
-        hCommand, // a client's command, when its delimiter ends it (SELECT 1; DELIMITER //;)
-        hBlock,   // a unit whose ";" do not end it: a trigger, a function, a PL/SQL block
-        hOther
-    };
-    enum TTriggerStep : unsigned char { tsBody, tsSemicolon, tsEnd };
-    struct TShape {
-        bool HasCode = false; // more than blanks and comments
-        THead Head = hStart;
-        TTriggerStep Trigger = tsBody;
-        // (Settled with the current token's fields where a look counted them: SettleAhead.)
-        mutable std::size_t Parens = 0;
-        std::size_t Blocks = 0;
-    };
-
     // The delimiter list, which has the parser rebuild its matcher (which cannot fail) on each
     // change, whenever the caller makes it through the reference the getter gives: no call
     // need look whether it changed.
@@ -202,7 +179,6 @@ private:
     void TakeClientToken(std::size_t Start);
     void TakeClientCandidate();
     bool QuietStatement() const;
-    bool PlainStatement() const;
     bool LinesRun() const;
     bool ListEndsStatements() const;
     template <bool Client> void FindAndTakeCommonTokens(std::size_t Start);
@@ -272,7 +248,6 @@ private:
     bool OpenQuote(TScan& S, int C) const;
     bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;
     bool IsQQuotePrefix(std::string_view Prefix) const;
-    TWordClass ClassOfWord(std::string_view Word) const;
     bool QuotedChar(TScan& S, int C) const;
     bool OpensDialectComment(const TScan& S, int C) const;
     std::size_t ClientCommandLength(std::size_t Pos) const;
@@ -281,10 +256,8 @@ private:
     bool DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
     void MarkClientDelimiter(char C, bool On);
     template <typename Change> auto ChangingDelimiter(Change Call);
-    bool AloneOnLine(std::size_t Start, std::size_t& End) const;
     void Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
-    void TrackToken(TTokenKind Kind, std::size_t Start, std::size_t End);
-    void TrackWord(std::string_view Word);
+    void CommandRan(std::size_t Start, std::size_t End);
     void StartStatementAt(std::size_t Pos) noexcept;
     void ForgetVariableSteps() noexcept;
     bool EndDialectStatement(bool ByDelimiter);
@@ -404,8 +377,8 @@ private:
     const TDialect* FRules;    // the dialect's table
     bool FClientRules = false; // FRules->ClientRules, read for every token
     bool InDialect() const;
-    TShape FShape;
-    std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
+    TStatementShape FShape{GenericDialect}; // what the statement under way is
+    std::size_t FCommentDepth = 0;          // nested block comments, in a dialect that nests them
     // What the client keeps while it runs the script (the dialect's table makes it), and what
     // the command read last does to statement text before it.
     std::unique_ptr<TClient> FClient;

@@ -82,19 +82,6 @@ inline bool IsTagChar(char C, bool First) {
            (!First && C >= '0' && C <= '9');
 }
 
-// What an operator does to the depth of parentheses, where a dialect counts them.
-constexpr int ParenStep(char C) {
-    return C == '(' ? 1 : C == ')' ? -1 : 0;
-}
-
-// The depth after steps that add up to Net from Depth, whose running sum is Low (0 at most)
-// at its lowest: a ")" at depth 0 closes nothing, so they leave at least what they opened
-// after that lowest point.
-constexpr std::size_t ParensAfter(std::size_t Depth, int Net, int Low) {
-    const std::int64_t Open = static_cast<std::int64_t>(Depth) + Net;
-    return static_cast<std::size_t>(std::max<std::int64_t>(Open, Net - Low));
-}
-
 } // namespace ScanRules
 
 using namespace ScanRules;
@@ -200,7 +187,7 @@ inline void TEngine::SettleAhead() const {
     SettleFoundAhead();
     if (!FRules->CountsParens) return;
     const TAheadToken& Last = FAhead[AheadNext() - 1];
-    FShape.Parens = ParensAfter(FParensAtLook, Last.Depth, Last.Low);
+    FShape.SetParens(ParensAfter(FParensAtLook, Last.Depth, Last.Low));
 }
 
 // The fields of the last token taken ahead; those before it only add to the word count and
@@ -357,7 +344,7 @@ SQLSCRIPTSPLIT_INLINE void TEngine::TakeOneToken(std::size_t Start) {
 // A dialect looks at a statement's first token for its client's commands, where that token's
 // first character may start one.
 SQLSCRIPTSPLIT_INLINE bool TEngine::StartsClientCommand(std::size_t Start) const {
-    return !FShape.HasCode && FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])];
+    return !FShape.HasCode() && FRules->CommandStarts[static_cast<unsigned char>(FScanText[Start])];
 }
 
 // A word is common when a separator or an operator ends it, short of the last character.
@@ -392,7 +379,7 @@ SQLSCRIPTSPLIT_NOINLINE inline void TEngine::FindCommonTokens(std::size_t Start)
         ++Out;
     };
     const auto Keep = [&] { KeepAhead(Start, static_cast<std::size_t>(Out - FAhead.data())); };
-    if constexpr (CountParens) FParensAtLook = FShape.Parens;
+    if constexpr (CountParens) FParensAtLook = FShape.Parens();
     FAheadFirstString = AheadSize;
     const TAheadToken* const Mark = FAhead.data() + AheadSize - 1; // the last entry is the mark's
     for (std::size_t Base = Start / 64 * 64; Base < Size && Out + 64 <= Mark; Base += 64) {
@@ -585,7 +572,7 @@ SQLSCRIPTSPLIT_INLINE void TEngine::ScanToken(TScan& S) const {
             // (A handler that scanned on from inside has taken the data already.)
             Line = FCopyEnd > S.Pos ? FCopyEnd - S.Pos : 0;
             if (Line > 0) S.Kind = tkCopyData;
-        } else if (S.State == ssCode && !FShape.HasCode) {
+        } else if (S.State == ssCode && !FShape.HasCode()) {
             Line = ClientCommandLength(S.Pos);
             if (Line > 0) S.Kind = tkClientCommand;
         }
@@ -1158,7 +1145,7 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t
 // the lines run and the statement is plain), and end it nowhere but at the candidates (only
 // the list's entries end it).
 SQLSCRIPTSPLIT_INLINE bool TEngine::QuietStatement() const {
-    return PlainStatement() && LinesRun() && ListEndsStatements();
+    return FShape.Plain() && LinesRun() && ListEndsStatements();
 }
 
 // Whether the lines under way run: where they do not (a client's conditional block), their
@@ -1173,32 +1160,13 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::ListEndsStatements() const {
     return FClient->Delimiter().empty();
 }
 
-// Whether the statement's head has been read and is none that the client's rules follow on
-// (no trigger, routine, COPY or client command).
-SQLSCRIPTSPLIT_INLINE bool TEngine::PlainStatement() const {
-    return FShape.HasCode && FShape.Head == hOther;
-}
-
-// Learns from a stored token what the statement under way is. Most tokens teach nothing:
-// separators outside a trigger, and, once a statement is known to be plain, its words,
-// strings and (but where parentheses count) operators.
+// Learns from a stored token what the statement under way is: the client's commands, COPY
+// data, and the code tokens of lines that run (TStatementShape::Learn).
 SQLSCRIPTSPLIT_INLINE void TEngine::Track(TTokenKind Kind, std::size_t Start, std::size_t End,
                                           bool Delimiter) {
     if (Delimiter) return; // the report closes the statement
-    if (!LinesRun() && Kind != tkClientCommand) return;
-    if (Kind == tkSeparator) {
-        if (FShape.Head == hBlock && FScanText[Start] == ';') FShape.Trigger = tsSemicolon;
-        return;
-    }
-    const bool Plain =
-        Kind == tkWord || Kind == tkString || (Kind == tkSpecialChar && !FRules->CountsParens);
-    if (Plain && PlainStatement()) return;
-    if (Kind == tkSpecialChar) {
-        const int Step = ParenStep(FScanText[Start]);
-        FShape.Parens = ParensAfter(FShape.Parens, Step, std::min(Step, 0));
-        // All that an operator teaches a statement known to be plain (TrackToken's other rules
-        // are for a statement's head and for triggers: they must stay in step).
-        if (PlainStatement()) return;
-    }
-    TrackToken(Kind, Start, End);
+    if (Kind == tkClientCommand) return CommandRan(Start, End);
+    if (!LinesRun()) return;
+    if (Kind == tkCopyData) return StartStatementAt(End); // part of no statement
+    FShape.Learn(Kind, std::string_view(FScanText.data() + Start, End - Start));
 }

@@ -1,0 +1,78 @@
+#include "StatementShape.h"
+
+#include "ParserText.h"
+
+#include <iterator>
+
+using namespace ParserText;
+
+// The statement-head machine: the statement's first words tell whether its ";" may end it.
+// What a word is (TWordClass) comes from the client's word list; the machine is the same
+// for every client, so a client without COPY, say, never reaches hCopy. Any other word leads
+// to Other, in the two COPY rows to Copy; hCopyFromStdin, hCommand, hBlock and hOther stay.
+// The grid's columns are the word classes, its rows the states (O hOther, C hCreate, R
+// hCreateOrReplace, B hBlock, P hCopy).
+//
+// (BEGIN, CASE and END are "other" here; a prefix is EXPLAIN, QUERY or PLAN in a client that
+// lists them.) * FROM inside parentheses is "other". In hBlock a client that holds ";" in a
+// routine's BEGIN ... END (erOutsideBlocks) counts those words.
+void TStatementShape::LearnWord(std::string_view Word) {
+    constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
+    static constexpr THead Grid[][wcCount] = {
+        // other CREATE OR REPLACE TEMP option unit block prefix COPY FROM STDIN BEGIN CASE END cmd
+        {O, C, O, O, O, O, O, B, hStart, P, O, O, O, O, O, hCommand},       // hStart
+        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O, O, O}, // hCreate
+        {O, O, O, R, O, O, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
+        {O, O, O, O, O, R, B, O, O, O, O, O, O, O, O, O},                   // hCreateOrReplace
+        {O, O, O, O, O, O, B, O, O, O, O, O, O, O, O, O},                   // hCreateTemp
+        {P, P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P, P},           // hCopy
+        {P, P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P, P},      // hCopyFrom
+    };
+    static_assert(std::size(Grid) == hCopyFromStdin);
+    if (FHead == hBlock) {
+        if (FRules->EndRule != erOutsideBlocks || FParens > 0) return;
+        const TWordClass Class = ClassOf(Word);
+        if (Class == wcBegin || (FBlocks > 0 && Class == wcCase))
+            ++FBlocks;
+        else if (FBlocks > 0 && Class == wcEnd)
+            --FBlocks;
+        return;
+    }
+    if (FHead >= hCopyFromStdin) return;
+    const TWordClass Class = ClassOf(Word);
+    FHead = Grid[FHead][Class == wcFrom && FParens > 0 ? wcOther : Class];
+}
+
+TWordClass TStatementShape::ClassOf(std::string_view Word) const {
+    for (const TDialectWord& W : FRules->Words)
+        if (IsKeyword(Word, W.Word)) return W.Class;
+    return wcOther;
+}
+
+bool AloneOnLine(std::string_view Text, std::size_t Start, std::size_t& End, bool GoTakesCount) {
+    const char* T = Text.data();
+    const std::size_t Size = Text.size();
+    while (Start > 0 && IsBlankOrTab(T[Start - 1]))
+        --Start;
+    if (Start > 0 && !IsLineBreak(T[Start - 1])) return false;
+    std::size_t After = End;
+    while (After < Size && IsBlankOrTab(T[After]))
+        ++After;
+    if (GoTakesCount) {
+        std::size_t Digits = After;
+        while (Digits < Size && T[Digits] >= '0' && T[Digits] <= '9')
+            ++Digits;
+        if (Digits > After && After > End) {
+            std::size_t Rest = Digits;
+            while (Rest < Size && IsBlankOrTab(T[Rest]))
+                ++Rest;
+            if (Rest == Size || IsLineBreak(T[Rest]) || Text.compare(Rest, 2, "--") == 0) {
+                End = Digits;
+                return true;
+            }
+            return false;
+        }
+        if (Text.compare(After, 2, "--") == 0) return true;
+    }
+    return After == Size || IsLineBreak(T[After]);
+}
