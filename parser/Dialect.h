@@ -33,7 +33,7 @@ enum TEndRule : unsigned char {
     erOutsideUnit,     // not inside a PL/SQL unit, which only a "/" line ends
 };
 
-// What a word means to the statement-head machine (Statements.cpp).
+// What a word means to the statement-head machine (StatementShape.cpp).
 enum TWordClass : unsigned char {
     wcOther,
     wcCreate,     // CREATE

@@ -823,7 +823,7 @@ inline std::string TEngine::StrippedToken(std::string_view Text, int& Current) c
 //   before its quote is its prefix (E'', N'', q'[]').
 // - A client command is a token of its own (tkClientCommand) and part of no statement. It is
 //   looked for where a statement's first token starts (the table's CommandLength hook).
-// - Which delimiters end a statement is learnt from the code tokens (TShape, Statements.cpp):
+// - Which delimiters end a statement is learnt from the code tokens (TStatementShape):
 //   the statement's first words, parentheses, BEGIN / CASE / END, the tokens before a
 //   trigger's ";".
 // - Characters a dialect looks at where a token starts carry ccDialect (the table's openers,
