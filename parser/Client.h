@@ -48,7 +48,7 @@ public:
     }
     // The command read last runs. Nothing here fails.
     virtual TCommandRan Run() noexcept { return {}; }
-    // A statement ends and runs (its text from its first character that is no blank):
+    // A statement ends and runs (its text from its first token that is no blank or comment):
     // false when the client takes it as its own command and sends nothing. MayBeCommand:
     // its delimiter ended it, and it began with a word the client's commands begin with.
     virtual bool StatementRan(std::string_view Statement, bool MayBeCommand) {

@@ -728,13 +728,13 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
     const bool Copy = FShape.Head() == TStatementShape::hCopyFromStdin;
     // A client takes a statement that begins with its command's name as the command.
     const bool Command = ByDelimiter && FShape.Head() == TStatementShape::hCommand;
+    const std::size_t CodeStart = FShape.CodeStart();
     FShape.Clear();
     if (!Runs) return false;
     if (Command || FClient->HearsStatements()) {
+        // (A handler may have set a shorter text: never outside it.)
         const std::size_t End = std::min(FStatementEnd, FScanText.size());
-        std::size_t From = std::min(FStatementStart, End);
-        while (From < End && IsBlank(FScanText[From]))
-            ++From;
+        const std::size_t From = std::min(CodeStart, End);
         if (!StatementRan(std::string_view(FScanText).substr(From, End - From), Command))
             return false;
     }

@@ -1168,5 +1168,5 @@ SQLSCRIPTSPLIT_INLINE void TEngine::Track(TTokenKind Kind, std::size_t Start, st
     if (Kind == tkClientCommand) return CommandRan(Start, End);
     if (!LinesRun()) return;
     if (Kind == tkCopyData) return StartStatementAt(End); // part of no statement
-    FShape.Learn(Kind, std::string_view(FScanText.data() + Start, End - Start));
+    FShape.Learn(Kind, std::string_view(FScanText.data() + Start, End - Start), Start);
 }

@@ -33,16 +33,19 @@ public:
 
     // Whether it has more than blanks and comments.
     bool HasCode() const { return FHasCode; }
+    // Where its first token that is no blank or comment starts, once it has one.
+    std::size_t CodeStart() const { return FCodeStart; }
     THead Head() const { return FHead; }
     // Whether its head has been read and is none that the client's rules follow on (no
     // trigger, routine, COPY or client command).
     bool Plain() const { return FHasCode && FHead == hOther; }
 
-    // What a token that runs teaches it (Kind, its text; a client's command and COPY data
-    // are the engine's). Most teach nothing: separators outside a trigger, and, once the
-    // statement is known to be plain, its words, strings and (but where parentheses count)
-    // operators, whose parentheses the engine's looks may count instead (SetParens).
-    void Learn(TTokenKind Kind, std::string_view Token) {
+    // What a token that runs teaches it (Kind, its text, where it starts in the script; a
+    // client's command and COPY data are the engine's). Most teach nothing: separators outside a
+    // trigger, and, once the statement is known to be plain, its words, strings and (but where
+    // parentheses count) operators, whose parentheses the engine's looks may count instead
+    // (SetParens).
+    void Learn(TTokenKind Kind, std::string_view Token, std::size_t At) {
         switch (Kind) {
         case tkSeparator:
             if (FHead == hBlock && Token[0] == ';') FTrigger = tsSemicolon;
@@ -62,7 +65,10 @@ public:
             if (Plain()) return;
             break;
         }
-        FHasCode = true;
+        if (!FHasCode) {
+            FHasCode = true;
+            FCodeStart = At;
+        }
         if (FHead == hBlock && FRules->EndRule == erAfterTriggerEnd) {
             // A trigger ends at "; END ;" only, so a CASE ... END inside does not.
             FTrigger = FTrigger == tsSemicolon && ClassOf(Token) == wcEnd ? tsEnd : tsBody;
@@ -98,6 +104,7 @@ private:
 
     const TDialect* FRules;
     bool FHasCode = false;
+    std::size_t FCodeStart = 0;
     THead FHead = hStart;
     TTriggerStep FTrigger = tsBody;
     mutable std::size_t FParens = 0;

@@ -196,6 +196,13 @@ const SplitRow SplitRows[] = {
      sdPostgreSQL,
      "\x01\\echo x\nSELECT 1;",
      {{"SELECT 1"}}},
+    // Comments before a SET, nested as psql nests them, leave it what it is.
+    {"PostgreSQLStandardConformingStringsAfterComments",
+     sdPostgreSQL,
+     "/* a /* nested */ note */ -- line\nSET standard_conforming_strings = off;\nSELECT "
+     "'a\\';b';\n",
+     {{"/* a /* nested */ note */ -- line\nSET standard_conforming_strings = off"},
+      {"SELECT 'a\\';b'"}}},
     // Regression: after standard_conforming_strings went off, "\\'" in '...' was taken for the
     // string's end, where psql reads an escaped quote.
     {"PostgreSQLStandardConformingStringsOff",
@@ -343,6 +350,11 @@ const SplitRow SplitRows[] = {
      sdMySQL,
      "DELIMITER '//\nSELECT 1;\nSELECT 2'//\nSELECT 3;",
      {}},
+    // A statement that begins with the command's name after a comment is the command too.
+    {"MySQLDelimiterStatementAfterAComment",
+     sdMySQL,
+     "/* c */ DELIMITER //;\nSELECT 1//\n# note\ndelimiter ;;\nSELECT 2;;",
+     {{"SELECT 1"}, {"SELECT 2"}}},
     // A delimiter whose first byte is an operator or a separator is looked at wherever that
     // byte stands, though the statement is plain.
     {"MySQLDelimiterStartingWithAnOperator",

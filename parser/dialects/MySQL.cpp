@@ -49,33 +49,14 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
     return End - Pos;
 }
 
-// The statement without the blanks and comments before its code ("/*!" is code).
-std::string_view CodeOf(std::string_view Text) {
-    if (!Text.empty() && IsAsciiLetter(Text[0])) return Text; // most statements: at once
-    std::size_t P = 0;
-    for (;;) {
-        while (P < Text.size() && IsBlank(Text[P]))
-            ++P;
-        if (Text.compare(P, 2, "/*") == 0 && Text.compare(P, 3, "/*!") != 0) {
-            const std::size_t Close = Text.find("*/", P + 2);
-            P = Close == std::string_view::npos ? Text.size() : Close + 2;
-        } else if (Text.compare(P, 1, "#") == 0 ||
-                   (Text.compare(P, 2, "--") == 0 &&
-                    (P + 2 == Text.size() || IsBlank(Text[P + 2])))) {
-            P = LineEnd(Text, P);
-        } else {
-            return Text.substr(P);
-        }
-    }
-}
-
 // DELIMITER's argument as the client reads it: the word after it, or what a quote holds (to
 // the end when it is not closed), a backslash taking the character after it. Its first 15
 // bytes are kept; an empty one, or one still holding a backslash, is refused. The client adds
 // no line break after a line that begins with "delimiter", so a command that a statement's
 // delimiter ends (SELECT 1; DELIMITER //<line break>;) reads the next line as part of it.
-TDelimiterChange DelimiterCommand(std::string_view Command) {
-    const std::string_view Code = CodeOf(Command);
+// Code: a command's token, or a statement's text from its first token that is no blank or
+// comment.
+TDelimiterChange DelimiterCommand(std::string_view Code) {
     if (Code.size() <= Delimiter.size() || (Code[0] != 'D' && Code[0] != 'd') ||
         !IsKeyword(Code.substr(0, Delimiter.size()), Delimiter))
         return {};

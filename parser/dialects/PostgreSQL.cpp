@@ -447,34 +447,6 @@ TFirstWords FirstWordsOf(std::string_view Statement) {
     return W;
 }
 
-// The statement without the blanks and comments (nested, as psql's) before its code.
-std::string_view CodeOf(std::string_view Statement) {
-    if (!Statement.empty() && IsAsciiLetter(Statement[0])) return Statement; // most: at once
-    std::size_t P = 0;
-    for (;;) {
-        while (P < Statement.size() && IsBlank(Statement[P]))
-            ++P;
-        if (Statement.compare(P, 2, "--") == 0) {
-            P = LineEnd(Statement, P);
-        } else if (Statement.compare(P, 2, "/*") == 0) {
-            std::size_t Depth = 0;
-            do {
-                if (Statement.compare(P, 2, "/*") == 0) {
-                    ++Depth;
-                    P += 2;
-                } else if (Statement.compare(P, 2, "*/") == 0) {
-                    --Depth;
-                    P += 2;
-                } else {
-                    ++P;
-                }
-            } while (Depth > 0 && P < Statement.size());
-        } else {
-            return Statement.substr(P);
-        }
-    }
-}
-
 // What a SET of standard_conforming_strings says: 1 a backslash escapes in '...' (off), 0 it
 // does not (on, DEFAULT), -1 no such SET. Words from I on: [TO] value, nothing after it.
 int EscapesSetBy(const TFirstWords& F, std::size_t I) {
@@ -489,8 +461,8 @@ int EscapesSetBy(const TFirstWords& F, std::size_t I) {
 // psql reads '...' as the server reports standard_conforming_strings: a SET lasts; SET
 // LOCAL lasts to the end of the transaction, and is refused outside one; ROLLBACK undoes
 // what the transaction set. (Savepoints and failed transactions are not followed.)
-void SessionAfter(std::string_view Whole, TClientSession& Session) {
-    const std::string_view Statement = CodeOf(Whole);
+// (Statement: from its first token that is no blank or comment.)
+void SessionAfter(std::string_view Statement, TClientSession& Session) {
     if (Statement.size() < 3 || !IsAsciiLetter(Statement[0])) return;
     // Most statements are none of these: told by their first word at once.
     static constexpr std::string_view Heads[] = {"BEGIN",    "START", "COMMIT", "END",
