@@ -97,7 +97,7 @@ public:
     void SetClassifier(TClassifyBlocks Classify);
 
 private:
-    // Where the scanner stands; see the transition table in QueryParserComp.cpp. ssQuoted
+    // Where the scanner stands; see the transition table in ScanRules.h. ssQuoted
     // and ssCopyData occur in a dialect only.
     enum TScanState : unsigned char {
         ssCode,
@@ -369,7 +369,7 @@ private:
     mutable std::size_t FLinesCountedTo = 0;
     mutable std::size_t FLineEndsBefore = 0;
 
-    // Per component, rebuilt by the setters of the two character properties; a delimiter
+    // Per engine, rebuilt by the setters of the two character properties; a delimiter
     // listed twice counts twice, as the string rules depend on it.
     std::array<unsigned char, 256> FClass{};
     std::array<std::size_t, 256> FDelimiterCount{};

@@ -1,6 +1,7 @@
-// The scanner's per-character rules: the state machine, with the table that states it, and
-// the characters a client's rules give a meaning. Each is small and runs for nearly every
-// character, so they are inline and this file is included by QueryParserComp.cpp alone.
+// The scanner's rules: the state machine, with the table that states it; the common tokens
+// found ahead of it, a block at a time; and the characters a client's rules give a meaning.
+// The per-token steps are inline, and this file is included by Engine.cpp alone, whose
+// members it defines (every definition inline).
 // Internal to the parser.
 #pragma once
 
