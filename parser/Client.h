@@ -24,6 +24,16 @@ struct TCommandRan {
     TClientVariables::node_type Before;
 };
 
+// Where the data lines after a statement that reads them from the client are (psql's COPY ...
+// FROM STDIN): the data token from At to End (its end line included), the data from From to
+// To.
+struct TCopyData {
+    std::size_t At = 0;
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::size_t End = 0;
+};
+
 class TClient {
 public:
     virtual ~TClient() = default;
@@ -55,6 +65,15 @@ public:
         (void)Statement;
         (void)MayBeCommand;
         return true;
+    }
+
+    // A statement that reads data from the client ran, its delimiter ending at After in Text:
+    // where the data lines that follow are (false: none follow).
+    virtual bool CopyData(std::string_view Text, std::size_t After, TCopyData& Data) const {
+        (void)Text;
+        (void)After;
+        (void)Data;
+        return false;
     }
 
     // What the rules read per token.

@@ -190,7 +190,7 @@ void TEngine::SetStartingVariables(TClientVariables Value) {
 std::string_view TEngine::CopyData() const {
     if (!FReporting || FCursor.Flags.State != ssCopyData || FStatementEnd != FCopyStatementEnd)
         return {};
-    return std::string_view(FScanText).substr(FCopyFrom, FCopyTo - FCopyFrom);
+    return std::string_view(FScanText).substr(FCopy.From, FCopy.To - FCopy.From);
 }
 
 void TEngine::SetTextToParse(std::string Value) {
@@ -320,7 +320,8 @@ void TEngine::ResetState() {
     FLineEndsBefore = 0;
     FShape.Clear();
     FCommentDepth = 0;
-    FCopyFrom = FCopyTo = FCopyEnd = FCopyDataAt = FCopyStatementEnd = 0;
+    FCopy = {};
+    FCopyStatementEnd = 0;
     if (!FClient->Delimiter().empty()) MarkClientDelimiter(FClient->Delimiter()[0], false);
     FClient->Restart();
 }
@@ -738,7 +739,11 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
         if (!StatementRan(std::string_view(FScanText).substr(From, End - From), Command))
             return false;
     }
-    if (Copy) StartCopyData();
+    // The client sends the data lines after it to the server.
+    if (Copy && FClient->CopyData(FScanText, FScanPos, FCopy)) {
+        FCopyStatementEnd = FStatementEnd;
+        FCursor.Flags.State = ssCopyData;
+    }
     return true;
 }
 
@@ -746,42 +751,4 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
 // statement is not sent), or a statement that tells it of the session.
 SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::string_view Statement, bool MayBeCommand) {
     return ChangingDelimiter([&] { return FClient->StatementRan(Statement, MayBeCommand); });
-}
-
-// The client sends the data lines after COPY ... FROM STDIN; up to a line "\." to the server.
-// They start on the line after the statement's end.
-void TEngine::StartCopyData() {
-    const char* T = FScanText.data();
-    const std::size_t Size = FScanText.size();
-    auto AfterLineBreak = [T, Size](std::size_t P) {
-        if (P < Size && T[P] == '\r') ++P;
-        if (P < Size && T[P] == '\n') ++P;
-        return P;
-    };
-    std::size_t LineBreak = FScanPos;
-    while (LineBreak < Size && !IsLineBreak(T[LineBreak]))
-        ++LineBreak;
-    std::size_t Line = AfterLineBreak(LineBreak);
-    if (Line >= Size) return;
-    // The rest of the statement's line is SQL, which psql runs after the COPY; a rest of
-    // blanks goes with the data.
-    std::size_t Rest = FScanPos;
-    while (Rest < LineBreak && IsBlankOrTab(T[Rest]))
-        ++Rest;
-    FCopyDataAt = Rest < LineBreak ? Line : FScanPos;
-    FCopyStatementEnd = FStatementEnd;
-    FCopyFrom = Line;
-    FCopyTo = FCopyEnd = Size;
-    while (Line < Size) {
-        std::size_t End = Line;
-        while (End < Size && !IsLineBreak(T[End]))
-            ++End;
-        if (End - Line == 2 && T[Line] == '\\' && T[Line + 1] == '.') {
-            FCopyTo = Line;
-            FCopyEnd = AfterLineBreak(End);
-            break;
-        }
-        Line = AfterLineBreak(End);
-    }
-    FCursor.Flags.State = ssCopyData;
 }

@@ -262,7 +262,6 @@ private:
     void ForgetVariableSteps() noexcept;
     bool EndDialectStatement(bool ByDelimiter);
     bool StatementRan(std::string_view Statement, bool MayBeCommand);
-    void StartCopyData();
     std::string DialectStrippedToken(std::string_view Text) const;
     bool StringChar(TScan& S, int C) const;
     bool CommentChar(TScan& S, int C) const;
@@ -383,11 +382,9 @@ private:
     // the command read last does to statement text before it.
     std::unique_ptr<TClient> FClient;
     TCommandEffect FCommandEffect = ceSends;
-    // PostgreSQL COPY data: its lines, and where its token ends (after the "\." line).
-    std::size_t FCopyFrom = 0;
-    std::size_t FCopyTo = 0;
-    std::size_t FCopyEnd = 0;
-    std::size_t FCopyDataAt = 0; // where the data token starts
+    // The data lines that the client sends after the statement that reported last (a COPY
+    // ... FROM STDIN), which the scan takes as a token once it reaches them.
+    TCopyData FCopy;
     // Where lines that do not run began in the statement's middle (the command that began
     // them): the statement goes on after them without them.
     std::size_t FSkipFrom = 0;

@@ -564,14 +564,14 @@ SQLSCRIPTSPLIT_INLINE void TEngine::ScanToken(TScan& S) const {
         // Whole-line tokens of a dialect: COPY data, and a client's command where a
         // statement would start.
         std::size_t Line = 0;
-        if (S.State == ssCopyData && S.Pos < FCopyDataAt) {
+        if (S.State == ssCopyData && S.Pos < FCopy.At) {
             S.State = ssCode; // the rest of the COPY's line first
             S.CopyDue = true;
         }
         if (S.State == ssCopyData) {
             S.State = ssCode;
             // (A handler that scanned on from inside has taken the data already.)
-            Line = FCopyEnd > S.Pos ? FCopyEnd - S.Pos : 0;
+            Line = FCopy.End > S.Pos ? FCopy.End - S.Pos : 0;
             if (Line > 0) S.Kind = tkCopyData;
         } else if (S.State == ssCode && !FShape.HasCode()) {
             Line = ClientCommandLength(S.Pos);

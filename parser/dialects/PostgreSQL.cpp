@@ -622,6 +622,37 @@ public:
         return true;
     }
 
+    // The data lines start on the line after the statement's and end before a line "\.". The
+    // rest of the statement's line is SQL, which psql runs after the COPY; a rest of blanks
+    // goes with the data.
+    bool CopyData(std::string_view Text, std::size_t After, TCopyData& Data) const override {
+        const std::size_t Size = Text.size();
+        const auto AfterLineBreak = [Text, Size](std::size_t P) {
+            if (P < Size && Text[P] == '\r') ++P;
+            if (P < Size && Text[P] == '\n') ++P;
+            return P;
+        };
+        const std::size_t LineBreak = LineEnd(Text, After);
+        std::size_t Line = AfterLineBreak(LineBreak);
+        if (Line >= Size) return false;
+        std::size_t Rest = After;
+        while (Rest < LineBreak && IsBlankOrTab(Text[Rest]))
+            ++Rest;
+        Data.At = Rest < LineBreak ? Line : After;
+        Data.From = Line;
+        Data.To = Data.End = Size;
+        while (Line < Size) {
+            const std::size_t End = LineEnd(Text, Line);
+            if (End - Line == 2 && Text[Line] == '\\' && Text[Line + 1] == '.') {
+                Data.To = Line;
+                Data.End = AfterLineBreak(End);
+                break;
+            }
+            Line = AfterLineBreak(End);
+        }
+        return true;
+    }
+
 private:
     TClientVariables FVariables;
     TBranches FBranches;
