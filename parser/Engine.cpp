@@ -54,8 +54,8 @@ SQLSCRIPTSPLIT_NOINLINE void TEngine::ForgetVariableSteps() noexcept {
     FVariableSteps.clear();
 }
 
-// What NextToken does when the cursor's token is no common one to take (in the component's
-// header: the common path): a candidate found ahead, or a look for more. (A look is compiled for
+// NextToken's way when the cursor's token is no common one to take (the common path is in the
+// component's header): a candidate found ahead, or a look for more. (A look is compiled for
 // the generic rules and for a client's: the one test here keeps the client's tests out of the
 // other.)
 SQLSCRIPTSPLIT_NOINLINE void TEngine::TakeNextToken() {

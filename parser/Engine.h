@@ -84,7 +84,7 @@ public:
         if ((*FCursor.Next & StartsCandidate) != 0) return TakeNextToken();
         ++FCursor.Next;
     }
-    // What NextToken does when the next token found ahead is a candidate or the mark.
+    // NextToken's way when the next token found ahead is a candidate or the mark.
     void TakeNextToken();
     std::string NextWord();
     // The statement's report to the handler: what the component's DoStatementDelimiter does.
