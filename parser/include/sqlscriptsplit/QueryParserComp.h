@@ -160,7 +160,8 @@ public:
     // (IsEOFStmtDelimiter) is made by the next call instead, and only then is the end flag
     // raised. Any other exception (an allocation failure) leaves the parser as it was.
     SQLSCRIPTSPLIT_INLINE void NextToken() {
-        // Most calls take a token found ahead: the engine has settled everything else.
+        // Most calls take a token found ahead: only the cursor moves, and the engine settles
+        // the token's fields when they are read.
         if ((*FCursor->Next & FCursor->Candidate) != 0) return TakeNextToken();
         ++FCursor->Next;
     }
