@@ -241,7 +241,10 @@ private:
     bool TakeWord(TScan& S) const;
     template <typename Stops> bool TakeRun(TScan& S, Stops Stop) const;
     bool DialectCodeChar(TScan& S, int C) const;
-    bool TakeOpener(TScan& S, int C, bool& Done) const;
+    // What a dialect's reader made of a character: not its own (read it as any other), taken
+    // into a token that goes on, or taken and the token done.
+    enum TOpened : unsigned char { opNone, opTaken, opDone };
+    TOpened TakeOpener(TScan& S, int C) const;
     bool ReadDollarQuote(TScan& S, std::size_t At) const;
     void ReadBracketName(TScan& S) const;
     void ReadBackslashCommand(TScan& S, std::size_t At) const;

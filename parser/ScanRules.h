@@ -832,8 +832,10 @@ inline std::string TEngine::StrippedToken(std::string_view Text, int& Current) c
 
 SQLSCRIPTSPLIT_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
     const unsigned char Class = ClassOf(C);
-    bool Done = false;
-    if ((Class & ccDialect) != 0 && TakeOpener(S, C, Done)) return Done;
+    if ((Class & ccDialect) != 0) {
+        const TOpened Opened = TakeOpener(S, C);
+        if (Opened != opNone) return Opened == opDone;
+    }
     if ((Class & ccSeparator) != 0) {
         if (GiveBack(S)) return true;
         S.Length = 1; // one that might have begun the client's delimiter
@@ -861,40 +863,38 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::DialectCodeChar(TScan& S, int C) const {
 }
 
 // A character a dialect gives a meaning where a token starts (ccDialect), just taken: the
-// client's delimiter, or one of the table's openers, each with a reader of its own. Whether
-// it took the character (else it is read as any other), and then whether the token is done.
-inline bool TEngine::TakeOpener(TScan& S, int C, bool& Done) const {
+// client's delimiter, or one of the table's openers, each with a reader of its own.
+inline TEngine::TOpened TEngine::TakeOpener(TScan& S, int C) const {
     const std::size_t At = S.Pos - 1;
-    Done = true;
     const std::string_view Delimiter = FClient->Delimiter();
     if (!Delimiter.empty() && FScanText.compare(At, Delimiter.size(), Delimiter) == 0) {
-        if (GiveBack(S)) return true;
+        if (GiveBack(S)) return opDone;
         S.Length = 1;
         TakeMore(S, Delimiter.size() - 1);
         S.Kind = tkSpecialChar;
-        return true;
+        return opDone;
     }
-    if (!FRules->Opens(static_cast<unsigned char>(C))) return false;
+    if (!FRules->Opens(static_cast<unsigned char>(C))) return opNone;
     switch (C) {
     case '$': // a dollar quote opens no token inside a word, where "$1" is text
-        Done = false;
-        return S.Length == 0 && ReadDollarQuote(S, At);
+        return S.Length == 0 && ReadDollarQuote(S, At) ? opTaken : opNone;
     case '[':
     case '#':
     case '\\':
-        if (GiveBack(S)) return true; // they end a word
+        if (GiveBack(S)) return opDone; // they end a word
         if (C == '[') {
             ReadBracketName(S);
-            Done = false;
-        } else if (C == '#') {
+            return opTaken;
+        }
+        if (C == '#') {
             S.Length = 1;
             S.State = ssLineComment;
             S.Kind = tkCommentDelimiter;
         } else {
             ReadBackslashCommand(S, At);
         }
-        return true;
-    default: return false;
+        return opDone;
+    default: return opNone;
     }
 }
 
