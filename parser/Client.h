@@ -14,9 +14,9 @@
 #include <string_view>
 #include <utility>
 
-// What a command that ran changed, for the statement under way.
+// What a command that ran changed of a variable, for the statement under way. (A change of
+// the client's delimiter the engine sees in Delimiter().)
 struct TCommandRan {
-    bool Delimiter = false; // the client's delimiter (Delimiter())
     // A variable: its name, and the value it had before (empty: unset), which the statement's
     // text before the command keeps.
     bool Variable = false;

@@ -141,7 +141,7 @@ int TEngine::DialectCount() {
 }
 
 const char* TEngine::DialectName(TSQLDialect Dialect) {
-    return Dialects.at(static_cast<std::size_t>(Dialect))->Name;
+    return DialectRules(Dialect).Name;
 }
 
 bool TEngine::DialectNamed(std::string_view Name, TSQLDialect& Dialect) {
@@ -155,7 +155,7 @@ bool TEngine::DialectNamed(std::string_view Name, TSQLDialect& Dialect) {
 }
 
 void TEngine::SetDialect(TSQLDialect Value) {
-    const TDialect& R = *Dialects.at(static_cast<std::size_t>(Value));
+    const TDialect& R = DialectRules(Value);
     std::string Quotes = R.Quotes;
     std::string Specials = R.Specials;
     TStringList Delimiters;

@@ -107,9 +107,8 @@ public:
         return ceSends;
     }
     TCommandRan Run() noexcept override {
-        TCommandRan Ran;
-        Ran.Delimiter = Take(FChange);
-        return Ran;
+        Take(FChange);
+        return {};
     }
     bool StatementRan(std::string_view Statement, bool MayBeCommand) override {
         return !(MayBeCommand && Take(DelimiterCommand(Statement)));
