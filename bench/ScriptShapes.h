@@ -99,6 +99,7 @@ inline std::string DialectScript(TSQLDialect Dialect, std::size_t Size) {
             continue;
         }
         switch (Dialect) {
+        default: // a dialect with no shape of its own yet
         case sdGeneric:
         case sdSQLite:
         case sdStandard:

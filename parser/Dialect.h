@@ -177,11 +177,3 @@ constexpr std::array<bool, 256> CharacterSet(std::string_view Characters) {
 
 // The table of a dialect (of TSQLDialect's values, 0 to the component's DialectCount() - 1).
 const TDialect& DialectRules(TSQLDialect Dialect);
-
-extern const TDialect GenericDialect;
-extern const TDialect SQLiteDialect;
-extern const TDialect PostgreSQLDialect;
-extern const TDialect MySQLDialect;
-extern const TDialect TransactSQLDialect;
-extern const TDialect OracleDialect;
-extern const TDialect StandardDialect;

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 using TEngine = sqlscriptsplit::detail::TEngine;
@@ -33,7 +35,7 @@ struct sqlscriptsplit::detail::TSentReader {
 };
 
 TEngine::TEngine(TQueryParserComp* Owner)
-    : FStatementDelimiters(*this, {"GO", ";"}), FOwner(Owner), FRules(&GenericDialect),
+    : FStatementDelimiters(*this, {"GO", ";"}), FOwner(Owner), FRules(&DialectRules(sdGeneric)),
       FClient(PlainClient()), FStageOne(std::make_unique<TStageOne>(BlockClassifier::Best())) {
     FCursor.Next = FAheadKinds.data(); // the mark: nothing found ahead yet
     FDelimiters.Build(FStatementDelimiters);
@@ -118,26 +120,45 @@ const TEndOfStatement& TEngine::OnStatementDelimiter() const {
 void TEngine::SetOnStatementDelimiter(TEndOfStatement Value) {
     auto New = Value ? std::make_unique<const TEndOfStatement>(std::move(Value)) : nullptr;
     // A handler replacing itself is still running: it is kept until the report ends.
-    if (FReporting && FOnStatementDelimiter) FRetired.push_back(std::move(FOnStatementDelimiter));
+    if (FReport != nullptr && FOnStatementDelimiter)
+        FRetired.push_back(std::move(FOnStatementDelimiter));
     FOnStatementDelimiter = std::move(New);
 }
 
+// Each dialect's table, in its own file.
+#define SQLSCRIPTSPLIT_DIALECT(Name) extern const TDialect Name##Dialect;
+#include "dialects/List.h"
+#undef SQLSCRIPTSPLIT_DIALECT
+
 namespace {
 
-// Every client's table, in the order of TSQLDialect.
-constexpr std::array<const TDialect*, 7> Dialects{
-    &GenericDialect,     &SQLiteDialect, &PostgreSQLDialect, &MySQLDialect,
-    &TransactSQLDialect, &OracleDialect, &StandardDialect};
-static_assert(sdStandard + 1 == Dialects.size());
+// Every dialect's table, in the order of TSQLDialect, as the build lists them.
+struct TDialectEntry {
+    TSQLDialect Value;
+    const TDialect* Rules;
+};
+constexpr TDialectEntry Dialects[] = {
+#define SQLSCRIPTSPLIT_DIALECT(Name) {sd##Name, &Name##Dialect},
+#include "dialects/List.h"
+#undef SQLSCRIPTSPLIT_DIALECT
+};
+constexpr bool InEnumOrder() {
+    for (std::size_t I = 0; I < std::size(Dialects); ++I)
+        if (Dialects[I].Value != static_cast<TSQLDialect>(I)) return false;
+    return true;
+}
+static_assert(InEnumOrder(), "the build's list of dialects must follow TSQLDialect");
 
 } // namespace
 
 const TDialect& DialectRules(TSQLDialect Dialect) {
-    return *Dialects.at(static_cast<std::size_t>(Dialect));
+    const auto I = static_cast<std::size_t>(Dialect);
+    if (I >= std::size(Dialects)) throw std::out_of_range("no such dialect");
+    return *Dialects[I].Rules;
 }
 
 int TEngine::DialectCount() {
-    return static_cast<int>(Dialects.size());
+    return static_cast<int>(std::size(Dialects));
 }
 
 const char* TEngine::DialectName(TSQLDialect Dialect) {
@@ -145,8 +166,8 @@ const char* TEngine::DialectName(TSQLDialect Dialect) {
 }
 
 bool TEngine::DialectNamed(std::string_view Name, TSQLDialect& Dialect) {
-    for (std::size_t I = 0; I < Dialects.size(); ++I) {
-        if (Name == Dialects[I]->Name) {
+    for (std::size_t I = 0; I < std::size(Dialects); ++I) {
+        if (Name == Dialects[I].Rules->Name) {
             Dialect = static_cast<TSQLDialect>(I);
             return true;
         }
@@ -188,7 +209,8 @@ void TEngine::SetStartingVariables(TClientVariables Value) {
 }
 
 std::string_view TEngine::CopyData() const {
-    if (!FReporting || FCursor.Flags.State != ssCopyData || FStatementEnd != FCopyStatementEnd)
+    if (FReport == nullptr || FCursor.Flags.State != ssCopyData ||
+        FStatementEnd != FCopyStatementEnd)
         return {};
     return std::string_view(FScanText).substr(FCopy.From, FCopy.To - FCopy.From);
 }
@@ -315,7 +337,6 @@ void TEngine::ResetState() {
     FStatementEnd = 0;
     FCursor.Flags.LastCharPending = false;
     FEndReportDue = false;
-    FStatementOffset = 0;
     FLinesCountedTo = 0;
     FLineEndsBefore = 0;
     FShape.Clear();
@@ -327,7 +348,7 @@ void TEngine::ResetState() {
 }
 
 int32_t TEngine::StatementLine() const {
-    const std::size_t To = std::min(FStatementOffset, FScanText.size());
+    const std::size_t To = std::min(StatementOffset(), FScanText.size());
     if (To < FLinesCountedTo) { // an earlier place (a handler scanned on): count afresh
         FLinesCountedTo = 0;
         FLineEndsBefore = 0;
@@ -440,7 +461,7 @@ void TEngine::FinishToken(TScan& S, std::size_t Start, bool Strip, bool Delimite
 // The statement reports must not fail for want of room once the state has moved. (In line:
 // a script of short statements makes it on every other token.)
 SQLSCRIPTSPLIT_INLINE void TEngine::MakeRoomForStatement(std::size_t Start, bool EndOfText) {
-    if (!FOnStatementDelimiter || FReporting) return;
+    if (!FOnStatementDelimiter || FReport != nullptr) return;
     const std::size_t From = std::min(FStatementStart, Start);
     const std::size_t Room =
         EndOfText && FIsEOFStmtDelimiter ? FScanText.size() - From : Start - From;
@@ -497,75 +518,123 @@ void TEngine::ReportEndOfText() {
     Report();
 }
 
+// The statement under way as a view of the script: its text's bounds with the blanks around
+// it trimmed, and the pieces cut out of it. With cuts, the blanks are trimmed from what is
+// left (a cut may follow characters that only look blank, such as control characters, which
+// the scanner took as code).
+TEngine::TStatementView TEngine::StatementView() const {
+    const char* const Text = FScanText.data();
+    // A handler may have set a shorter text; never outside it.
+    const std::size_t End = std::min(FStatementEnd, FScanText.size());
+    TStatementView View{std::min(FStatementStart, End), End, {}};
+    while (View.First < View.Last && IsBlank(Text[View.First]))
+        ++View.First;
+    while (View.Last > View.First && IsBlank(Text[View.Last - 1]))
+        --View.Last;
+    if (FCuts.empty()) [[likely]]
+        return View;
+    return ViewWithCuts(View);
+}
+
+SQLSCRIPTSPLIT_NOINLINE TEngine::TStatementView TEngine::ViewWithCuts(TStatementView View) const {
+    const char* const Text = FScanText.data();
+    // The first and the last character that is not blank in a piece that is not cut out.
+    std::size_t First = View.Last;
+    std::size_t Last = View.First;
+    std::size_t From = View.First;
+    std::size_t Within = 0; // cuts that begin inside the bounds
+    auto Piece = [&](std::size_t PieceFrom, std::size_t PieceTo) {
+        std::size_t A = PieceFrom;
+        std::size_t B = PieceTo;
+        while (A < B && IsBlank(Text[A]))
+            ++A;
+        while (B > A && IsBlank(Text[B - 1]))
+            --B;
+        if (A == B) return;
+        First = std::min(First, A);
+        Last = B;
+    };
+    for (const auto& [CutFrom, CutTo] : FCuts) {
+        if (CutFrom >= View.Last) break;
+        Piece(From, CutFrom);
+        From = CutTo;
+        ++Within;
+    }
+    if (From < View.Last) Piece(From, View.Last);
+    if (First >= Last) return {View.First, View.First, {}};
+    View.First = First;
+    View.Last = Last;
+    View.Cuts = std::span(FCuts).first(Within);
+    return View;
+}
+
+// The view's text, and where in it each variable step of the statement stands.
+void TEngine::StatementText(const TStatementView& View, std::string& Out,
+                            std::vector<TVariableStep>* Steps) const {
+    if (View.Cuts.empty()) {
+        Out.assign(FScanText.data() + View.First, View.Last - View.First);
+    } else {
+        Out.clear();
+        std::size_t From = View.First;
+        for (const auto& [CutFrom, CutTo] : View.Cuts) {
+            const std::size_t To = std::min(CutFrom, View.Last);
+            if (To > From) Out.append(FScanText, From, To - From);
+            From = std::max(From, CutTo);
+        }
+        if (From < View.Last) Out.append(FScanText, From, View.Last - From);
+    }
+    if (Steps == nullptr) return;
+    auto Step = Steps->begin();
+    std::size_t Size = 0; // of the text before the cut
+    std::size_t From = View.First;
+    for (const auto& [CutFrom, CutTo] : View.Cuts) {
+        const std::size_t To = std::min(CutFrom, View.Last);
+        if (To > From) Size += To - From;
+        if (Step != Steps->end() && Step->Cut == CutFrom) (Step++)->At = Size;
+        From = std::max(From, CutTo);
+    }
+    for (; Step != Steps->end(); ++Step)
+        Step->At = Out.size();
+}
+
 // Through the component's DoStatementDelimiter, which a class derived from it may override.
 void TEngine::Report() {
     if (FOwner != nullptr) return FOwner->DoStatementDelimiter();
     ReportToHandler();
 }
 
-void TEngine::ReportToHandler() {
+// Only a report to a handler starts the next statement: without one, the statement under way
+// goes on to the next delimiter. Most reports are plain: no cuts, no variable steps, not
+// inside another report; they are compiled apart, in line (the copy is the statement's cost,
+// and a call for each step costs as much again).
+[[gnu::flatten]] void TEngine::ReportToHandler() {
     if (!FOnStatementDelimiter) return;
-    // The text goes into a buffer kept between reports, so a script's statements cost no
-    // allocation each. A handler that scans from inside gets a buffer of its own, so the text
-    // it was handed never changes under it.
-    if (!FReporting) return ReportStatement(FStatement);
-    std::string Nested;
-    ReportStatement(Nested);
+    if (FCuts.empty() && FVariableSteps.empty() && FReport == nullptr) [[likely]]
+        return ReportTo<true>();
+    ReportTo<false>();
 }
 
-// (Flattened: the copy into the kept buffer is the statement's cost, and a call for it costs
-// as much again.)
-[[gnu::flatten]] void TEngine::ReportStatement(std::string& Statement) {
+// The text goes into a buffer kept between reports, so a script's statements cost no
+// allocation each; a handler that scans from inside gets a buffer of its own, so the text it
+// was handed never changes under it.
+template <bool Plain> void TEngine::ReportTo() {
     const std::size_t P = FScanPos;
-    const char* const Text = FScanText.data();
-    // A handler may have set a shorter text; never cut outside the buffer.
-    const std::size_t End = std::min(FStatementEnd, FScanText.size());
-    std::size_t First = std::min(FStatementStart, End);
-    std::size_t Last = End;
-    while (First < Last && IsBlank(Text[First]))
-        ++First;
-    while (Last > First && IsBlank(Text[Last - 1]))
-        --Last;
-    if (FCuts.empty()) {
-        Statement.assign(Text + First, Last - First);
-    } else {
-        // The statement's text without the commands that ran in its middle. Blanks are
-        // trimmed from what is left (a cut may follow characters that only look blank, such
-        // as control characters, which the scanner took as code).
-        Statement.clear();
-        bool Started = false;
-        auto Append = [&](std::size_t From, std::size_t To) {
-            if (!Started) {
-                while (From < To && IsBlank(FScanText[From]))
-                    ++From;
-                if (From == To) return;
-                Started = true;
-                First = From;
-            }
-            Statement.append(FScanText, From, To - From);
-        };
-        std::size_t From = First;
-        auto Step = FVariableSteps.begin();
-        for (const auto& [CutFrom, CutTo] : FCuts) {
-            if (CutFrom >= Last) break;
-            Append(From, CutFrom);
-            if (Step != FVariableSteps.end() && Step->Cut == CutFrom)
-                (Step++)->At = Statement.size();
-            From = CutTo;
+    TReport Report{StatementView(), FReport, nullptr, nullptr};
+    std::string* Statement = &FStatement;
+    std::optional<TReport::TKept> Kept;
+    std::optional<std::string> Nested;
+    if constexpr (!Plain) {
+        // Cuts and variable steps are kept aside for this report (moved: no allocation).
+        if (!FCuts.empty() || !FVariableSteps.empty()) {
+            Report.Kept = &Kept.emplace(std::move(FCuts), std::move(FVariableSteps));
+            Report.View.Cuts = std::span(Kept->Cuts).first(Report.View.Cuts.size());
         }
-        if (From < Last) Append(From, Last);
-        for (; Step != FVariableSteps.end(); ++Step)
-            Step->At = Statement.size();
-        while (!Statement.empty() && IsBlank(Statement.back()))
-            Statement.pop_back();
+        if (Report.Outer != nullptr) Statement = &Nested.emplace();
     }
+    StatementText(Report.View, *Statement, Report.Kept ? &Report.Kept->Steps : nullptr);
+    Report.Text = Statement;
 
     if (P >= FScanText.size()) FCursor.Flags.EndOfText = true;
-    // The statement's variable steps, rarely any: kept aside for SentStatement only then.
-    std::optional<std::vector<TVariableStep>> Steps;
-    if (!FVariableSteps.empty()) [[unlikely]]
-        Steps.emplace(std::move(FVariableSteps));
-    const TReport Report{&Statement, Steps ? &*Steps : nullptr};
     StartStatementAt(P);
     if (FCountFromStatement) FWordCount = 0;
     // The handler may replace or clear itself: SetOnStatementDelimiter then keeps it in
@@ -574,24 +643,19 @@ void TEngine::ReportToHandler() {
     const TEndOfStatement& Handler = *FOnStatementDelimiter;
     struct Reporting {
         TEngine& Parser;
-        const bool Outermost;
-        const std::size_t OffsetBefore;
-        const TReport* const ReportBefore;
+        TReport& Report;
         ~Reporting() {
-            Parser.FReporting = !Outermost;
-            Parser.FStatementOffset = OffsetBefore;
-            Parser.FReport = ReportBefore;
-            if (Outermost) Parser.FRetired.clear();
+            Parser.FReport = Report.Outer;
+            if (Report.Outer == nullptr) Parser.FRetired.clear();
         }
-    } Guard{*this, !FReporting, FStatementOffset, FReport};
-    FReporting = true;
-    FStatementOffset = First;
+    } Guard{*this, Report};
     FReport = &Report;
-    Handler(FOwner, Statement);
+    Handler(FOwner, *Statement);
 }
 
 std::string TEngine::SentStatement() const {
-    if (!FReporting || FReport == nullptr) return {};
+    // (No text: a class derived from the component reports without the handler.)
+    if (FReport == nullptr || FReport->Text == nullptr) return {};
     const std::string& Reported = *FReport->Text;
     if (FRules->SentText == nullptr) return Reported;
     std::string Sent;
@@ -614,7 +678,7 @@ std::string TEngine::SentStatement() const {
     // Each token with the variables in force where it stood: as the first command after it
     // that changed one found it, else as at the statement's end.
     static const std::vector<TVariableStep> None;
-    const std::vector<TVariableStep>& Steps = FReport->Steps != nullptr ? *FReport->Steps : None;
+    const std::vector<TVariableStep>& Steps = FReport->Kept ? FReport->Kept->Steps : None;
     TVariableHistory History{&FClient->Variables(), {}};
     for (std::size_t I = 0; I < Steps.size(); ++I) {
         const TVariableStep& Step = Steps[I];

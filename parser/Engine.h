@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,7 +63,7 @@ public:
     static const char* DialectName(TSQLDialect Dialect);
     static bool DialectNamed(std::string_view Name, TSQLDialect& Dialect);
 
-    std::size_t StatementOffset() const { return FStatementOffset; }
+    std::size_t StatementOffset() const { return FReport != nullptr ? FReport->View.First : 0; }
     int32_t StatementLine() const;
     std::string_view CopyData() const;
 
@@ -89,6 +91,7 @@ public:
     std::string NextWord();
     // The statement's report to the handler: what the component's DoStatementDelimiter does.
     void ReportToHandler();
+    template <bool Plain> void ReportTo();
 
     // Tests only: a word count near its limit, the scanner held to one character at a time,
     // the block classifier.
@@ -200,6 +203,7 @@ private:
     }
     struct TAheadBlock;
     const TAheadBlock& AheadBlock(std::size_t Base);
+    bool PlainQuoteMatches(std::size_t At, int& Current, std::size_t& Next) const;
     std::size_t PlainStringEnd(std::size_t At);
     std::size_t QuotedWordEnd(std::size_t At) const;
     std::size_t StringTextEnd(std::size_t Pos, std::size_t Last, int Own) const;
@@ -235,7 +239,13 @@ private:
     template <typename StoreToken>
     void EndWith(std::size_t Start, bool Delimiter, bool EndsText, StoreToken Store);
     void ReportDelimiter(std::size_t Start);
-    void ReportStatement(std::string& Statement);
+    struct TStatementView;
+    TStatementView StatementView() const;
+    TStatementView ViewWithCuts(TStatementView View) const;
+    struct TVariableStep;
+    // Steps: null for none.
+    void StatementText(const TStatementView& View, std::string& Out,
+                       std::vector<TVariableStep>* Steps) const;
     void EndText();
     bool CodeChar(TScan& S, int C) const;
     bool TakeWord(TScan& S) const;
@@ -358,15 +368,14 @@ private:
     std::size_t FStatementStart = 0;
     // Pieces of the statement under way that are not its text: a client's commands that ran
     // in its middle. Rare; room for one more is made before a token is stored.
-    std::vector<std::pair<std::size_t, std::size_t>> FCuts;
+    using TCut = std::pair<std::size_t, std::size_t>;
+    std::vector<TCut> FCuts;
     // Where the statement being reported ends: the delimiter token's start, or the text's end.
     std::size_t FStatementEnd = 0;
     // A handler threw in the call that ended the text; the end-of-text report is still due.
     bool FEndReportDue = false;
-    // The reported statement's text, and whether a report is under way.
+    // The handler's text of the outermost report, kept for the next.
     std::string FStatement;
-    bool FReporting = false;
-    std::size_t FStatementOffset = 0;
     // Line ends counted before FLinesCountedTo, for StatementLine.
     mutable std::size_t FLinesCountedTo = 0;
     mutable std::size_t FLineEndsBefore = 0;
@@ -379,8 +388,8 @@ private:
     const TDialect* FRules;    // the dialect's table
     bool FClientRules = false; // FRules->ClientRules, read for every token
     bool InDialect() const;
-    TStatementShape FShape{GenericDialect}; // what the statement under way is
-    std::size_t FCommentDepth = 0;          // nested block comments, in a dialect that nests them
+    TStatementShape FShape{DialectRules(sdGeneric)}; // what the statement under way is
+    std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
     // What the client keeps while it runs the script (the dialect's table makes it), and what
     // the command read last does to statement text before it.
     std::unique_ptr<TClient> FClient;
@@ -405,13 +414,27 @@ private:
         TClientVariables::node_type Before;
     };
     std::vector<TVariableStep> FVariableSteps;
-    // What SentStatement needs of the report under way: the handler's text, and the steps of
-    // its statement.
-    struct TReport {
-        const std::string* Text;
-        const std::vector<TVariableStep>* Steps; // null: none
+    // A reported statement as the engine holds it: its text's bounds in the script, blanks
+    // trimmed, and the pieces cut out between them. Its text is made only for a handler.
+    struct TStatementView {
+        std::size_t First;
+        std::size_t Last;
+        std::span<const TCut> Cuts;
     };
-    const TReport* FReport = nullptr;
+    // The report under way: its statement, the report it is made inside (a handler that
+    // scanned on), the statement's own cuts and variable steps (rare), and the handler's text
+    // once it is made (which SentStatement reads). It lives on the reporting call's stack.
+    struct TReport {
+        TStatementView View;
+        TReport* Outer;
+        struct TKept {
+            std::vector<TCut> Cuts;
+            std::vector<TVariableStep> Steps;
+        };
+        TKept* Kept;             // null: neither
+        const std::string* Text; // null: no handler's text was made
+    };
+    TReport* FReport = nullptr; // null: no report under way
     // SentStatement's re-reader of the reported text and its tokens, kept for the next.
     mutable std::unique_ptr<TSentReader> FSentReader;
     mutable std::vector<TSentToken> FSentTokens;

@@ -471,6 +471,20 @@ SQLSCRIPTSPLIT_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_
     return B;
 }
 
+// What the state machine makes of the plain quote at At, with Current the delimiter it holds:
+// MatchStringDelimiter's answer (a quote that opens or closes a string, or else text: another
+// quote is current, or it is doubled), asked with a scan of that one character. Current
+// follows; Next is where the scan stands after it (after the pair, for a doubled quote).
+SQLSCRIPTSPLIT_INLINE bool TEngine::PlainQuoteMatches(std::size_t At, int& Current,
+                                                      std::size_t& Next) const {
+    TScan S{FScanText.data(), FScanText.size(), At + 1, 1,     Current,
+            tkWord,           ssCode,           false,  false, 0};
+    const bool Matches = MatchStringDelimiter(S, FPlainQuote);
+    Current = S.CurrentDelimiter;
+    Next = S.Pos;
+    return Matches;
+}
+
 // Where a string that opens at At ends, when it is plain: one quote character listed once,
 // which opens at At and closes at the next one that is not doubled, with no line break
 // between, short of the text's last character. 0 otherwise: the state machine takes it.
@@ -479,14 +493,16 @@ SQLSCRIPTSPLIT_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_
 SQLSCRIPTSPLIT_INLINE std::size_t TEngine::PlainStringEnd(std::size_t At) {
     const char* Text = FScanText.data();
     const std::size_t Size = FScanText.size();
-    const char Quote = static_cast<char>(FPlainQuote);
-    if (FPlainQuote == NoChar || FRemoveStrDelimiter || Text[At] != Quote) return 0;
-    if (FCurrentDelimiter != NoChar && FCurrentDelimiter != FPlainQuote) return 0;
-    // A doubled quote opens no string.
-    if (At + 1 >= Size || Text[At + 1] == Quote) return 0;
+    if (FPlainQuote == NoChar || FRemoveStrDelimiter || Text[At] != static_cast<char>(FPlainQuote))
+        return 0;
+    int Current = FCurrentDelimiter;
+    std::size_t Next = 0;
+    if (!PlainQuoteMatches(At, Current, Next)) return 0;
     // A line break ends it, which belongs to no token; the last character is TakeChar's.
     const std::size_t Close = StringTextEnd(At + 1, Size - 1, FPlainQuote);
-    if (Close >= Size - 1 || Text[Close] != Quote || Text[Close + 1] == Quote) return 0;
+    if (Close >= Size - 1 || Text[Close] != static_cast<char>(FPlainQuote) ||
+        !PlainQuoteMatches(Close, Current, Next))
+        return 0;
     return Close + 1;
 }
 
@@ -501,10 +517,13 @@ SQLSCRIPTSPLIT_INLINE std::size_t TEngine::QuotedWordEnd(std::size_t At) const {
     const std::size_t Last = FScanText.size() - 1;
     if (FPlainQuote == NoChar || FCurrentDelimiter != FPlainQuote || FAheadFirstString != AheadSize)
         return 0;
-    const char Quote = static_cast<char>(FPlainQuote);
     for (;;) {
-        if (At + 1 >= Last || Text[At] != Quote || Text[At + 1] != Quote) return 0;
-        At = FStageOne->FirstOf(FScanText, At + 2, Last, RunStops::AnyClass);
+        int Current = FPlainQuote;
+        std::size_t Next = 0;
+        if (At + 1 >= Last || Text[At] != static_cast<char>(FPlainQuote) ||
+            PlainQuoteMatches(At, Current, Next))
+            return 0;
+        At = FStageOne->FirstOf(FScanText, Next, Last, RunStops::AnyClass);
         if (EndsCommonWord(At)) return At;
     }
 }

@@ -1,7 +1,7 @@
 // The component's own rules: no client's behaviour at all.
 #include "../Dialect.h"
 
-const TDialect GenericDialect = {
+extern const TDialect GenericDialect = {
     .Name = "generic",
     .ClientRules = false,
     .Quotes = "",

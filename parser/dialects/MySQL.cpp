@@ -132,7 +132,7 @@ std::unique_ptr<TClient> NewClient() {
 
 } // namespace
 
-const TDialect MySQLDialect = {
+extern const TDialect MySQLDialect = {
     .Name = "mysql",
     .Quotes = "'\"`",
     .HashComments = true,

@@ -107,7 +107,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 
 } // namespace
 
-const TDialect OracleDialect = {
+extern const TDialect OracleDialect = {
     .Name = "oracle",
     .CommandStarts = CommandStarts,
     .QQuotes = true,

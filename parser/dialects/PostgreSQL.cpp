@@ -671,7 +671,7 @@ std::unique_ptr<TClient> NewClient() {
 
 } // namespace
 
-const TDialect PostgreSQLDialect = {
+extern const TDialect PostgreSQLDialect = {
     .Name = "postgresql",
     .DollarQuotes = true,
     .BackslashCommands = true,

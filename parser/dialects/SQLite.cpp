@@ -22,7 +22,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 
 } // namespace
 
-const TDialect SQLiteDialect = {
+extern const TDialect SQLiteDialect = {
     .Name = "sqlite",
     .Quotes = "'\"`",
     .BracketNames = true,

@@ -15,7 +15,7 @@ constexpr TDialectWord Words[] = {
 
 } // namespace
 
-const TDialect StandardDialect = {
+extern const TDialect StandardDialect = {
     .Name = "standard",
     .EndRule = erOutsideBlocks,
     .Words = Words,

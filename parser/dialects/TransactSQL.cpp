@@ -17,7 +17,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 
 } // namespace
 
-const TDialect TransactSQLDialect = {
+extern const TDialect TransactSQLDialect = {
     .Name = "tsql",
     .Delimiters = {"GO", nullptr},
     .BracketNames = true,
