@@ -626,7 +626,8 @@ template <bool Plain> void TEngine::ReportTo() {
     if constexpr (!Plain) {
         // Cuts and variable steps are kept aside for this report (moved: no allocation).
         if (!FCuts.empty() || !FVariableSteps.empty()) {
-            Report.Kept = &Kept.emplace(std::move(FCuts), std::move(FVariableSteps));
+            Report.Kept =
+                &Kept.emplace(TReport::TKept{std::move(FCuts), std::move(FVariableSteps)});
             Report.View.Cuts = std::span(Kept->Cuts).first(Report.View.Cuts.size());
         }
         if (Report.Outer != nullptr) Statement = &Nested.emplace();
