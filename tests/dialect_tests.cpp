@@ -565,6 +565,14 @@ const SentRow SentRows[] = {
      false,
      {{"SELECT :x, :'x' \n, :x \n, :x, 'a'", "SELECT 1, '1' \n, 2 \n, :x, 'a'"},
       {"SELECT :x, 'b'", "SELECT 3, 'b'"}}},
+    // Commands cut out after the statement's last code, with blank lines between them: the
+    // text ends at the code, and nothing after it comes back.
+    {"CutsAfterTheLastCodeAddNoText",
+     sdPostgreSQL,
+     "\\set a 1\nSELECT :a \\set a 2\n  \n\\set b 3\n  \n;\nSELECT :a, :b;",
+     {},
+     false,
+     {{"SELECT :a", "SELECT 1"}, {"SELECT :a, :b", "SELECT 2, 3"}}},
     {"StartingValuesAsPsqlsDashV",
      sdPostgreSQL,
      "SELECT :a, :b;\n\\set a 3\nSELECT :a;",
