@@ -52,6 +52,24 @@ void PrintTo(const SplitRow& Row, std::ostream* Out) {
     *Out << Row.Name;
 }
 
+// psql blocks Levels deep around a block whose first branch does not run and holds blocks of
+// its own; then its else branch, and statements after the blocks close.
+std::string NestedBlocks(int Levels) {
+    std::string Script;
+    for (int I = 0; I < Levels; ++I)
+        Script += "\\if true\n";
+    Script += "\\if false\n";
+    for (int I = 0; I < 70; ++I)
+        Script += "\\if true\n";
+    Script += "SELECT -1;\n";
+    for (int I = 0; I < 70; ++I)
+        Script += "\\endif\n";
+    Script += "\\else\nSELECT 1;\n\\endif\nSELECT 2;\n";
+    for (int I = 0; I < Levels; ++I)
+        Script += "\\endif\n";
+    return Script + "SELECT 3;\n";
+}
+
 const SplitRow SplitRows[] = {
     // sqlite3
     {"SQLiteTriggerBodyIsOneStatement",
@@ -277,6 +295,30 @@ const SplitRow SplitRows[] = {
      "\\else\nSELECT 4 \\if on\n, 5;\n\\endif\n\\endif\n"
      "\\if \"true\"\nSELECT -1;\n\\endif\n\\if 0\nCOPY t FROM STDIN;\n\\else\nSELECT 6;\n\\endif",
      {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4 \n, 5"}, {"SELECT 6"}}},
+    // psql reports the error and ignores the command: the else branch goes on.
+    {"PostgreSQLElseOrElifAfterElseIsIgnored",
+     sdPostgreSQL,
+     "\\if true\n\\if false\nSELECT -1;\n\\else\nSELECT 2;\n\\else\nSELECT 3;\n"
+     "\\elif true\nSELECT 4;\n\\endif\nSELECT 5;\n\\endif\n\\else\nSELECT 6;\n",
+     {{"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}, {"SELECT 5"}, {"SELECT 6"}}},
+    {"PostgreSQLBlocksNestedPast64Levels",
+     sdPostgreSQL,
+     NestedBlocks(65),
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}}},
+    {"PostgreSQLBlocksNestedAThousandLevels",
+     sdPostgreSQL,
+     NestedBlocks(1000),
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}}},
+    // \q sends what the buffer holds and psql reads no further; its arguments take the rest of
+    // the line. On lines that do not run it does nothing.
+    {"PostgreSQLQuitSendsTheBufferAndStops",
+     sdPostgreSQL,
+     "SELECT 1\n\\q SELECT 2;\nSELECT 3;\n\\endif\n\\set x 1\nSELECT :x;",
+     {{"SELECT 1"}}},
+    {"PostgreSQLQuitOnLinesThatDoNotRun",
+     sdPostgreSQL,
+     "\\if false\n\\q\n\\endif\nSELECT 3;\n\\quit\nSELECT 4;",
+     {{"SELECT 3"}}},
     // Lines that do not run are no part of the statement under way: psql goes on with it after
     // them; their ";", "\g" and "\r" end nothing, and a COPY there has no data.
     {"PostgreSQLStatementGoesOnAfterLinesThatDoNotRun",

@@ -102,8 +102,9 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
     return P - Pos;
 }
 
+// (\q sends what the buffer holds, as the end of the script does.)
 TCommandEffect EffectOf(std::string_view Name) {
-    if (IsOneOf(Name, {"g", "gx", "gset", "gexec", "gdesc", "crosstabview", "watch"}))
+    if (IsOneOf(Name, {"g", "gx", "gset", "gexec", "gdesc", "crosstabview", "watch", "q", "quit"}))
         return ceSends;
     if (IsOneOf(Name, {"r", "reset"})) return ceResets;
     return ceRuns;
@@ -525,47 +526,50 @@ void SessionAfter(std::string_view Statement, TClientSession& Session) {
     }
 }
 
-// psql's conditional blocks (\if ... \endif): per level from the outermost, whether its
-// branch under way runs and whether one of its branches was taken. Levels past 64 are
-// counted only, and run.
+// psql's conditional blocks (\if ... \endif), one state per open block, at any depth. Under a
+// branch that does not run, a block's branches are all ignored; so the innermost state says
+// whether the lines run. A command that cannot occur where it stands (\elif or \else after
+// \else, any of them outside a block) is an error to psql, which ignores it and goes on.
 class TBranches {
 public:
-    void Turn(const TCondition& Condition) {
-        if (Condition.What == TCondition::If) {
-            const bool Outer = Run();
-            if (FDepth < 64) {
-                const std::uint64_t Bit = std::uint64_t{1} << FDepth;
-                FActive = Outer && Condition.Value ? FActive | Bit : FActive & ~Bit;
-                // Under a branch that does not run, none of these will: as if one were taken.
-                FTaken = !Outer || Condition.Value ? FTaken | Bit : FTaken & ~Bit;
-            }
-            ++FDepth;
-            return;
-        }
-        if (FDepth == 0) return; // no block to turn or close: psql only complains
-        if (Condition.What == TCondition::Endif) {
-            --FDepth;
-            return;
-        }
-        if (FDepth > 64) return;
-        const std::uint64_t Bit = std::uint64_t{1} << (FDepth - 1);
-        const bool Taken = (FTaken & Bit) != 0;
-        const bool Runs = !Taken && (Condition.What == TCondition::Else || Condition.Value);
-        FActive = Runs ? FActive | Bit : FActive & ~Bit;
-        if (Runs) FTaken |= Bit;
+    // Before Turn, which must not fail: room for one more level.
+    void MakeRoom(const TCondition& Condition) {
+        if (Condition.What == TCondition::If) MakeRoomForOne(FStates);
     }
-    // Whether the lines under way run: every open block's branch does.
-    bool Run() const {
-        const std::size_t Levels = FDepth < 64 ? FDepth : 64;
-        const std::uint64_t All =
-            Levels == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Levels) - 1;
-        return (FActive & All) == All;
+    void Turn(const TCondition& Condition) noexcept {
+        if (Condition.What == TCondition::If) {
+            FStates.push_back(!Run() ? Ignored : Condition.Value ? True : False);
+            return;
+        }
+        if (FStates.empty()) return;
+        TState& State = FStates.back();
+        switch (Condition.What) {
+        case TCondition::Elif:
+            if (State == True)
+                State = Ignored; // a branch was taken: the rest is skipped
+            else if (State == False && Condition.Value)
+                State = True;
+            break;
+        case TCondition::Else:
+            if (State == False)
+                State = ElseTrue;
+            else if (State == True || State == Ignored)
+                State = ElseFalse;
+            break;
+        case TCondition::Endif: FStates.pop_back(); break;
+        default: break;
+        }
+    }
+    // Whether the lines under way run.
+    bool Run() const noexcept {
+        return FStates.empty() || FStates.back() == True || FStates.back() == ElseTrue;
     }
 
 private:
-    std::uint64_t FActive = 0;
-    std::uint64_t FTaken = 0;
-    std::size_t FDepth = 0;
+    // psql's own: a branch that runs, one that waits for its turn, a block under a branch that
+    // does not run or whose branch was taken, and the else branch that runs or does not.
+    enum TState : unsigned char { True, False, Ignored, ElseTrue, ElseFalse };
+    std::vector<TState> FStates;
 };
 
 // psql as it runs a script: its variables, its conditional blocks, and what the statements
@@ -579,6 +583,8 @@ public:
         FBranches = {};
         FSession = {};
         FLinesRun = true;
+        FQuitting = false;
+        FQuit = false;
         FStringEscapes = false;
     }
     void SetVariables(TClientVariables Values) noexcept override { FVariables.swap(Values); }
@@ -588,6 +594,8 @@ public:
     TCommandEffect Read(std::string_view Command, bool Environment) override {
         const std::string_view Name = NameOf(Command);
         FCondition = ConditionOf(Name, Command, FVariables);
+        FBranches.MakeRoom(FCondition);
+        FQuitting = FLinesRun && IsOneOf(Name, {"q", "quit"});
         FChanges = false;
         TVariableChange Change;
         if (FLinesRun && ChangeVariables(Name, Command, FVariables, Environment, Change)) {
@@ -604,8 +612,9 @@ public:
         TCommandRan Ran;
         if (FCondition.What != TCondition::None) {
             FBranches.Turn(FCondition);
-            FLinesRun = FBranches.Run();
+            FLinesRun = !FQuit && FBranches.Run();
         }
+        if (FQuitting) Quit(); // with nothing to send
         if (std::exchange(FChanges, false)) {
             Ran.Variable = true;
             Ran.Before = FVariables.extract(FPendingName);
@@ -617,6 +626,7 @@ public:
     }
 
     bool StatementRan(std::string_view Statement, bool) override {
+        if (FQuitting) Quit(); // after sending what it held
         SessionAfter(Statement, FSession);
         FStringEscapes = FSession.StringEscapes();
         return true;
@@ -663,6 +673,14 @@ private:
     bool FChanges = false;
     std::string FPendingName;
     TClientVariables FPendingValue;
+    // \q read on lines that run, and psql gone: no line after it runs.
+    bool FQuitting = false;
+    bool FQuit = false;
+    void Quit() noexcept {
+        FQuitting = false;
+        FQuit = true;
+        FLinesRun = false;
+    }
 };
 
 std::unique_ptr<TClient> NewClient() {

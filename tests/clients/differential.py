@@ -153,6 +153,9 @@ def pg_conditional(r: random.Random, s: Script, n: int) -> None:
     first = r.choice(["true", "t", "on", "1", "YES", "false", "of", "0", "no", "2"])
     runs_first = first.lower() in ("true", "t", "on", "1", "yes")
     second = r.choice(["true", "off"])
+    # Sometimes inside blocks deeper than 64 levels, which psql follows at any depth.
+    depth = r.choice([0, 0, 0, 65])
+    s.add("\\if true\n" * depth, None, [])
     s.add(f"\\if {first}\n", None, [])
     stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'if')"
     s.add(stmt + ";\n", stmt if runs_first else None, [n])
@@ -160,9 +163,15 @@ def pg_conditional(r: random.Random, s: Script, n: int) -> None:
     stmt = f"INSERT INTO log (id, v) VALUES ({n + 1}, 'elif')"
     s.add(stmt + ";\n", stmt if not runs_first and second == "true" else None, [n + 1])
     s.add("\\else\n", None, [])
+    else_runs = not runs_first and second != "true"
     stmt = f"INSERT INTO log (id, v) VALUES ({n + 2}, 'else')"
-    s.add(stmt + ";\n\\endif\n", stmt if not runs_first and second != "true" else None,
-          [n + 2])
+    s.add(stmt + ";\n", stmt if else_runs else None, [n + 2])
+    if r.random() < 0.3:
+        # After \else, psql reports \else and \elif as errors and ignores them.
+        s.add(r.choice(["\\else\n", "\\elif true\n", "\\elif false\n"]), None, [])
+        stmt = f"INSERT INTO log (id, v) VALUES ({n + 3}, 'after else')"
+        s.add(stmt + ";\n", stmt if else_runs else None, [n + 3])
+    s.add("\\endif\n" + "\\endif\n" * depth, None, [])
 
 
 def pg_spanning_branch(r: random.Random, s: Script, n: int) -> None:
