@@ -295,6 +295,13 @@ const SplitRow SplitRows[] = {
      "\\else\nSELECT 4 \\if on\n, 5;\n\\endif\n\\endif\n"
      "\\if \"true\"\nSELECT -1;\n\\endif\n\\if 0\nCOPY t FROM STDIN;\n\\else\nSELECT 6;\n\\endif",
      {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4 \n, 5"}, {"SELECT 6"}}},
+    // :{?NAME} is TRUE where the variable is set, the script's or psql's own, else FALSE.
+    {"PostgreSQLIfOnWhetherAVariableIsSet",
+     sdPostgreSQL,
+     "\\if :{?schema}\nSELECT -1;\n\\else\n\\set schema public\nSELECT 2;\n\\endif\n"
+     "\\if :{?schema}\nSELECT 3;\n\\endif\n\\if :{?VERSION}\nSELECT 4;\n\\endif\n"
+     "\\if :{?nope}\nSELECT -5;\n\\endif\n",
+     {{"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}}},
     // psql reports the error and ignores the command: the else branch goes on.
     {"PostgreSQLElseOrElifAfterElseIsIgnored",
      sdPostgreSQL,

@@ -161,6 +161,43 @@ void AppendQuoted(std::string& Out, std::string_view Value, char Quote) {
     Out += Quote;
 }
 
+// The variables psql 15 sets itself before it reads a script (as "\\set" lists them then).
+constexpr std::string_view PsqlsOwn[] = {
+    "AUTOCOMMIT",
+    "COMP_KEYWORD_CASE",
+    "DBNAME",
+    "ECHO",
+    "ECHO_HIDDEN",
+    "ENCODING",
+    "FETCH_COUNT",
+    "HIDE_TABLEAM",
+    "HIDE_TOAST_COMPRESSION",
+    "HISTCONTROL",
+    "HISTSIZE",
+    "HOST",
+    "IGNOREEOF",
+    "LAST_ERROR_MESSAGE",
+    "LAST_ERROR_SQLSTATE",
+    "ON_ERROR_ROLLBACK",
+    "ON_ERROR_STOP",
+    "PORT",
+    "PROMPT1",
+    "PROMPT2",
+    "PROMPT3",
+    "QUIET",
+    "SERVER_VERSION_NAME",
+    "SERVER_VERSION_NUM",
+    "SHOW_ALL_RESULTS",
+    "SHOW_CONTEXT",
+    "SINGLELINE",
+    "SINGLESTEP",
+    "USER",
+    "VERBOSITY",
+    "VERSION",
+    "VERSION_NAME",
+    "VERSION_NUM",
+};
+
 TCondition ConditionOf(std::string_view Name, std::string_view Command,
                        const TClientVariables& Variables) {
     TCondition Condition;
@@ -181,6 +218,14 @@ TCondition ConditionOf(std::string_view Name, std::string_view Command,
     while (To < Command.size() && !IsBlank(Command[To]) && Command[To] != '\\')
         ++To;
     std::string_view Word = Command.substr(From, To - From);
+    if (Word.size() >= 4 && Word.substr(0, 3) == ":{?" && Word.back() == '}') {
+        // Whether the variable is set: psql puts in TRUE or FALSE.
+        const std::string_view Variable = Word.substr(3, Word.size() - 4);
+        Condition.Value =
+            Variables.find(Variable) != Variables.end() ||
+            std::find(std::begin(PsqlsOwn), std::end(PsqlsOwn), Variable) != std::end(PsqlsOwn);
+        return Condition;
+    }
     if (Word.size() >= 2 && Word.front() == ':') {
         // A variable psql knows gives its value (quoted, :'NAME' or :"NAME", no boolean); one
         // it does not know is taken as true.
