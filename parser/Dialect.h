@@ -50,7 +50,8 @@ enum TWordClass : unsigned char {
     wcBegin,      // BEGIN, CASE and END inside a routine whose blocks are counted
     wcCase,
     wcEnd,
-    wcCommand, // a client's command that a statement may begin with (MySQL's DELIMITER)
+    wcCommand,  // a client's command that a statement may begin with (MySQL's DELIMITER)
+    wcCompound, // IF, LOOP, WHILE, REPEAT, FOR: after END, the end of that statement (SQL/PSM)
     wcCount
 };
 
@@ -119,6 +120,8 @@ inline constexpr const char* ClientOperators = "()+-*/%=<>|&^~!";
 struct TDialect {
     // How sqlsplit, the Python package and their users call it.
     const char* Name = "";
+    // Other names people give it, which DialectNamed takes too (as Name, in any case).
+    std::array<const char*, 3> Aliases{};
     // Whether the client's rules apply at all (false: the component's own rules).
     bool ClientRules = true;
     // What SetDialect sets StringDelimiters, SpecialCharacters and StatementDelimiters to.
@@ -144,6 +147,9 @@ struct TDialect {
     bool GoTakesCount = false;      // a delimiter alone on its line may take a repeat count
     bool CountsParens = false; // parentheses hold ";" (its specials teach the statement's shape)
     TEndRule EndRule = erAlways;
+    // In a counted BEGIN ... END, END IF, END LOOP, END WHILE, END REPEAT, END FOR and END CASE
+    // close the compound statement they name (SQL/PSM), not a block (the words are wcCompound).
+    bool CompoundStatements = false;
     std::span<const TDialectWord> Words{}; // for the statement-head machine
 
     // Hooks, each null where the client has no such thing. The length of the client's command

@@ -167,7 +167,11 @@ const char* TEngine::DialectName(TSQLDialect Dialect) {
 
 bool TEngine::DialectNamed(std::string_view Name, TSQLDialect& Dialect) {
     for (std::size_t I = 0; I < std::size(Dialects); ++I) {
-        if (Name == Dialects[I].Rules->Name) {
+        const TDialect& Rules = *Dialects[I].Rules;
+        bool Named = IsKeyword(Name, Rules.Name);
+        for (const char* Alias : Rules.Aliases)
+            Named = Named || (Alias != nullptr && IsKeyword(Name, Alias));
+        if (Named) {
             Dialect = static_cast<TSQLDialect>(I);
             return true;
         }

@@ -3,6 +3,7 @@
 #include "ParserText.h"
 
 #include <iterator>
+#include <utility>
 
 using namespace ParserText;
 
@@ -13,29 +14,40 @@ using namespace ParserText;
 // The grid's columns are the word classes, its rows the states (O hOther, C hCreate, R
 // hCreateOrReplace, B hBlock, P hCopy).
 //
-// (BEGIN, CASE and END are "other" here; a prefix is EXPLAIN, QUERY or PLAN in a client that
-// lists them.) * FROM inside parentheses is "other". In hBlock a client that holds ";" in a
-// routine's BEGIN ... END (erOutsideBlocks) counts those words.
+// (BEGIN, CASE, END and the compound words are "other" here; a prefix is EXPLAIN, QUERY or
+// PLAN in a client that lists them.) * FROM inside parentheses is "other". In hBlock a client
+// that holds ";" in a routine's BEGIN ... END (erOutsideBlocks) counts those words: END
+// closes a BEGIN or a CASE, but END IF, END LOOP, ... close a compound statement, which opened
+// nothing counted (so they give back what END took), and END CASE closes the CASE that END
+// already closed. A ";" between END and the next word makes that word a statement's first.
 void TStatementShape::LearnWord(std::string_view Word) {
     constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
     static constexpr THead Grid[][wcCount] = {
         // other CREATE OR REPLACE TEMP option unit block prefix COPY FROM STDIN BEGIN CASE END cmd
-        {O, C, O, O, O, O, O, B, hStart, P, O, O, O, O, O, hCommand},       // hStart
-        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O, O, O}, // hCreate
-        {O, O, O, R, O, O, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
-        {O, O, O, O, O, R, B, O, O, O, O, O, O, O, O, O},                   // hCreateOrReplace
-        {O, O, O, O, O, O, B, O, O, O, O, O, O, O, O, O},                   // hCreateTemp
-        {P, P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P, P},           // hCopy
-        {P, P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P, P},      // hCopyFrom
+        // compound
+        {O, C, O, O, O, O, O, B, hStart, P, O, O, O, O, O, hCommand, O},       // hStart
+        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O, O, O, O}, // hCreate
+        {O, O, O, R, O, O, O, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
+        {O, O, O, O, O, R, B, O, O, O, O, O, O, O, O, O, O},                   // hCreateOrReplace
+        {O, O, O, O, O, O, B, O, O, O, O, O, O, O, O, O, O},                   // hCreateTemp
+        {P, P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P, P, P},           // hCopy
+        {P, P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P, P, P},      // hCopyFrom
     };
     static_assert(std::size(Grid) == hCopyFromStdin);
     if (FHead == hBlock) {
         if (FRules->EndRule != erOutsideBlocks || FParens > 0) return;
         const TWordClass Class = ClassOf(Word);
-        if (Class == wcBegin || (FBlocks > 0 && Class == wcCase))
+        const bool AfterEnd = std::exchange(FAfterEnd, false);
+        if (AfterEnd && Class == wcCompound)
             ++FBlocks;
-        else if (FBlocks > 0 && Class == wcEnd)
+        else if (AfterEnd && Class == wcCase)
+            return;
+        else if (Class == wcBegin || (FBlocks > 0 && Class == wcCase))
+            ++FBlocks;
+        else if (FBlocks > 0 && Class == wcEnd) {
             --FBlocks;
+            FAfterEnd = FRules->CompoundStatements;
+        }
         return;
     }
     if (FHead >= hCopyFromStdin) return;

@@ -48,7 +48,10 @@ public:
     void Learn(TTokenKind Kind, std::string_view Token, std::size_t At) {
         switch (Kind) {
         case tkSeparator:
-            if (FHead == hBlock && Token[0] == ';') FTrigger = tsSemicolon;
+            if (FHead == hBlock && Token[0] == ';') {
+                FTrigger = tsSemicolon;
+                FAfterEnd = false;
+            }
             return;
         case tkCommentDelimiter:
         case tkComment:
@@ -74,7 +77,10 @@ public:
             FTrigger = FTrigger == tsSemicolon && ClassOf(Token) == wcEnd ? tsEnd : tsBody;
             return;
         }
-        if (Kind == tkWord) LearnWord(Token);
+        if (Kind == tkWord)
+            LearnWord(Token);
+        else
+            FAfterEnd = false;
     }
 
     // Whether a delimiter of the list ends it here, by the table's end rule (but for a rule
@@ -109,6 +115,7 @@ private:
     TTriggerStep FTrigger = tsBody;
     mutable std::size_t FParens = 0;
     std::size_t FBlocks = 0;
+    bool FAfterEnd = false; // the last code was an END that closed a block (CompoundStatements)
 };
 
 // What an operator does to the depth of parentheses, where a dialect counts them.

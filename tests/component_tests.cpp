@@ -264,6 +264,46 @@ TEST_P(ListEditTable, EditedByAHandlerForTheRestOfTheText) {
 INSTANTIATE_TEST_SUITE_P(Rows, ListEditTable, ::testing::ValuesIn(ListEditRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The names a dialect answers to: its own and the ones people type, in any case.
+struct DialectNameRow {
+    const char* Name;
+    const char* Given;
+    bool Known;
+    TSQLDialect Dialect;
+};
+
+const DialectNameRow DialectNameRows[] = {
+    {"OwnName", "postgresql", true, sdPostgreSQL},
+    {"OwnNameInCapitals", "PostgreSQL", true, sdPostgreSQL},
+    {"Postgres", "postgres", true, sdPostgreSQL},
+    {"Pg", "PG", true, sdPostgreSQL},
+    {"Psql", "psql", true, sdPostgreSQL},
+    {"MariaDB", "MariaDB", true, sdMySQL},
+    {"SqlServer", "sqlserver", true, sdTransactSQL},
+    {"Mssql", "MSSQL", true, sdTransactSQL},
+    {"Sqlite3", "sqlite3", true, sdSQLite},
+    {"Standard", "Standard", true, sdStandard},
+    {"Unknown", "db2", false, sdGeneric},
+    {"Prefix", "postgre", false, sdGeneric},
+    {"Empty", "", false, sdGeneric},
+    {"TrailingBlank", "pg ", false, sdGeneric},
+};
+
+void PrintTo(const DialectNameRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class DialectNameTable : public ::testing::TestWithParam<DialectNameRow> {};
+
+TEST_P(DialectNameTable, NamesItsDialect) {
+    TSQLDialect Dialect = sdGeneric;
+    EXPECT_EQ(TQueryParserComp::DialectNamed(GetParam().Given, Dialect), GetParam().Known);
+    EXPECT_EQ(Dialect, GetParam().Dialect); // unchanged when not known
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialectNameTable, ::testing::ValuesIn(DialectNameRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 // Counts destructions through a flag the test owns, so nothing is read after it is freed.
 class Probe : public TComponent {
 public:

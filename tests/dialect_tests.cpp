@@ -536,6 +536,34 @@ const SplitRow SplitRows[] = {
       {"CREATE TRIGGER t AFTER INSERT ON x FOR EACH ROW BEGIN ATOMIC\n  UPDATE y SET n = n + "
        "1;\nEND"},
       {"COMMIT"}}},
+    // SQL/PSM's compound statements end with END and their own word (END IF, END LOOP, ...),
+    // which closes no BEGIN; END CASE closes a CASE statement, whose CASE counted as one.
+    {"StandardCompoundStatementsInRoutines",
+     sdStandard,
+     "CREATE FUNCTION f() RETURNS INT BEGIN IF a THEN RETURN 1; END IF; RETURN 2; END;\n"
+     "SELECT 1;\n"
+     "CREATE PROCEDURE p() BEGIN WHILE a < 3 DO SET a = a + 1; END WHILE; END;\n"
+     "CREATE PROCEDURE q() BEGIN L1: LOOP SET a = 1; LEAVE L1; END LOOP L1; END;\n"
+     "CREATE PROCEDURE r() BEGIN REPEAT SET a = a + 1; UNTIL a > 3 END REPEAT; END;\n"
+     "CREATE PROCEDURE s() BEGIN FOR x AS c CURSOR FOR SELECT 1 DO SET a = 1; END FOR; END;\n"
+     "CREATE TRIGGER t AFTER INSERT ON u FOR EACH ROW BEGIN ATOMIC IF a THEN SET b = 1; END IF; "
+     "END;\n"
+     "CREATE PROCEDURE c() BEGIN CASE WHEN a THEN SET b = 1; ELSE SET b = 2; END CASE; SET c = "
+     "CASE WHEN a THEN 1 ELSE 2 END; END;\n"
+     "CREATE PROCEDURE n() BEGIN BEGIN SELECT 1; END; IF a THEN SELECT 2; END IF; END;\n"
+     "SELECT 2;\n",
+     {{"CREATE FUNCTION f() RETURNS INT BEGIN IF a THEN RETURN 1; END IF; RETURN 2; END"},
+      {"SELECT 1"},
+      {"CREATE PROCEDURE p() BEGIN WHILE a < 3 DO SET a = a + 1; END WHILE; END"},
+      {"CREATE PROCEDURE q() BEGIN L1: LOOP SET a = 1; LEAVE L1; END LOOP L1; END"},
+      {"CREATE PROCEDURE r() BEGIN REPEAT SET a = a + 1; UNTIL a > 3 END REPEAT; END"},
+      {"CREATE PROCEDURE s() BEGIN FOR x AS c CURSOR FOR SELECT 1 DO SET a = 1; END FOR; END"},
+      {"CREATE TRIGGER t AFTER INSERT ON u FOR EACH ROW BEGIN ATOMIC IF a THEN SET b = 1; END IF; "
+       "END"},
+      {"CREATE PROCEDURE c() BEGIN CASE WHEN a THEN SET b = 1; ELSE SET b = 2; END CASE; SET c = "
+       "CASE WHEN a THEN 1 ELSE 2 END; END"},
+      {"CREATE PROCEDURE n() BEGIN BEGIN SELECT 1; END; IF a THEN SELECT 2; END IF; END"},
+      {"SELECT 2"}}},
 };
 
 class DialectSplits : public testing::TestWithParam<SplitRow> {};

@@ -33,7 +33,8 @@ const char* const Usage =
     "        the rows of a PostgreSQL COPY ... FROM STDIN)\n"
     "Standard input is read when no FILE is given, or for \"-\". The default dialect,\n"
     "standard, is plain SQL: '...' strings, \"...\" names, -- and /* */ comments, ';' ends a\n"
-    "statement; generic is the parser component's own rules.\n"
+    "statement; generic is the parser component's own rules. Other names, in any case:\n"
+    "postgres, pg, psql (postgresql); mariadb (mysql); sqlserver, mssql (tsql); sqlite3.\n"
     "postgresql: --set (or -v) gives psql's variables a starting value; --sent writes each\n"
     "statement as psql sends it (variables put in); --getenv lets \\getenv read the\n"
     "environment. See sqlsplit(1).\n";

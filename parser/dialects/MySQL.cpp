@@ -134,6 +134,7 @@ std::unique_ptr<TClient> NewClient() {
 
 extern const TDialect MySQLDialect = {
     .Name = "mysql",
+    .Aliases = {"mariadb"},
     .Quotes = "'\"`",
     .HashComments = true,
     .CommandStarts = CharacterSet("Dd"),

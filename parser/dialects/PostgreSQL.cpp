@@ -736,6 +736,7 @@ std::unique_ptr<TClient> NewClient() {
 
 extern const TDialect PostgreSQLDialect = {
     .Name = "postgresql",
+    .Aliases = {"postgres", "pg", "psql"},
     .DollarQuotes = true,
     .BackslashCommands = true,
     .CommandStarts = CharacterSet("\\"),

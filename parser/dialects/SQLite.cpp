@@ -24,6 +24,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 
 extern const TDialect SQLiteDialect = {
     .Name = "sqlite",
+    .Aliases = {"sqlite3"},
     .Quotes = "'\"`",
     .BracketNames = true,
     .CommandStarts = CharacterSet(".#"),

@@ -8,9 +8,10 @@
 namespace {
 
 constexpr TDialectWord Words[] = {
-    {"CREATE", wcCreate}, {"OR", wcOr},          {"REPLACE", wcReplace},
-    {"FUNCTION", wcUnit}, {"PROCEDURE", wcUnit}, {"TRIGGER", wcUnit},
-    {"BEGIN", wcBegin},   {"CASE", wcCase},      {"END", wcEnd},
+    {"CREATE", wcCreate},   {"OR", wcOr},        {"REPLACE", wcReplace}, {"FUNCTION", wcUnit},
+    {"PROCEDURE", wcUnit},  {"TRIGGER", wcUnit}, {"BEGIN", wcBegin},     {"CASE", wcCase},
+    {"END", wcEnd},         {"IF", wcCompound},  {"LOOP", wcCompound},   {"WHILE", wcCompound},
+    {"REPEAT", wcCompound}, {"FOR", wcCompound},
 };
 
 } // namespace
@@ -18,5 +19,6 @@ constexpr TDialectWord Words[] = {
 extern const TDialect StandardDialect = {
     .Name = "standard",
     .EndRule = erOutsideBlocks,
+    .CompoundStatements = true,
     .Words = Words,
 };

@@ -19,6 +19,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
 
 extern const TDialect TransactSQLDialect = {
     .Name = "tsql",
+    .Aliases = {"sqlserver", "mssql"},
     .Delimiters = {"GO", nullptr},
     .BracketNames = true,
     .CommandStarts = CharacterSet(":!"),

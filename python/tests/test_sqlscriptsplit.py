@@ -91,6 +91,13 @@ def test_copy_data_comes_with_its_statement():
     ]
 
 
+def test_a_dialect_answers_to_the_names_people_give_it():
+    script = "SELECT $$a;b$$; SELECT 2;"
+    for name in ("postgres", "PG", "psql", "PostgreSQL"):
+        assert [s.text for s in split(script, name)] == ["SELECT $$a;b$$", "SELECT 2"], name
+    assert Parser("x", dialect="MSSQL").dialect == "tsql"
+
+
 ERROR_ROWS = {
     "unknown_dialect": (lambda: split("x", dialect="db2"), ValueError, "unknown dialect: 'db2'"),
     "not_text": (lambda: split(42), TypeError, "expected str or bytes, not int"),

@@ -110,7 +110,8 @@ public:
     // How many dialects there are: TSQLDialect's values are 0 to DialectCount() - 1.
     static int DialectCount();
     // A dialect's name as sqlsplit and the Python package spell it ("standard", "sqlite",
-    // "postgresql", "mysql", "tsql", "oracle", "generic"), and the dialect a name stands for.
+    // "postgresql", "mysql", "tsql", "oracle", "generic"), and the dialect a name stands for
+    // (those, or postgres, pg, psql, mariadb, sqlserver, mssql, sqlite3; in any case).
     static const char* DialectName(TSQLDialect Dialect);
     static bool DialectNamed(std::string_view Name, TSQLDialect& Dialect);
 
