@@ -259,7 +259,7 @@ private:
     void ReadBracketName(TScan& S) const;
     void ReadBackslashCommand(TScan& S, std::size_t At) const;
     bool OpenQuote(TScan& S, int C) const;
-    bool EscapesWithBackslash(char Quote, std::string_view Prefix) const;
+    bool EscapesWithBackslash(char Quote, std::string_view Prefix, std::size_t QuoteAt) const;
     bool IsQQuotePrefix(std::string_view Prefix) const;
     bool QuotedChar(TScan& S, int C) const;
     bool OpensDialectComment(const TScan& S, int C) const;

@@ -538,7 +538,7 @@ SQLSCRIPTSPLIT_NOINLINE inline std::size_t TEngine::ClientStringEnd(std::size_t 
     const char Quote = Text[At];
     if (ClassOf(Quote) != ccQuote || FRemoveStrDelimiter) return 0;
     const std::size_t Close =
-        QuotedTextEnd(At + 1, Size - 1, Quote, EscapesWithBackslash(Quote, {}));
+        QuotedTextEnd(At + 1, Size - 1, Quote, EscapesWithBackslash(Quote, {}, At));
     if (Close >= Size - 1 || Text[Close] != Quote || Text[Close + 1] == Quote) return 0;
     return Close + 1;
 }
@@ -963,7 +963,7 @@ inline bool TEngine::OpenQuote(TScan& S, int C) const {
     const std::string_view Prefix(S.Text + S.Pos - 1 - S.Length, S.Length);
     S.Form = qfQuote;
     S.Close = C;
-    S.Escapes = EscapesWithBackslash(static_cast<char>(C), Prefix);
+    S.Escapes = EscapesWithBackslash(static_cast<char>(C), Prefix, S.Pos - 1);
     ++S.Length;
     S.State = ssQuoted;
     S.Kind = tkString;
@@ -1104,14 +1104,34 @@ inline std::string TEngine::DialectStrippedToken(std::string_view Text) const {
 
 // Whether a string opened by Quote after Prefix takes a backslash as an escape (the table's
 // Backslash); never when the backslash is itself the quote.
-inline bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix) const {
+// (QuoteAt: where the quote stands in the text. A string with no prefix of its own may still
+// follow a "U&" that begins a token, psql's string with Unicode escapes, in which a backslash
+// is never an escape; after a longer name, "XU&'", the "&" is an operator and the string
+// follows the session.)
+inline bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix,
+                                          std::size_t QuoteAt) const {
     if (Quote == '\\') return false;
     switch (FRules->Backslash) {
     case bsNever: return false;
     case bsButInBackticks: return Quote != '`';
-    case bsAfterE:
-        return Quote == '\'' &&
-               (IsKeyword(Prefix, "E") || (FClient->StringEscapes() && Prefix.empty()));
+    case bsAfterE: {
+        // E'...' always, B'...' and X'...' never; any other word before the quote is a name
+        // of its own to psql (N'...' too), and the string follows the session.
+        if (Quote != '\'') return false;
+        if (IsKeyword(Prefix, "E")) return true;
+        if (IsKeyword(Prefix, "B") || IsKeyword(Prefix, "X") || !FClient->StringEscapes())
+            return false;
+        if (!Prefix.empty()) return true;
+        const char* T = FScanText.data();
+        const auto InName = [](char C) {
+            return IsAsciiLetter(C) || (C >= '0' && C <= '9') || C == '_' || C == '$' ||
+                   static_cast<unsigned char>(C) >= 0x80;
+        };
+        const bool Unicode = QuoteAt >= 2 && T[QuoteAt - 1] == '&' &&
+                             (T[QuoteAt - 2] == 'U' || T[QuoteAt - 2] == 'u') &&
+                             (QuoteAt == 2 || !InName(T[QuoteAt - 3]));
+        return !Unicode;
+    }
     }
     return false;
 }

@@ -302,6 +302,55 @@ const SplitRow SplitRows[] = {
      "\\if :{?schema}\nSELECT 3;\n\\endif\n\\if :{?VERSION}\nSELECT 4;\n\\endif\n"
      "\\if :{?nope}\nSELECT -5;\n\\endif\n",
      {{"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}}},
+    // Which strings take a backslash as an escape, as psql reads them under both settings:
+    // E'...' always; B'...', X'...' and U&'...' never; any other (N'...', a name's) as the
+    // session says.
+    {"PostgreSQLPrefixedLiteralsUnderBothSettings",
+     sdPostgreSQL,
+     "SELECT E'a\\';' AS e;\n"
+     "SELECT N'a\\';\n"
+     "SELECT U&'b\\';\n"
+     "SELECT B'1\\';\n"
+     "SELECT 5;\n"
+     "SET standard_conforming_strings = off;\n"
+     "SELECT E'c\\';' AS e;\n"
+     "SELECT $$x\\$$;\n"
+     "SELECT 6;\n"
+     "SELECT N'a\\';' AS n;\n"
+     "SELECT 2;\n"
+     "SELECT B'1\\';\n"
+     "SELECT 3;\n"
+     "SELECT X'1\\';\n"
+     "SELECT 4;\n"
+     "SELECT n'b\\';' AS m;\n"
+     "SELECT 5;\n"
+     "SELECT U&' \\' UESCAPE '!' AS \"tricky\";\n"
+     "SELECT 2;\n"
+     "SELECT u&'a\\' AS x;\n"
+     "SELECT XU&'b\\';' AS y;\n"
+     "SELECT 3;\n",
+     {{"SELECT E'a\\';' AS e"},
+      {"SELECT N'a\\'"},
+      {"SELECT U&'b\\'"},
+      {"SELECT B'1\\'"},
+      {"SELECT 5"},
+      {"SET standard_conforming_strings = off"},
+      {"SELECT E'c\\';' AS e"},
+      {"SELECT $$x\\$$"},
+      {"SELECT 6"},
+      {"SELECT N'a\\';' AS n"},
+      {"SELECT 2"},
+      {"SELECT B'1\\'"},
+      {"SELECT 3"},
+      {"SELECT X'1\\'"},
+      {"SELECT 4"},
+      {"SELECT n'b\\';' AS m"},
+      {"SELECT 5"},
+      {"SELECT U&' \\' UESCAPE '!' AS \"tricky\""},
+      {"SELECT 2"},
+      {"SELECT u&'a\\' AS x"},
+      {"SELECT XU&'b\\';' AS y"},
+      {"SELECT 3"}}},
     // psql reports the error and ignores the command: the else branch goes on.
     {"PostgreSQLElseOrElifAfterElseIsIgnored",
      sdPostgreSQL,

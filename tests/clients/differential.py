@@ -189,8 +189,10 @@ def pg_string_escapes(r: random.Random, s: Script, n: int) -> None:
                    "SET standard_conforming_strings TO DEFAULT"])
     stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'it\\'s; \\\\ x')"
     plain = f"INSERT INTO log (id, v) VALUES ({n + 1}, 'y\\')"  # a backslash that escapes nothing
-    kind = r.randint(0, 2)
-    if kind == 0:
+    kind = r.randint(0, 3)
+    if kind == 3:  # N'...' is a name and a string to psql: it follows the session too
+        stmt = stmt.replace("'it", "N'it")
+    if kind in (0, 3):
         s.add(f"{off};\n", off, [])
         s.add(stmt + ";\n", stmt, [n])
         s.add(f"{on};\n", on, [])
