@@ -61,9 +61,26 @@ SQLSCRIPTSPLIT_NOINLINE void TEngine::ForgetVariableSteps() noexcept {
 // the generic rules and for a client's: the one test here keeps the client's tests out of the
 // other.)
 SQLSCRIPTSPLIT_NOINLINE void TEngine::TakeNextToken() {
+    if (FScanPos == 0 && InDialect() && TakeByteOrderMark()) [[unlikely]]
+        return;
     if (FCursor.Next != FAheadEnd) return TakeNextCandidate();
     if (InDialect()) return LookAhead<true>();
     LookAhead<false>();
+}
+
+// sqlite3, psql and the MariaDB client skip a UTF-8 byte order mark at the start of a script:
+// a token of its own here, taken as a separator, and in no statement (offsets still count
+// it). The component's own rules keep it as text.
+bool TEngine::TakeByteOrderMark() {
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    if (std::string_view(FScanText).substr(0, Mark.size()) != Mark) return false;
+    ForgetAhead();
+    EndWith(0, false, FScanText.size() == Mark.size(), [&] {
+        FScanPos = Mark.size();
+        SetCurrent(tkSeparator, 0, Mark.size(), 0);
+        StartStatementAt(Mark.size());
+    });
+    return true;
 }
 
 void TEngine::SetRemoveStrDelimiter(bool Value) {

@@ -177,6 +177,7 @@ private:
         return static_cast<TTokenKind>(TokenStart & ~(StartsCandidate | StartsWord));
     }
     void TakeNextCandidate();
+    bool TakeByteOrderMark();
     template <bool Client> void LookAhead();
     bool NeedsStateMachine(std::size_t Start) const;
     void TakeClientToken(std::size_t Start);

@@ -803,6 +803,38 @@ const SplitRow PositionRows[] = {
      sdPostgreSQL,
      "COPY t FROM STDIN;\n1\n\\.\nSELECT 1;",
      {{"COPY t FROM STDIN", 1, 0, "1\n"}, {"SELECT 1", 4, 24}}},
+    // sqlite3, psql and the MariaDB client skip a byte order mark at the script's start, and
+    // so does plain SQL; offsets count it. The component's own rules keep it (and report the
+    // empty statement after the last ";", as they do).
+    {"AfterAByteOrderMarkStandard",
+     sdStandard,
+     "\xEF\xBB\xBF"
+     "SELECT 1;\nSELECT 2;",
+     {{"SELECT 1", 1, 3}, {"SELECT 2", 2, 13}}},
+    {"AfterAByteOrderMarkSQLite",
+     sdSQLite,
+     "\xEF\xBB\xBF"
+     "SELECT 1;",
+     {{"SELECT 1", 1, 3}}},
+    {"AfterAByteOrderMarkPostgreSQL",
+     sdPostgreSQL,
+     "\xEF\xBB\xBF"
+     "\\set a 1\nSELECT :a;",
+     {{"SELECT :a", 2, 12}}},
+    {"AfterAByteOrderMarkMySQL",
+     sdMySQL,
+     "\xEF\xBB\xBF"
+     "SELECT 1;",
+     {{"SELECT 1", 1, 3}}},
+    {"AByteOrderMarkAlone", sdStandard, "\xEF\xBB\xBF", {}},
+    {"AByteOrderMarkKeptByTheGenericRules",
+     sdGeneric,
+     "\xEF\xBB\xBF"
+     "SELECT 1;",
+     {{"\xEF\xBB\xBF"
+       "SELECT 1",
+       1, 0},
+      {"", 1, 12}}},
 };
 
 class DialectPositions : public testing::TestWithParam<SplitRow> {};
