@@ -221,6 +221,19 @@ TEST_P(SqlsplitUsage, PrintsTheProblemAndTheUsage) {
 INSTANTIATE_TEST_SUITE_P(Rows, SqlsplitUsage, testing::ValuesIn(UsageRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// psql's options in another dialect change nothing, and say so once; the split goes on.
+TEST(Sqlsplit, PsqlOptionsInAnotherDialectWarnOnce) {
+    TempFolder Folder;
+    WriteFile("a.sql", "SELECT 1;");
+    const Outcome R =
+        Sqlsplit({"--dialect", "mysql", "--set", "a=1", "-v", "b=2", "--sent", "a.sql"});
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out, "-- a.sql:1\nSELECT 1\n");
+    EXPECT_EQ(R.Err, "sqlsplit: warning: --set, --sent and --getenv apply to the postgresql "
+                     "dialect only; ignored\n");
+    EXPECT_EQ(Sqlsplit({"--dialect", "pg", "--set", "a=1", "a.sql"}).Err, "");
+}
+
 // A full disk: the failure is named and the status says so, however small the output.
 TEST(Sqlsplit, FullDiskFailsWithAMessage) {
     TempFolder Folder;

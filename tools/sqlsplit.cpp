@@ -269,6 +269,12 @@ int main(int Argc, char** Argv) {
         }
     }
     if (Files.empty()) Files.push_back("-");
+    // Options of psql's client in another dialect change nothing: said once, not refused.
+    if (Options.Dialect != sdPostgreSQL &&
+        (!Options.Variables.empty() || Options.Sent || Options.Environment))
+        std::fputs("sqlsplit: warning: --set, --sent and --getenv apply to the postgresql "
+                   "dialect only; ignored\n",
+                   stderr);
 
     int Status = 0;
     try {

@@ -59,6 +59,7 @@ def split(
     In ``"postgresql"``: ``variables`` are psql's variables at the start (psql's ``-v``);
     ``sent=True`` gives each statement's text as psql sends it (variables put in, ``\\;`` as
     ``;``) instead of the script's; ``getenv=True`` lets ``\\getenv`` read the environment.
+    In another dialect they change nothing, and a ``UserWarning`` says so.
     """
     return _core.split(script, dialect, variables, sent, getenv)
 

@@ -130,6 +130,12 @@ py::list Split(py::handle Script, const std::string& DialectName, py::handle Var
                bool Environment) {
     const TSQLDialect Dialect = DialectNamed(DialectName);
     TClientVariables Starting = VariablesOf(Variables);
+    // psql's options in another dialect change nothing: a warning, not a refusal.
+    if (Dialect != sdPostgreSQL && (!Starting.empty() || Sent || Environment) &&
+        PyErr_WarnEx(PyExc_UserWarning,
+                     "variables, sent and getenv apply to the postgresql dialect only; ignored",
+                     1) != 0)
+        throw py::error_already_set();
     bool AsText = false;
     std::string Bytes = BytesOf(Script, AsText);
     // A statement is almost always a piece of the script, kept as its place; the rest (a

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import threading
 import time
+import warnings
 
 import pytest
 
@@ -96,6 +97,14 @@ def test_a_dialect_answers_to_the_names_people_give_it():
     for name in ("postgres", "PG", "psql", "PostgreSQL"):
         assert [s.text for s in split(script, name)] == ["SELECT $$a;b$$", "SELECT 2"], name
     assert Parser("x", dialect="MSSQL").dialect == "tsql"
+
+
+def test_psql_options_in_another_dialect_warn():
+    with pytest.warns(UserWarning, match="postgresql dialect only"):
+        assert [s.text for s in split("SELECT 1;", "mysql", variables={"a": "1"})] == ["SELECT 1"]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        split("SELECT :a;", "pg", variables={"a": "1"}, sent=True)
 
 
 ERROR_ROWS = {
