@@ -397,6 +397,12 @@ const SplitRow SplitRows[] = {
      {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3 \n+ 1 \n+ 2"}, {"SELECT 4"}}},
 
     // mysql
+    // A DELIMITER alone on its line where a statement starts is the command, which the client
+    // refuses and drops; in a statement's middle it is SQL.
+    {"MySQLBareDelimiterIsRefusedAndDropped",
+     sdMySQL,
+     "SELECT 1;\nDELIMITER\nSELECT 2;\nSELECT 3\nDELIMITER\n;\nDELIMITER\r\nSELECT 4;\n",
+     {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3\nDELIMITER"}, {"SELECT 4"}}},
     {"MySQLDelimiterBlocks",
      sdMySQL,
      "DELIMITER //\n"

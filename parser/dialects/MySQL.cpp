@@ -35,8 +35,11 @@ bool IsQuote(char C) {
 
 std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
     const std::size_t After = Pos + LettersAt(Text, Pos).size();
-    const bool Command = IsKeyword(LettersAt(Text, Pos), Delimiter) && After < Text.size() &&
-                         IsBlankOrTab(Text[After]) && AtLineStart(Text, Pos);
+    // (Alone on its line it is the command still, which the client refuses and drops.)
+    const bool Command =
+        IsKeyword(LettersAt(Text, Pos), Delimiter) &&
+        (After == Text.size() || IsBlankOrTab(Text[After]) || IsLineBreak(Text[After])) &&
+        AtLineStart(Text, Pos);
     if (!Command) return 0;
     const std::size_t End = LineEnd(Text, Pos);
     std::size_t From = After;
