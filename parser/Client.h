@@ -83,6 +83,9 @@ public:
     bool StringEscapes() const { return FStringEscapes; }
     // The delimiter a client's command set; empty: the statement delimiters hold.
     std::string_view Delimiter() const { return {FDelimiter.data(), FDelimiterLength}; }
+    // Whether a line break ends a statement, where a delimiter of the list could (psql's
+    // SINGLELINE).
+    bool LineEndsStatement() const { return FLineEndsStatement; }
 
     // Whether every statement that runs is to be told (StatementRan); else only those that
     // may be the client's command.
@@ -97,4 +100,5 @@ protected:
     bool FStringEscapes = false;
     std::array<char, 16> FDelimiter{};
     std::size_t FDelimiterLength = 0;
+    bool FLineEndsStatement = false;
 };

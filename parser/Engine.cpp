@@ -755,6 +755,10 @@ bool TEngine::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& 
     default: break;
     }
     if (!FClient->LinesRun()) return false; // lines that do not run end nothing
+    // psql's SINGLELINE: a line break ends the statement where a ";" would.
+    if (Kind == tkSeparator && FClient->LineEndsStatement() &&
+        Token.find_first_of("\r\n") != std::string_view::npos)
+        return FShape.HasCode() && FShape.EndsAtDelimiter();
     if (!FClient->Delimiter().empty()) return Token == FClient->Delimiter();
     if (FRules->SlashLineEnds && Kind == tkSpecialChar && Token == "/")
         return AloneOnLine(FScanText, Start, End, FRules->GoTakesCount);

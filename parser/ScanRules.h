@@ -1195,9 +1195,10 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::LinesRun() const {
 }
 
 // Whether only the list's entries end a statement (besides a client's command and a "/" line
-// where one ends a unit, neither ever a common token): no client's delimiter is set.
+// where one ends a unit, neither ever a common token): no client's delimiter is set, and no
+// line break ends one.
 SQLSCRIPTSPLIT_INLINE bool TEngine::ListEndsStatements() const {
-    return FClient->Delimiter().empty();
+    return FClient->Delimiter().empty() && !FClient->LineEndsStatement();
 }
 
 // Learns from a stored token what the statement under way is: the client's commands, COPY

@@ -351,6 +351,30 @@ const SplitRow SplitRows[] = {
       {"SELECT u&'a\\' AS x"},
       {"SELECT XU&'b\\';' AS y"},
       {"SELECT 3"}}},
+    // \set SINGLELINE on: a line break ends a statement where a ";" would, not inside
+    // parentheses, a string or a comment.
+    {"PostgreSQLSingleLine",
+     sdPostgreSQL,
+     "\\set SINGLELINE on\n"
+     "SELECT 1\n"
+     "SELECT 2;  SELECT 3\n"
+     "SELECT (4\n"
+     ")\n"
+     "SELECT 'a\n"
+     "b'\n"
+     "  \n"
+     "SELECT 5 /* c\n"
+     " */\n"
+     "\\set SINGLELINE off\n"
+     "SELECT 6\n"
+     ";\n",
+     {{"SELECT 1"},
+      {"SELECT 2"},
+      {"SELECT 3"},
+      {"SELECT (4\n)"},
+      {"SELECT 'a\nb'"},
+      {"SELECT 5 /* c\n */"},
+      {"SELECT 6"}}},
     // psql reports the error and ignores the command: the else branch goes on.
     {"PostgreSQLElseOrElifAfterElseIsIgnored",
      sdPostgreSQL,

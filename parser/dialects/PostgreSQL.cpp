@@ -632,7 +632,10 @@ public:
         FQuit = false;
         FStringEscapes = false;
     }
-    void SetVariables(TClientVariables Values) noexcept override { FVariables.swap(Values); }
+    void SetVariables(TClientVariables Values) noexcept override {
+        FVariables.swap(Values);
+        ReadSingleLine();
+    }
     const TClientVariables& Variables() const override { return FVariables; }
 
     // (A command on lines that do not run changes no variable.)
@@ -666,6 +669,7 @@ public:
             if (!FPendingValue.empty())
                 FVariables.insert(FPendingValue.extract(FPendingValue.begin()));
             Ran.Name = std::move(FPendingName);
+            ReadSingleLine();
         }
         return Ran;
     }
@@ -718,6 +722,11 @@ private:
     bool FChanges = false;
     std::string FPendingName;
     TClientVariables FPendingValue;
+    // SINGLELINE on: a line break ends the statement (a value that is no boolean: off).
+    void ReadSingleLine() noexcept {
+        const auto Value = FVariables.find(std::string_view("SINGLELINE"));
+        FLineEndsStatement = Value != FVariables.end() && BooleanOf(Value->second) == 1;
+    }
     // \q read on lines that run, and psql gone: no line after it runs.
     bool FQuitting = false;
     bool FQuit = false;
