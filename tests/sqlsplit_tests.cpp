@@ -177,7 +177,7 @@ TEST(Sqlsplit, JsonEscapesAtTheEdgesOfPlainRuns) {
     WriteFile("h.sql", "\"\\\t'\xff\xf0\x9f\x98\x80\\\"");
     EXPECT_EQ(Sqlsplit({"--format", "json", "h.sql"}).Out,
               "{\"file\":\"h.sql\",\"line\":1,\"offset\":0,\"text\":\"\\\"\\\\\\t'\xc3\xbf"
-              "\xf0\x9f\x98\x80\\\\\\\"\"}\n");
+              "\xf0\x9f\x98\x80\\\\\\\"\",\"text_base64\":\"IlwJJ//wn5iAXCI=\"}\n");
 }
 
 TEST(Sqlsplit, JsonStaysValidForControlCharactersAndBytesThatAreNoUtf8) {
@@ -185,7 +185,24 @@ TEST(Sqlsplit, JsonStaysValidForControlCharactersAndBytesThatAreNoUtf8) {
     WriteFile("d.sql", "select '\x01\x7f', 'za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', '\xe9t\xe9'");
     EXPECT_EQ(Sqlsplit({"--format", "json", "d.sql"}).Out,
               "{\"file\":\"d.sql\",\"line\":1,\"offset\":0,\"text\":\"select '\\u0001\\u007f', "
-              "'za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', '\xc3\xa9t\xc3\xa9'\"}\n");
+              "'za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', '\xc3\xa9t\xc3\xa9'\",\"text_base64\":"
+              "\"c2VsZWN0ICcBfycsICd6YcW8w7PFgsSHJywgJ+l06Sc=\"}\n");
+}
+
+// Text that is not UTF-8 comes with its exact bytes: two files that differ only there give
+// the same "text" but not the same "text_base64" (each padding of base64 once); UTF-8 text
+// has no companion.
+TEST(Sqlsplit, JsonGivesTheBytesOfTextThatIsNotUtf8) {
+    TempFolder Folder;
+    WriteFile("j.sql", "\xf1;\na\xf1;\nab\xf1;\n\xc3\xb1;");
+    EXPECT_EQ(Sqlsplit({"--format", "json", "j.sql"}).Out,
+              "{\"file\":\"j.sql\",\"line\":1,\"offset\":0,\"text\":\"\xc3\xb1\","
+              "\"text_base64\":\"8Q==\"}\n"
+              "{\"file\":\"j.sql\",\"line\":2,\"offset\":3,\"text\":\"a\xc3\xb1\","
+              "\"text_base64\":\"YfE=\"}\n"
+              "{\"file\":\"j.sql\",\"line\":3,\"offset\":7,\"text\":\"ab\xc3\xb1\","
+              "\"text_base64\":\"YWLx\"}\n"
+              "{\"file\":\"j.sql\",\"line\":4,\"offset\":12,\"text\":\"\xc3\xb1\"}\n");
 }
 
 struct UsageRow {

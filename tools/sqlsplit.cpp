@@ -8,8 +8,10 @@
 // reading (sqlsplit FILE | head -1) ends it quietly, by the default action of SIGPIPE.
 #include "sqlscriptsplit/QueryParserComp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,7 +32,8 @@ const char* const Usage =
     "  text  each statement after a line \"-- FILE:LINE\"\n"
     "  nul   each statement followed by a NUL byte\n"
     "  json  one line per statement: {\"file\",\"line\",\"offset\",\"text\"} (and \"data\" for\n"
-    "        the rows of a PostgreSQL COPY ... FROM STDIN)\n"
+    "        the rows of a PostgreSQL COPY ... FROM STDIN; NAME_base64 beside a member\n"
+    "        whose bytes are not UTF-8)\n"
     "Standard input is read when no FILE is given, or for \"-\". The default dialect,\n"
     "standard, is plain SQL: '...' strings, \"...\" names, -- and /* */ comments, ';' ends a\n"
     "statement; generic is the parser component's own rules. Other names, in any case:\n"
@@ -61,9 +64,11 @@ void Write(std::string_view Bytes) {
 
 // JSON strings are UTF-8; a byte that is not part of a valid UTF-8 sequence is written as the
 // code point of the same value (as if the text were Latin-1), so the line stays valid JSON.
-// Runs of bytes that need nothing are written straight from the text: a statement of many
-// megabytes is never copied whole.
-void WriteJsonString(std::string_view Text) {
+// Whether there was such a byte: then the string alone does not give the bytes back. Runs of
+// bytes that need nothing are written straight from the text: a statement of many megabytes
+// is never copied whole.
+bool WriteJsonString(std::string_view Text) {
+    bool Lossy = false;
     Write("\"");
     std::size_t Plain = 0; // the start of the run not yet written
     auto Escape = [&](std::size_t I, std::string_view With) {
@@ -103,10 +108,47 @@ void WriteJsonString(std::string_view Text) {
             Buffer[0] = static_cast<char>(0xc0 | (C >> 6));
             Buffer[1] = static_cast<char>(0x80 | (C & 0x3f));
             Escape(I, std::string_view(Buffer, 2));
+            Lossy = true;
         }
         Plain = I + 1;
     }
     Write(Text.substr(Plain));
+    Write("\"");
+    return Lossy;
+}
+
+// The bytes in base64 (RFC 4648, padded), a piece at a time.
+void WriteBase64(std::string_view Bytes) {
+    static constexpr char Digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char Piece[4096];
+    std::size_t Used = 0;
+    for (std::size_t I = 0; I < Bytes.size(); I += 3) {
+        const std::size_t N = std::min<std::size_t>(3, Bytes.size() - I);
+        std::uint32_t Group = 0;
+        for (std::size_t K = 0; K < 3; ++K)
+            Group = Group << 8 | (K < N ? static_cast<unsigned char>(Bytes[I + K]) : 0u);
+        for (std::size_t K = 0; K < 4; ++K)
+            Piece[Used++] = K <= N ? Digits[(Group >> (18 - 6 * K)) & 0x3f] : '=';
+        if (Used == sizeof Piece) {
+            Write(std::string_view(Piece, Used));
+            Used = 0;
+        }
+    }
+    Write(std::string_view(Piece, Used));
+}
+
+// A member of a JSON object: ,"Name":"Value", and where Value is not UTF-8, its bytes as well
+// in ,"Name_base64":"...".
+void WriteJsonMember(std::string_view Name, std::string_view Value, bool First = false) {
+    Write(First ? "{\"" : ",\"");
+    Write(Name);
+    Write("\":");
+    if (!WriteJsonString(Value)) return;
+    Write(",\"");
+    Write(Name);
+    Write("_base64\":\"");
+    WriteBase64(Value);
     Write("\"");
 }
 
@@ -183,15 +225,11 @@ bool Split(const std::string& Name, std::string Text, const TOptions& Options) {
             Write(std::string_view("\0", 1));
             break;
         case TFormat::Json:
-            Write("{\"file\":");
-            WriteJsonString(File);
+            WriteJsonMember("file", File, true);
             Write(",\"line\":" + std::to_string(Parser.StatementLine()) +
-                  ",\"offset\":" + std::to_string(Parser.StatementOffset()) + ",\"text\":");
-            WriteJsonString(Statement);
-            if (!Parser.CopyData().empty()) {
-                Write(",\"data\":");
-                WriteJsonString(Parser.CopyData());
-            }
+                  ",\"offset\":" + std::to_string(Parser.StatementOffset()));
+            WriteJsonMember("text", Statement);
+            if (!Parser.CopyData().empty()) WriteJsonMember("data", Parser.CopyData());
             Write("}\n");
             break;
         }
