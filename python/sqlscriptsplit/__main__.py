@@ -7,6 +7,7 @@ output not written, 2 a wrong command line.
 from __future__ import annotations
 
 import argparse
+import base64
 import json
 import os
 import sys
@@ -28,6 +29,16 @@ def _json_string(data: bytes) -> str:
     return '"' + text.translate(_JSON_ESCAPES) + '"'
 
 
+def _json_member(name: str, data: bytes) -> str:
+    ""","name":"..." and, where the bytes are no UTF-8, ,"name_base64":"..." with them."""
+    member = f',"{name}":{_json_string(data)}'
+    try:
+        data.decode("utf-8")
+    except UnicodeDecodeError:
+        member += f',"{name}_base64":"{base64.b64encode(data).decode("ascii")}"'
+    return member
+
+
 def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Namespace) -> bool:
     """Writes the statements; False when one could not be written in the format."""
     all_written = True
@@ -46,11 +57,11 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Nam
             out.write(s.text + b"\0")
         else:
             line = (
-                f'{{"file":{_json_string(os.fsencode(shown))},"line":{s.line},'
-                f'"offset":{s.offset},"text":{_json_string(s.text)}'
+                "{" + _json_member("file", os.fsencode(shown))[1:]
+                + f',"line":{s.line},"offset":{s.offset}' + _json_member("text", s.text)
             )
             if s.data:
-                line += f',"data":{_json_string(s.data)}'
+                line += _json_member("data", s.data)
             out.write((line + "}\n").encode("utf-8"))
     return all_written
 
