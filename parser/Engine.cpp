@@ -592,6 +592,9 @@ SQLSCRIPTSPLIT_NOINLINE TEngine::TStatementView TEngine::ViewWithCuts(TStatement
 // The view's text, and where in it each variable step of the statement stands.
 void TEngine::StatementText(const TStatementView& View, std::string& Out,
                             std::vector<TVariableStep>* Steps) const {
+    // (Each step stands where the text of its command's cut would have been.)
+    auto Step = Steps != nullptr ? Steps->begin() : std::vector<TVariableStep>::iterator{};
+    const auto StepsEnd = Steps != nullptr ? Steps->end() : Step;
     if (View.Cuts.empty()) {
         Out.assign(FScanText.data() + View.First, View.Last - View.First);
     } else {
@@ -600,21 +603,12 @@ void TEngine::StatementText(const TStatementView& View, std::string& Out,
         for (const auto& [CutFrom, CutTo] : View.Cuts) {
             const std::size_t To = std::min(CutFrom, View.Last);
             if (To > From) Out.append(FScanText, From, To - From);
+            if (Step != StepsEnd && Step->Cut == CutFrom) (Step++)->At = Out.size();
             From = std::max(From, CutTo);
         }
         if (From < View.Last) Out.append(FScanText, From, View.Last - From);
     }
-    if (Steps == nullptr) return;
-    auto Step = Steps->begin();
-    std::size_t Size = 0; // of the text before the cut
-    std::size_t From = View.First;
-    for (const auto& [CutFrom, CutTo] : View.Cuts) {
-        const std::size_t To = std::min(CutFrom, View.Last);
-        if (To > From) Size += To - From;
-        if (Step != Steps->end() && Step->Cut == CutFrom) (Step++)->At = Size;
-        From = std::max(From, CutTo);
-    }
-    for (; Step != Steps->end(); ++Step)
+    for (; Step != StepsEnd; ++Step)
         Step->At = Out.size();
 }
 
