@@ -48,11 +48,15 @@ public:
         return None;
     }
 
-    // A client's command, just scanned (Command): read once, made ready to run without
-    // changing anything yet (it may fail: an allocation). Environment: whether it may read the
-    // process environment. Returns what it does when statement text comes before it.
-    virtual TCommandEffect Read(std::string_view Command, bool Environment) {
-        (void)Command;
+    // A client's command, just scanned (Script from At to End; the client may read the rest of
+    // its line): read once, made ready to run without changing anything yet (it may fail: an
+    // allocation). Environment: whether it may read the process environment. Returns what it
+    // does when statement text comes before it.
+    virtual TCommandEffect Read(std::string_view Script, std::size_t At, std::size_t End,
+                                bool Environment) {
+        (void)Script;
+        (void)At;
+        (void)End;
         (void)Environment;
         return ceSends;
     }

@@ -153,9 +153,11 @@ struct TDialect {
     std::span<const TDialectWord> Words{}; // for the statement-head machine
 
     // Hooks, each null where the client has no such thing. The length of the client's command
-    // at Pos, where a statement's first token starts and CommandStarts admits its character;
-    // 0 for none.
-    std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos) = nullptr;
+    // at Pos, where a statement's first token starts and CommandStarts admits its character,
+    // or at a backslash in code (BackslashCommands); 0 for none. InForce: the delimiter a
+    // client's command set (empty: the statement delimiters hold).
+    std::size_t (*CommandLength)(std::string_view Text, std::size_t Pos,
+                                 std::string_view InForce) = nullptr;
     // The client's state while it runs a script; null: a client that keeps none (TClient).
     std::unique_ptr<TClient> (*NewClient)() = nullptr;
     // The statement as the client sends it, from its tokens; null: as the script has it.

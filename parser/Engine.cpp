@@ -424,8 +424,7 @@ void TEngine::ScanAnyToken() {
         // A client's command is read once, before it is known to end the statement; in the
         // statement's middle it may be cut out of it, and change a variable its text keeps.
         if (S.Kind == tkClientCommand) {
-            FCommandEffect =
-                FClient->Read(std::string_view(S.Text + Start, S.Pos - Start), FReadsEnvironment);
+            FCommandEffect = FClient->Read(FScanText, Start, S.Pos, FReadsEnvironment);
             if (FShape.HasCode()) {
                 MakeRoomForOne(FCuts);
                 MakeRoomForOne(FVariableSteps);

@@ -947,7 +947,8 @@ inline void TEngine::ReadBracketName(TScan& S) const {
 
 // A backslash command, as long as the dialect's CommandLength makes it: a token of its own.
 inline void TEngine::ReadBackslashCommand(TScan& S, std::size_t At) const {
-    const std::size_t Length = FRules->CommandLength(std::string_view(S.Text, S.Size), At);
+    const std::size_t Length =
+        FRules->CommandLength(std::string_view(S.Text, S.Size), At, FClient->Delimiter());
     S.Length = 1;
     if (Length == 0) { // "\;": a character put into the statement, no command
         TakeMore(S, 1);
@@ -1158,7 +1159,7 @@ inline bool TEngine::OpensDialectComment(const TScan& S, int C) const {
 // 0 when there is none. The first character turns most statements away at once.
 inline std::size_t TEngine::ClientCommandLength(std::size_t Pos) const {
     if (!FRules->CommandStarts[static_cast<unsigned char>(FScanText[Pos])]) return 0;
-    return FRules->CommandLength(FScanText, Pos);
+    return FRules->CommandLength(FScanText, Pos, FClient->Delimiter());
 }
 
 // Whether the token from Start to End ends the statement. End may grow: a GO takes its

@@ -483,6 +483,61 @@ const SplitRow SplitRows[] = {
      sdMySQL,
      "/* c */ DELIMITER //;\nSELECT 1//\n# note\ndelimiter ;;\nSELECT 2;;",
      {{"SELECT 1"}, {"SELECT 2"}}},
+    // A statement the delimiter ends that is DELIMITER with no argument, or one holding a
+    // backslash, is the command, refused and not sent; two quotes with nothing between are SQL,
+    // on a line of its own as well (the client sends it joined to the next line with no line
+    // break between; the statement here keeps the script's text).
+    {"MySQLRefusedDelimiterStatementIsNotSent",
+     sdMySQL,
+     "SELECT 1; DELIMITER ;;\nSELECT 2;;\nSELECT 3; DELIMITER;\nSELECT 4; DELIMITER 'a\\\\b';\n"
+     "SELECT 5; DELIMITER \"\"; SELECT 6;\nDELIMITER ''\nSELECT 7;\nDELIMITER `` x\nSELECT 8;",
+     {{"SELECT 1"},
+      {"SELECT 2"},
+      {"SELECT 3"},
+      {"SELECT 4"},
+      {"SELECT 5"},
+      {"DELIMITER \"\""},
+      {"SELECT 6"},
+      {"DELIMITER ''\nSELECT 7"},
+      {"DELIMITER `` x\nSELECT 8"}}},
+    // \d, DELIMITER's short form, anywhere in code: the line reader skips its line through the
+    // delimiter in force after it (the old one when refused), or to the line's end, and the
+    // statement goes on. Cut to 15 bytes, the rest of the argument is SQL; a quoted delimiter
+    // found inside its quotes leaves the closing quote to open a string.
+    {"MySQLShortDelimiterCommand",
+     sdMySQL,
+     "\\d //\nSELECT 1//\nSELECT 2;//\n\\d ;\nSELECT 3; SELECT '\\d //'; SELECT 4 # \\d //\n;\n"
+     "\\d $$ SELECT 5; SELECT 6$$\nSELECT 7$$\n\\d abcdefghijklmnopqrstu SELECT 8abcdefghijklmno\n"
+     "\\d;\nSELECT 9 \\d a\\\\b; SELECT 10;\nSELECT 11 \\d '' x; SELECT 12;\n"
+     "\\d//\nSELECT 13 \\d a\\\\b// SELECT 14//\n\\d '/ /'\nSELECT 15/ /",
+     {{"SELECT 1"},
+      {"SELECT 2;"},
+      {"SELECT 3"},
+      {"SELECT '\\d //'"},
+      {"SELECT 4 # \\d //"},
+      {"SELECT 5; SELECT 6"},
+      {"SELECT 7"},
+      {"pqrstu SELECT 8"},
+      {"SELECT 9  SELECT 10"},
+      {"SELECT 11  SELECT 12"},
+      {"SELECT 13  SELECT 14"},
+      {"'\nSELECT 15/ /"}}},
+    // The client's other one-letter commands: \g and \G send, \c throws the statement away, \q
+    // sends and stops; the rest are cut out (\u reads an argument, through the delimiter); an
+    // unknown one is kept, and the character after the backslash ends nothing.
+    {"MySQLBackslashCommands",
+     sdMySQL,
+     "SELECT 1 \\g SELECT 2;\nSELECT 3\\G\nSELECT 4 \\c SELECT 5;\nSELECT 6 \\u d; SELECT 7 \\p;\n"
+     "SELECT 8 \\; 9;\nSELECT 10; SELECT 11 \\q SELECT 12;\nSELECT 13;",
+     {{"SELECT 1"},
+      {"SELECT 2"},
+      {"SELECT 3"},
+      {"SELECT 5"},
+      {"SELECT 6  SELECT 7"},
+      {"SELECT 8 \\; 9"},
+      {"SELECT 10"},
+      {"SELECT 11"}}},
+    {"MySQLQuitWithNothingToSend", sdMySQL, "SELECT 1;\n\\q\nSELECT 2;", {{"SELECT 1"}}},
     // A delimiter whose first byte is an operator or a separator is looked at wherever that
     // byte stands, though the statement is plain.
     {"MySQLDelimiterStartingWithAnOperator",

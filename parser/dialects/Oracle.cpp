@@ -75,7 +75,7 @@ bool IsCommand(std::string_view Word) {
 constexpr std::array<std::string_view, 4> SqlSets{"TRANSACTION", "ROLE", "CONSTRAINT",
                                                   "CONSTRAINTS"};
 
-std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
+std::size_t CommandLength(std::string_view Text, std::size_t Pos, std::string_view) {
     if (Text[Pos] != '@') {
         const std::string_view Word = LettersAt(Text, Pos);
         const std::size_t After = Pos + Word.size();

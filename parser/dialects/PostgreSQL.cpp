@@ -79,7 +79,7 @@ bool IsOneOf(std::string_view Name, std::initializer_list<std::string_view> Name
 
 // Scans forward only as far as the command reaches: a line of many commands costs its length
 // once, not once per backslash.
-std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
+std::size_t CommandLength(std::string_view Text, std::size_t Pos, std::string_view) {
     const auto LineEnds = [Text](std::size_t P) {
         return P >= Text.size() || IsLineBreak(Text[P]);
     };
@@ -639,7 +639,9 @@ public:
     const TClientVariables& Variables() const override { return FVariables; }
 
     // (A command on lines that do not run changes no variable.)
-    TCommandEffect Read(std::string_view Command, bool Environment) override {
+    TCommandEffect Read(std::string_view Script, std::size_t At, std::size_t End,
+                        bool Environment) override {
+        const std::string_view Command = Script.substr(At, End - At);
         const std::string_view Name = NameOf(Command);
         FCondition = ConditionOf(Name, Command, FVariables);
         FBranches.MakeRoom(FCondition);

@@ -14,7 +14,7 @@ constexpr TDialectWord Words[] = {
     {"END", wcEnd},       {"EXPLAIN", wcPrefix}, {"QUERY", wcPrefix},   {"PLAN", wcPrefix},
 };
 
-std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
+std::size_t CommandLength(std::string_view Text, std::size_t Pos, std::string_view) {
     if (Pos > 0 && Text[Pos - 1] != '\n') return 0;
     const std::size_t End = Text.find('\n', Pos);
     return (End == std::string_view::npos ? Text.size() : End) - Pos;

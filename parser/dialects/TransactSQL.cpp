@@ -8,7 +8,7 @@ namespace {
 
 using namespace ParserText;
 
-std::size_t CommandLength(std::string_view Text, std::size_t Pos) {
+std::size_t CommandLength(std::string_view Text, std::size_t Pos, std::string_view) {
     const char Next = Pos + 1 < Text.size() ? Text[Pos + 1] : '\0';
     const bool Command =
         (Text[Pos] == ':' ? IsAsciiLetter(Next) : Next == '!') && AtLineStart(Text, Pos);

@@ -263,6 +263,32 @@ def mysql_procedure(r: random.Random, s: Script, n: int) -> None:
     s.add(call + ";", call, [n])
 
 
+def mysql_client_commands(r: random.Random, s: Script, n: int) -> None:
+    """The client's one-letter commands in and between statements, and \\d, DELIMITER's short
+    form, anywhere in code. (A refused DELIMITER is an error, which stops the client here.)"""
+    head, values = "INSERT INTO log (id, v)", f"VALUES ({n}, 'cmd;')"
+    stmt = f"{head} {values}"
+    kind = r.choice(["send", "cut", "argument", "clear", "short", "short-inside"])
+    if kind == "send":
+        s.add(f"{stmt} \\{r.choice('gG')}", stmt, [n])
+    elif kind == "cut":  # the statement goes on after the command
+        s.add(f"{head} \\{r.choice('ptWwn#')} {values};", stmt, [n])
+    elif kind == "argument":  # the line is skipped through the delimiter
+        s.add(f"{head} \\u d ; {values};", stmt, [n])
+    elif kind == "clear":  # the statement is thrown away
+        s.add(f"{head} VALUES ({n}, 'cleared') \\c", None, [])
+    elif kind == "short":
+        # (Quoted, \\d's delimiter is found inside its quotes: the closing one opens a string.)
+        delim = r.choice(["//", "$$", "@@"])
+        if r.random() < 0.5:
+            s.add("SELECT 0; ", "SELECT 0", [])
+        body = (f"CREATE PROCEDURE p_{n}()\nBEGIN\n  {stmt};\nEND")
+        s.add(f"\\d {delim}\n{body} {delim}\n\\d ;\n", body, [])
+        s.add(f"CALL p_{n}();", f"CALL p_{n}()", [n])
+    else:  # in a statement's middle, which goes on
+        s.add(f"{head} \\d //\n{values}//\n\\d ;", stmt, [n])
+
+
 def mysql_bang(r: random.Random, s: Script, n: int) -> None:
     stmt = f"/*! INSERT INTO log (id, v) VALUES ({n}, 'bang') */"
     s.add(stmt + ";", stmt, [n])
@@ -272,7 +298,7 @@ FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
     "sqlite": [sqlite_trigger, sqlite_dot],
     "postgresql": [pg_copy, pg_commands, pg_function, pg_conditional, pg_string_escapes,
                    pg_variables, pg_spanning_branch],
-    "mysql": [mysql_procedure, mysql_bang],
+    "mysql": [mysql_procedure, mysql_bang, mysql_client_commands],
 }
 
 
