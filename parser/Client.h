@@ -87,6 +87,9 @@ public:
     bool StringEscapes() const { return FStringEscapes; }
     // The delimiter a client's command set; empty: the statement delimiters hold.
     std::string_view Delimiter() const { return {FDelimiter.data(), FDelimiterLength}; }
+    // Whether that delimiter ends statements where it stands (false: one the client never
+    // finds, and the statement delimiters do not hold either).
+    bool DelimiterMatches() const { return FDelimiterMatches; }
     // Whether a line break ends a statement, where a delimiter of the list could (psql's
     // SINGLELINE).
     bool LineEndsStatement() const { return FLineEndsStatement; }
@@ -104,5 +107,6 @@ protected:
     bool FStringEscapes = false;
     std::array<char, 16> FDelimiter{};
     std::size_t FDelimiterLength = 0;
+    bool FDelimiterMatches = true;
     bool FLineEndsStatement = false;
 };

@@ -270,7 +270,8 @@ void TEngine::RebuildClasses() {
         if (FRules->Opens(static_cast<unsigned char>(C))) Class |= ccDialect;
         FClass[C] = Class;
     }
-    if (!FClient->Delimiter().empty()) MarkClientDelimiter(FClient->Delimiter()[0], true);
+    if (ClientDelimiterByte() != NoChar)
+        MarkClientDelimiter(static_cast<char>(ClientDelimiterByte()), true);
     ClassesChanged();
 }
 
@@ -320,6 +321,14 @@ void TEngine::ClassesChanged() {
 
 // The client's delimiter's first character (C) stops words and separators for a look at it;
 // off again, it keeps only what the dialect gives it.
+// The first byte of the client's delimiter, which the scanner looks at; NoChar when none is
+// set or the one set never matches.
+int TEngine::ClientDelimiterByte() const {
+    const std::string_view Delimiter = FClient->Delimiter();
+    if (Delimiter.empty() || !FClient->DelimiterMatches()) return NoChar;
+    return static_cast<unsigned char>(Delimiter[0]);
+}
+
 void TEngine::MarkClientDelimiter(char C, bool On) {
     unsigned char& Class = FClass[static_cast<unsigned char>(C)];
     const unsigned char Before = Class;
@@ -364,7 +373,8 @@ void TEngine::ResetState() {
     FCommentDepth = 0;
     FCopy = {};
     FCopyStatementEnd = 0;
-    if (!FClient->Delimiter().empty()) MarkClientDelimiter(FClient->Delimiter()[0], false);
+    if (ClientDelimiterByte() != NoChar)
+        MarkClientDelimiter(static_cast<char>(ClientDelimiterByte()), false);
     FClient->Restart();
 }
 
@@ -752,7 +762,8 @@ bool TEngine::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& 
     if (Kind == tkSeparator && FClient->LineEndsStatement() &&
         Token.find_first_of("\r\n") != std::string_view::npos)
         return FShape.HasCode() && FShape.EndsAtDelimiter();
-    if (!FClient->Delimiter().empty()) return Token == FClient->Delimiter();
+    if (!FClient->Delimiter().empty())
+        return FClient->DelimiterMatches() && Token == FClient->Delimiter();
     if (FRules->SlashLineEnds && Kind == tkSpecialChar && Token == "/")
         return AloneOnLine(FScanText, Start, End, FRules->GoTakesCount);
     if (!IsStatementDelimiter(Token)) return false;
@@ -763,11 +774,9 @@ bool TEngine::DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& 
 
 // A call to the client that may change its delimiter, whose first byte's classes follow.
 template <typename Change> auto TEngine::ChangingDelimiter(Change Call) {
-    const std::string_view Before = FClient->Delimiter();
-    const int First = Before.empty() ? NoChar : static_cast<unsigned char>(Before[0]);
+    const int First = ClientDelimiterByte();
     auto Result = Call();
-    const std::string_view After = FClient->Delimiter();
-    const int Now = After.empty() ? NoChar : static_cast<unsigned char>(After[0]);
+    const int Now = ClientDelimiterByte();
     if (Now != First) {
         if (First != NoChar) MarkClientDelimiter(static_cast<char>(First), false);
         if (Now != NoChar) MarkClientDelimiter(static_cast<char>(Now), true);

@@ -269,6 +269,7 @@ private:
     bool MayEndStatement(TTokenKind Kind, std::size_t Start, std::size_t End) const;
     bool DialectDelimiter(TTokenKind Kind, std::size_t Start, std::size_t& End) const;
     void MarkClientDelimiter(char C, bool On);
+    int ClientDelimiterByte() const;
     template <typename Change> auto ChangingDelimiter(Change Call);
     void Track(TTokenKind Kind, std::size_t Start, std::size_t End, bool Delimiter);
     void CommandRan(std::size_t Start, std::size_t End);

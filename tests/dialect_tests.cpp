@@ -522,6 +522,15 @@ const SplitRow SplitRows[] = {
       {"SELECT 11  SELECT 12"},
       {"SELECT 13  SELECT 14"},
       {"'\nSELECT 15/ /"}}},
+    // The client reads UTF-8 a character at a time and looks for its delimiter only where no
+    // character of more than a byte starts: one that begins with such a character is never
+    // found (neither is ";"), one that ends with it is.
+    {"MySQLDelimiterStartingWithAMultibyteCharacterNeverMatches",
+     sdMySQL,
+     "DELIMITER a\xC2\xA7\nSELECT 1a\xC2\xA7\nDELIMITER \xC2\xA7\nSELECT 2\xC2\xA7\nSELECT 3 "
+     "\xC2\xA7\n"
+     "DELIMITER ;\nSELECT 4;\n",
+     {{"SELECT 1"}, {"SELECT 2\xC2\xA7\nSELECT 3 \xC2\xA7\nDELIMITER ;\nSELECT 4;"}}},
     // The client's other one-letter commands: \g and \G send, \c throws the statement away, \q
     // sends and stops; the rest are cut out (\u reads an argument, through the delimiter); an
     // unknown one is kept, and the character after the backslash ends nothing.

@@ -122,6 +122,24 @@ TDelimiterChange DelimiterCommand(std::string_view Code) {
     return ReadArgument(Chars, TDelimiterChange::None);
 }
 
+// The length of the UTF-8 character Text begins with, when it is one of more than a byte;
+// else 1 (0 for no text). The client, reading a multibyte character set, takes such a
+// character whole and looks for its delimiter only where one does not start: a delimiter that
+// begins with one is never found.
+std::size_t Utf8SequenceLength(std::string_view Text) {
+    if (Text.empty()) return 0;
+    const auto Byte = [Text](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
+    const unsigned char Lead = Byte(0);
+    const std::size_t Length = Lead >= 0xC2 && Lead <= 0xDF   ? 2
+                               : Lead >= 0xE0 && Lead <= 0xEF ? 3
+                               : Lead >= 0xF0 && Lead <= 0xF4 ? 4
+                                                              : 1;
+    if (Length > Text.size()) return 1;
+    for (std::size_t I = 1; I < Length; ++I)
+        if ((Byte(I) & 0xC0) != 0x80) return 1;
+    return Length;
+}
+
 // What one of the client's one-letter commands does (the letter after the backslash).
 struct TShortCommand {
     TCommandEffect Effect = ceRuns;
@@ -191,6 +209,7 @@ class TMySql final : public TClient {
 public:
     void Restart() noexcept override {
         FDelimiterLength = 0;
+        FDelimiterMatches = true;
         FLinesRun = true;
         FHearsStatements = FQuitting = false;
     }
@@ -225,6 +244,7 @@ private:
         if (Change.What == TDelimiterChange::Refused) return true;
         FDelimiter = Change.Text;
         FDelimiterLength = Change.What == TDelimiterChange::Set ? Change.Length : 0;
+        FDelimiterMatches = Utf8SequenceLength(Change.Delimiter()) <= 1;
         return true;
     }
 
