@@ -62,11 +62,15 @@ public:
     }
     // The command read last runs. Nothing here fails.
     virtual TCommandRan Run() noexcept { return {}; }
-    // A statement ends and runs (its text from its first token that is no blank or comment):
-    // false when the client takes it as its own command and sends nothing. MayBeCommand:
-    // its delimiter ended it, and it began with a word the client's commands begin with.
-    virtual bool StatementRan(std::string_view Statement, bool MayBeCommand) {
-        (void)Statement;
+    // A statement ends and runs (its text, Script from From to End, from its first token that
+    // is no blank or comment to where its delimiter starts): false when the client takes it as
+    // its own command and sends nothing. MayBeCommand: its delimiter ended it, and it began
+    // with a word the client's commands begin with.
+    virtual bool StatementRan(std::string_view Script, std::size_t From, std::size_t End,
+                              bool MayBeCommand) {
+        (void)Script;
+        (void)From;
+        (void)End;
         (void)MayBeCommand;
         return true;
     }
@@ -83,8 +87,13 @@ public:
     // What the rules read per token.
     // Whether the lines under way run (false inside a conditional block's branch not taken).
     bool LinesRun() const { return FLinesRun; }
-    // Whether a backslash escapes in '...' without a prefix, as the session says.
-    bool StringEscapes() const { return FStringEscapes; }
+    // Whether a backslash escapes in '...' without a prefix, for a quote at At: as the session
+    // says when At's line began (psql reads a line as the session was then).
+    bool StringEscapes(std::size_t At) const {
+        return At >= FEscapesChangeAt ? FEscapesAfter : FStringEscapes;
+    }
+    // Where a change of the session's strings that is due takes effect (npos: none is due).
+    std::size_t EscapesChangeAt() const { return FEscapesChangeAt; }
     // The delimiter a client's command set; empty: the statement delimiters hold.
     std::string_view Delimiter() const { return {FDelimiter.data(), FDelimiterLength}; }
     // Whether that delimiter ends statements where it stands (false: one the client never
@@ -98,13 +107,29 @@ public:
     // may be the client's command.
     bool HearsStatements() const { return FHearsStatements; }
 
-    // Reads strings as Other's session does (a statement read again, as it was read).
-    void ReadStringsAs(const TClient& Other) { FStringEscapes = Other.FStringEscapes; }
+    // How the statement that ran last had its strings read: as Before, and as After from
+    // ChangeAt of the script on (npos: nowhere).
+    struct TStringReading {
+        bool Before = false;
+        bool After = false;
+        std::size_t ChangeAt = std::string_view::npos;
+    };
+    const TStringReading& LastReading() const { return FLastReading; }
+    // Reads strings so (a statement read again: ChangeAt in its text).
+    void ReadStrings(const TStringReading& Reading) {
+        FStringEscapes = Reading.Before;
+        FEscapesAfter = Reading.After;
+        FEscapesChangeAt = Reading.ChangeAt;
+    }
 
 protected:
     bool FHearsStatements = false;
     bool FLinesRun = true;
     bool FStringEscapes = false;
+    // A change of the session's strings, due from FEscapesChangeAt on.
+    bool FEscapesAfter = false;
+    std::size_t FEscapesChangeAt = std::string_view::npos;
+    TStringReading FLastReading;
     std::array<char, 16> FDelimiter{};
     std::size_t FDelimiterLength = 0;
     bool FDelimiterMatches = true;

@@ -621,6 +621,17 @@ void TEngine::StatementText(const TStatementView& View, std::string& Out,
         Step->At = Out.size();
 }
 
+// Where Pos of the script, inside View, stands in the statement's text.
+std::size_t TEngine::ReportedOffset(const TStatementView& View, std::size_t Pos) const {
+    std::size_t Offset = Pos - View.First;
+    for (const auto& [CutFrom, CutTo] : View.Cuts) {
+        const std::size_t From = std::max(CutFrom, View.First);
+        const std::size_t To = std::min(CutTo, Pos);
+        if (To > From) Offset -= To - From;
+    }
+    return Offset;
+}
+
 // Through the component's DoStatementDelimiter, which a class derived from it may override.
 void TEngine::Report() {
     if (FOwner != nullptr) return FOwner->DoStatementDelimiter();
@@ -699,7 +710,14 @@ std::string TEngine::SentStatement() const {
         Tokens.RebuildClasses();
     }
     Tokens.SetTextToParse(Reported);
-    Tokens.FClient->ReadStringsAs(*FClient);
+    // (A change of the session due inside the statement, where the text has it.)
+    const TStatementView& View = FReport->View;
+    TClient::TStringReading Reading = FClient->LastReading();
+    if (View.First >= Reading.ChangeAt) Reading.Before = Reading.After;
+    Reading.ChangeAt = Reading.ChangeAt > View.First && Reading.ChangeAt < View.Last
+                           ? ReportedOffset(View, Reading.ChangeAt)
+                           : std::string_view::npos;
+    Tokens.FClient->ReadStrings(Reading);
     // Each token with the variables in force where it stood: as the first command after it
     // that changed one found it, else as at the statement's end.
     static const std::vector<TVariableStep> None;
@@ -828,8 +846,7 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
         // (A handler may have set a shorter text: never outside it.)
         const std::size_t End = std::min(FStatementEnd, FScanText.size());
         const std::size_t From = std::min(CodeStart, End);
-        if (!StatementRan(std::string_view(FScanText).substr(From, End - From), Command))
-            return false;
+        if (!StatementRan(From, End, Command)) return false;
     }
     // The client sends the data lines after it to the server.
     if (Copy && FClient->CopyData(FScanText, FScanPos, FCopy)) {
@@ -841,6 +858,8 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
 
 // What the client makes of a statement that ends and runs: its own command (false: the
 // statement is not sent), or a statement that tells it of the session.
-SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::string_view Statement, bool MayBeCommand) {
-    return ChangingDelimiter([&] { return FClient->StatementRan(Statement, MayBeCommand); });
+SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::size_t From, std::size_t End,
+                                                   bool MayBeCommand) {
+    return ChangingDelimiter(
+        [&] { return FClient->StatementRan(FScanText, From, End, MayBeCommand); });
 }

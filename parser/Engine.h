@@ -247,6 +247,7 @@ private:
     // Steps: null for none.
     void StatementText(const TStatementView& View, std::string& Out,
                        std::vector<TVariableStep>* Steps) const;
+    std::size_t ReportedOffset(const TStatementView& View, std::size_t Pos) const;
     void EndText();
     bool CodeChar(TScan& S, int C) const;
     bool TakeWord(TScan& S) const;
@@ -276,7 +277,7 @@ private:
     void StartStatementAt(std::size_t Pos) noexcept;
     void ForgetVariableSteps() noexcept;
     bool EndDialectStatement(bool ByDelimiter);
-    bool StatementRan(std::string_view Statement, bool MayBeCommand);
+    bool StatementRan(std::size_t From, std::size_t End, bool MayBeCommand);
     std::string DialectStrippedToken(std::string_view Text) const;
     bool StringChar(TScan& S, int C) const;
     bool CommentChar(TScan& S, int C) const;

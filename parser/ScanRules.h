@@ -1120,7 +1120,7 @@ inline bool TEngine::EscapesWithBackslash(char Quote, std::string_view Prefix,
         // of its own to psql (N'...' too), and the string follows the session.
         if (Quote != '\'') return false;
         if (IsKeyword(Prefix, "E")) return true;
-        if (IsKeyword(Prefix, "B") || IsKeyword(Prefix, "X") || !FClient->StringEscapes())
+        if (IsKeyword(Prefix, "B") || IsKeyword(Prefix, "X") || !FClient->StringEscapes(QuoteAt))
             return false;
         if (!Prefix.empty()) return true;
         const char* T = FScanText.data();

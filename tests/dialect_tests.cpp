@@ -277,6 +277,68 @@ const SplitRow SplitRows[] = {
       {"ROLLBACK"},
       {"RESET ALL"},
       {"SELECT 'h\\'"}}},
+    // The server takes comments inside the SET, a quoted name or value, and a prefix of "off"
+    // of two letters ("o" it refuses); a query that "\;" combines with another counts; so do
+    // set_config(...) and DISCARD ALL.
+    {"PostgreSQLStandardConformingStringsAsTheServerReadsTheSet",
+     sdPostgreSQL,
+     "SET /* c */ standard_conforming_strings -- x\n = of;\nSELECT 'a\\';b';\nRESET ALL;\n"
+     "SET \"standard_conforming_strings\" TO \"off\";\nSELECT 'b\\';c';\nRESET ALL;\n"
+     "SET standard_conforming_strings = o;\nSELECT 'c\\';\n"
+     "SELECT 1 \\; SET standard_conforming_strings = 'off';\nSELECT 'd\\';e';\n"
+     "DISCARD ALL;\nSELECT 'e\\';\n"
+     "SELECT pg_catalog.set_config('STANDARD_conforming_strings', 'off', false);\n"
+     "SELECT 'f\\';g';\nSELECT set_config('standard_conforming_strings', 'on', true);\n"
+     "SELECT 'g\\';h';\nRESET standard_conforming_strings;\nSELECT 'h\\';",
+     {{"SET /* c */ standard_conforming_strings -- x\n = of"},
+      {"SELECT 'a\\';b'"},
+      {"RESET ALL"},
+      {"SET \"standard_conforming_strings\" TO \"off\""},
+      {"SELECT 'b\\';c'"},
+      {"RESET ALL"},
+      {"SET standard_conforming_strings = o"},
+      {"SELECT 'c\\'"},
+      {"SELECT 1 \\; SET standard_conforming_strings = 'off'"},
+      {"SELECT 'd\\';e'"},
+      {"DISCARD ALL"},
+      {"SELECT 'e\\'"},
+      {"SELECT pg_catalog.set_config('STANDARD_conforming_strings', 'off', false)"},
+      {"SELECT 'f\\';g'"},
+      {"SELECT set_config('standard_conforming_strings', 'on', true)"},
+      {"SELECT 'g\\';h'"},
+      {"RESET standard_conforming_strings"},
+      {"SELECT 'h\\'"}}},
+    // psql reads a line as the session was when the line began: a SET takes effect on the
+    // next line.
+    {"PostgreSQLStandardConformingStringsFromTheNextLine",
+     sdPostgreSQL,
+     "SET standard_conforming_strings = off; SELECT 'a\\';\nSELECT 'b\\';c';\n"
+     "RESET ALL; SELECT 'd\\';e';\nSELECT 'f\\';",
+     {{"SET standard_conforming_strings = off"},
+      {"SELECT 'a\\'"},
+      {"SELECT 'b\\';c'"},
+      {"RESET ALL"},
+      {"SELECT 'd\\';e'"},
+      {"SELECT 'f\\'"}}},
+    // With AUTOCOMMIT off psql begins a transaction itself (not for DISCARD ALL or the
+    // transaction's own commands): SET LOCAL lasts to COMMIT, ROLLBACK undoes a SET.
+    {"PostgreSQLStandardConformingStringsWithAutocommitOff",
+     sdPostgreSQL,
+     "\\set AUTOCOMMIT of\nSET LOCAL standard_conforming_strings = off;\nSELECT 'a\\';b';\n"
+     "COMMIT;\nSELECT 'c\\';\nSET standard_conforming_strings = off;\nROLLBACK;\n"
+     "SELECT 'd\\';\nSET standard_conforming_strings = off;\nCOMMIT;\nDISCARD ALL;\n"
+     "SELECT 'e\\';",
+     {{"SET LOCAL standard_conforming_strings = off"},
+      {"SELECT 'a\\';b'"},
+      {"COMMIT"},
+      {"SELECT 'c\\'"},
+      {"SET standard_conforming_strings = off"},
+      {"ROLLBACK"},
+      {"SELECT 'd\\'"},
+      {"SET standard_conforming_strings = off"},
+      {"COMMIT"},
+      {"DISCARD ALL"},
+      {"SELECT 'e\\'"}}},
     // Only the branches that run are reported; psql takes "2" or a quoted word as false.
     // Each branch opens a parenthesis that one closer after \endif shuts: the branch that
     // does not run teaches the statement nothing, its parenthesis included.
@@ -751,6 +813,17 @@ const SentRow SentRows[] = {
      false,
      {{"SELECT ':x', \":x\", $$:x$$, E':x' -- :x\n/* :x */, :x",
        "SELECT ':x', \":x\", $$:x$$, E':x' -- :x\n/* :x */, 1"}}},
+    // The statement's first line is read as the session was before the SET on it; its second
+    // line as the SET left it.
+    {"StringsReadAgainAsTheLinesWereRead",
+     sdPostgreSQL,
+     "\\set v x\nSET standard_conforming_strings = off; SELECT 'a\\', :'v'\n, 'b\\';c', :'v';\n"
+     "RESET ALL;",
+     {},
+     false,
+     {{"SET standard_conforming_strings = off", "SET standard_conforming_strings = off"},
+      {"SELECT 'a\\', :'v'\n, 'b\\';c', :'v'", "SELECT 'a\\', 'x'\n, 'b\\';c', 'x'"},
+      {"RESET ALL", "RESET ALL"}}},
     {"BackslashInValueMakesAnEscapeString",
      sdPostgreSQL,
      "\\set bs 'a\\\\b\\tc'\nSELECT :'bs';",

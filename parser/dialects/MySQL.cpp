@@ -231,9 +231,10 @@ public:
         if (FQuitting) Quit(); // with nothing to send
         return {};
     }
-    bool StatementRan(std::string_view Statement, bool MayBeCommand) override {
+    bool StatementRan(std::string_view Script, std::size_t From, std::size_t End,
+                      bool MayBeCommand) override {
         if (FQuitting) Quit(); // after sending what it held
-        return !(MayBeCommand && Take(DelimiterCommand(Statement)));
+        return !(MayBeCommand && Take(DelimiterCommand(Script.substr(From, End - From))));
     }
 
 private:

@@ -116,8 +116,10 @@ int BooleanOf(std::string_view Word) {
         return !Word.empty() && Word.size() <= Full.size() &&
                IsKeyword(Word, Full.substr(0, Word.size()));
     };
-    if (PrefixOf("TRUE") || PrefixOf("YES") || IsKeyword(Word, "ON") || Word == "1") return 1;
-    if (PrefixOf("FALSE") || PrefixOf("NO") || IsKeyword(Word, "OFF") || Word == "0") return 0;
+    // ("o" is either.)
+    const bool Two = Word.size() >= 2;
+    if (PrefixOf("TRUE") || PrefixOf("YES") || (Two && PrefixOf("ON")) || Word == "1") return 1;
+    if (PrefixOf("FALSE") || PrefixOf("NO") || (Two && PrefixOf("OFF")) || Word == "0") return 0;
     return -1;
 }
 
@@ -468,53 +470,227 @@ void SentText(std::span<const TSentToken> Tokens, std::string& Sent) {
     if (Colon) Sent += ':';
 }
 
-// The first words of a statement, split at blanks and "=", each without its single quotes.
-// Held in place: this runs once the parser's state has moved, where nothing may fail.
-struct TFirstWords {
-    std::array<std::string_view, 6> Word;
-    std::size_t Count = 0;
+// A statement's words as the server reads them, for the few statements that change how psql
+// reads strings: a name, a quoted name's or a string's content (quotes doubled inside it left
+// as they are), one character of punctuation, or the end of a query (at the text's end, or at
+// "\;", which combines it with the next one in what psql sends). Comments are skipped. Held in
+// place: this runs once the parser's state has moved, where nothing may fail.
+struct TSqlWord {
+    enum TKind : unsigned char { Name, QuotedName, String, Punctuation, QueryEnd } Kind = QueryEnd;
+    std::string_view Text;
+
+    bool Is(std::string_view Keyword) const { return Kind == Name && IsKeyword(Text, Keyword); }
+    bool IsPunctuation(char C) const {
+        return Kind == Punctuation && Text.size() == 1 && Text[0] == C;
+    }
+    // A value as SET takes it: a name, a quoted name or a string.
+    bool IsValue() const { return Kind == Name || Kind == QuotedName || Kind == String; }
 };
 
-TFirstWords FirstWordsOf(std::string_view Statement) {
-    TFirstWords W;
-    std::size_t P = 0;
-    while (P < Statement.size() && W.Count < W.Word.size()) {
-        while (P < Statement.size() && (IsBlank(Statement[P]) || Statement[P] == '='))
-            ++P;
-        std::size_t End = P;
-        while (End < Statement.size() && !IsBlank(Statement[End]) && Statement[End] != '=')
-            ++End;
-        std::string_view Word = Statement.substr(P, End - P);
-        if (Word.size() >= 2 && Word.front() == '\'' && Word.back() == '\'')
-            Word = Word.substr(1, Word.size() - 2);
-        if (!Word.empty()) W.Word[W.Count++] = Word;
-        P = End;
+class TSqlWords {
+public:
+    // Escapes: whether a backslash escapes in '...' without a prefix.
+    TSqlWords(std::string_view Text, bool Escapes) : FText(Text), FEscapes(Escapes) {}
+
+    bool AtEnd() const { return FPos >= FText.size(); }
+    TSqlWord Next() {
+        SkipBlanksAndComments();
+        if (AtEnd()) return {};
+        const std::size_t From = FPos;
+        const char C = FText[FPos];
+        if (C == '\\' && At(FPos + 1) == ';') {
+            FPos += 2;
+            return {};
+        }
+        if (C == '\'') return Quoted(From, TSqlWord::String, FEscapes);
+        if ((C == 'E' || C == 'e') && At(FPos + 1) == '\'') {
+            ++FPos;
+            return Quoted(From + 1, TSqlWord::String, true);
+        }
+        if (C == '"') return Quoted(From, TSqlWord::QuotedName, false);
+        if (IsNameChar(C) && C != '$') {
+            while (!AtEnd() && (IsNameChar(FText[FPos]) || FText[FPos] == '$'))
+                ++FPos;
+            return {TSqlWord::Name, FText.substr(From, FPos - From)};
+        }
+        ++FPos;
+        return {TSqlWord::Punctuation, FText.substr(From, 1)};
     }
-    return W;
+
+private:
+    char At(std::size_t P) const { return P < FText.size() ? FText[P] : '\0'; }
+    void SkipBlanksAndComments() {
+        while (!AtEnd()) {
+            if (IsBlank(FText[FPos])) {
+                ++FPos;
+            } else if (FText[FPos] == '-' && At(FPos + 1) == '-') {
+                while (!AtEnd() && FText[FPos] != '\n')
+                    ++FPos;
+            } else if (FText[FPos] == '/' && At(FPos + 1) == '*') {
+                int Depth = 0; // comments nest
+                do {
+                    if (FText[FPos] == '/' && At(FPos + 1) == '*') {
+                        ++Depth;
+                        ++FPos;
+                    } else if (FText[FPos] == '*' && At(FPos + 1) == '/') {
+                        --Depth;
+                        ++FPos;
+                    }
+                    ++FPos;
+                } while (Depth > 0 && !AtEnd());
+            } else {
+                return;
+            }
+        }
+    }
+    // From the quote at Quote to the one that closes it (doubled, it is text).
+    TSqlWord Quoted(std::size_t Quote, TSqlWord::TKind Kind, bool Escapes) {
+        const char Q = FText[Quote];
+        FPos = Quote + 1;
+        while (!AtEnd()) {
+            const char C = FText[FPos++];
+            if (C == '\\' && Escapes) {
+                ++FPos;
+            } else if (C == Q) {
+                if (At(FPos) != Q) break;
+                ++FPos;
+            }
+        }
+        const std::size_t End = std::min(FPos, FText.size());
+        const std::size_t Close = End > Quote + 1 && FText[End - 1] == Q ? End - 1 : End;
+        return {Kind, FText.substr(Quote + 1, Close - Quote - 1)};
+    }
+
+    std::string_view FText;
+    std::size_t FPos = 0;
+    bool FEscapes;
+};
+
+// The server's booleans, a-z and A-Z alike, as psql's.
+int ServerBooleanOf(const TSqlWord& Value) {
+    return Value.IsValue() ? BooleanOf(Value.Text) : -1;
+}
+
+bool IsSetting(const TSqlWord& Word, bool Quoted) {
+    constexpr std::string_view Setting = "standard_conforming_strings";
+    if (Word.Kind == TSqlWord::QuotedName) return Word.Text == Setting;
+    return (Word.Kind == TSqlWord::Name || (Quoted && Word.Kind == TSqlWord::String)) &&
+           IsKeyword(Word.Text, Setting);
+}
+
+// One query of a statement, as far as it may change how strings are read: its first words
+// ("=" left out), and a call set_config('standard_conforming_strings', value, local) in it.
+struct TQueryWords {
+    std::array<TSqlWord, 6> Head;
+    std::size_t Count = 0;
+    int SetConfig = -1; // the value set_config sets: 1 escapes (off), 0 not, -1 no call
+    bool SetConfigLocal = false;
+};
+
+TQueryWords QueryWordsOf(TSqlWords& Query) {
+    TQueryWords Q;
+    for (TSqlWord W = Query.Next(); W.Kind != TSqlWord::QueryEnd; W = Query.Next()) {
+        if (Q.Count < Q.Head.size() && !W.IsPunctuation('=')) Q.Head[Q.Count++] = W;
+        if (!W.Is("set_config")) continue;
+        std::array<TSqlWord, 7> Call; // ( name , value , local )
+        for (TSqlWord& Part : Call)
+            Part = Query.Next();
+        if (Call[0].IsPunctuation('(') && IsSetting(Call[1], true) && Call[2].IsPunctuation(',') &&
+            Call[4].IsPunctuation(',') && Call[6].IsPunctuation(')') &&
+            ServerBooleanOf(Call[3]) >= 0 && ServerBooleanOf(Call[5]) >= 0) {
+            Q.SetConfig = 1 - ServerBooleanOf(Call[3]);
+            Q.SetConfigLocal = ServerBooleanOf(Call[5]) == 1;
+        }
+        if (Call[6].Kind == TSqlWord::QueryEnd) break;
+    }
+    return Q;
 }
 
 // What a SET of standard_conforming_strings says: 1 a backslash escapes in '...' (off), 0 it
 // does not (on, DEFAULT), -1 no such SET. Words from I on: [TO] value, nothing after it.
-int EscapesSetBy(const TFirstWords& F, std::size_t I) {
-    const auto& W = F.Word;
-    if (I < F.Count && IsKeyword(W[I], "TO")) ++I;
-    if (I + 1 != F.Count) return -1;
-    if (IsKeyword(W[I], "DEFAULT")) return 0;
-    const int On = BooleanOf(W[I]);
+int EscapesSetBy(const TQueryWords& Q, std::size_t I) {
+    const auto& W = Q.Head;
+    if (I < Q.Count && W[I].Is("TO")) ++I;
+    if (I + 1 != Q.Count) return -1;
+    if (W[I].Is("DEFAULT")) return 0;
+    const int On = ServerBooleanOf(W[I]);
     return On < 0 ? -1 : 1 - On;
 }
 
-// psql reads '...' as the server reports standard_conforming_strings: a SET lasts; SET
-// LOCAL lasts to the end of the transaction, and is refused outside one; ROLLBACK undoes
-// what the transaction set. (Savepoints and failed transactions are not followed.)
-// (Statement: from its first token that is no blank or comment.)
-void SessionAfter(std::string_view Statement, TClientSession& Session) {
-    if (Statement.size() < 3 || !IsAsciiLetter(Statement[0])) return;
-    // Most statements are none of these: told by their first word at once.
-    static constexpr std::string_view Heads[] = {"BEGIN",    "START", "COMMIT", "END",
-                                                 "ROLLBACK", "ABORT", "RESET",  "SET"};
-    // (By the first letter: a lookup, where the words' compares cost every statement 200
-    // instructions.)
+// Sets the session's value (Local: to the end of the transaction, refused outside one).
+void Set(TClientSession& Session, bool Escapes, bool Local) {
+    if (!Local) {
+        Session.Escapes = Escapes;
+        Session.Local = false;
+    } else if (Session.InTransaction) {
+        Session.LocalEscapes = Escapes;
+        Session.Local = true;
+    }
+}
+
+// One query that ran. ImplicitBegin: psql, its AUTOCOMMIT off, begins a transaction before a
+// query that may run in one, when none is open.
+void QueryAfter(const TQueryWords& Q, TClientSession& Session, bool ImplicitBegin) {
+    const auto& W = Q.Head;
+    if (Q.Count == 0) return;
+    const bool Begin =
+        W[0].Is("BEGIN") || (Q.Count >= 2 && W[0].Is("START") && W[1].Is("TRANSACTION"));
+    const bool Commit = W[0].Is("COMMIT") || W[0].Is("END");
+    const bool Rollback = W[0].Is("ROLLBACK") || W[0].Is("ABORT");
+    const bool DiscardAll = Q.Count == 2 && W[0].Is("DISCARD") && W[1].Is("ALL");
+    if (ImplicitBegin && !Session.InTransaction && !Begin && !Commit && !Rollback && !DiscardAll &&
+        !W[0].Is("SAVEPOINT") && !W[0].Is("RELEASE") && !W[0].Is("PREPARE") && !W[0].Is("VACUUM")) {
+        Session.InTransaction = true;
+        Session.EscapesAtBegin = Session.Escapes;
+    }
+    const bool Chain = Q.Count >= 3 && W[Q.Count - 2].Is("AND") && W[Q.Count - 1].Is("CHAIN") &&
+                       !W[Q.Count - 3].Is("NO");
+    if (Begin) {
+        if (!Session.InTransaction) Session.EscapesAtBegin = Session.Escapes;
+        Session.InTransaction = true;
+        return;
+    }
+    if ((Commit || Rollback) && !(Q.Count >= 2 && (W[1].Is("PREPARED") || W[1].Is("TO")))) {
+        if (Rollback && Session.InTransaction) Session.Escapes = Session.EscapesAtBegin;
+        Session.Local = false;
+        Session.InTransaction = Chain;
+        Session.EscapesAtBegin = Session.Escapes;
+        return;
+    }
+    if (DiscardAll ||
+        (W[0].Is("RESET") && Q.Count == 2 && (IsSetting(W[1], false) || W[1].Is("ALL")))) {
+        Session.Escapes = Session.Local = false;
+        return;
+    }
+    if (Q.SetConfig >= 0) Set(Session, Q.SetConfig == 1, Q.SetConfigLocal);
+    if (!W[0].Is("SET")) return;
+    const bool Local = Q.Count > 1 && W[1].Is("LOCAL");
+    const std::size_t I = Q.Count > 1 && (Local || W[1].Is("SESSION")) ? 2 : 1;
+    if (I >= Q.Count || !IsSetting(W[I], false)) return;
+    const int Escapes = EscapesSetBy(Q, I + 1);
+    if (Escapes >= 0) Set(Session, Escapes == 1, Local);
+}
+
+// Whether Text holds set_config, in any case.
+bool MayCallSetConfig(std::string_view Text) {
+    constexpr std::string_view Call = "set_config";
+    for (std::size_t P = Text.find('_', 3); P != std::string_view::npos; P = Text.find('_', P + 1))
+        if (P + 7 <= Text.size() && IsKeyword(Text.substr(P - 3, Call.size()), Call)) return true;
+    return false;
+}
+
+// psql reads '...' as the server reports standard_conforming_strings: a SET (or set_config)
+// lasts; SET LOCAL lasts to the end of the transaction, and is refused outside one; ROLLBACK
+// undoes what the transaction set; RESET and DISCARD ALL give the default. A statement may be
+// several queries combined by "\;", each of which counts. (Savepoints and failed transactions
+// are not followed.) (Statement: from its first token that is no blank or comment.)
+// AutocommitOff: psql's AUTOCOMMIT is off.
+void SessionAfter(std::string_view Statement, TClientSession& Session, bool AutocommitOff) {
+    if (Statement.size() < 3) return;
+    // Most statements are none of these: told by their first letter at once, unless any may
+    // begin a transaction.
+    static constexpr std::string_view Heads[] = {"BEGIN", "START", "COMMIT", "END",    "ROLLBACK",
+                                                 "ABORT", "RESET", "SET",    "DISCARD"};
     static constexpr std::array<bool, 256> HeadLetters = [] {
         std::array<bool, 256> Letters{};
         for (std::string_view Head : Heads) {
@@ -523,51 +699,15 @@ void SessionAfter(std::string_view Statement, TClientSession& Session) {
         }
         return Letters;
     }();
-    if (!HeadLetters[static_cast<unsigned char>(Statement[0])]) return;
-    const std::string_view First = LettersAt(Statement, 0);
-    bool Known = false;
-    for (std::string_view Head : Heads)
-        Known = Known || IsKeyword(First, Head);
-    if (!Known) return;
-    const TFirstWords F = FirstWordsOf(Statement);
-    const auto& W = F.Word;
-    if (F.Count == 0) return;
-    const bool Chain = F.Count >= 3 && IsKeyword(W[F.Count - 2], "AND") &&
-                       IsKeyword(W[F.Count - 1], "CHAIN") && !IsKeyword(W[F.Count - 3], "NO");
-    if (IsKeyword(W[0], "BEGIN") ||
-        (F.Count >= 2 && IsKeyword(W[0], "START") && IsKeyword(W[1], "TRANSACTION"))) {
-        if (!Session.InTransaction) Session.EscapesAtBegin = Session.Escapes;
-        Session.InTransaction = true;
+    if (!AutocommitOff && !HeadLetters[static_cast<unsigned char>(Statement[0])] &&
+        Statement.find("\\;") == std::string_view::npos && !MayCallSetConfig(Statement))
         return;
-    }
-    const bool Commit = IsKeyword(W[0], "COMMIT") || IsKeyword(W[0], "END");
-    const bool Rollback = IsKeyword(W[0], "ROLLBACK") || IsKeyword(W[0], "ABORT");
-    if ((Commit || Rollback) &&
-        !(F.Count >= 2 && (IsKeyword(W[1], "PREPARED") || IsKeyword(W[1], "TO")))) {
-        if (Rollback && Session.InTransaction) Session.Escapes = Session.EscapesAtBegin;
-        Session.Local = false;
-        Session.InTransaction = Chain;
-        Session.EscapesAtBegin = Session.Escapes;
-        return;
-    }
-    constexpr std::string_view Setting = "STANDARD_CONFORMING_STRINGS";
-    if (IsKeyword(W[0], "RESET") && F.Count == 2 &&
-        (IsKeyword(W[1], Setting) || IsKeyword(W[1], "ALL"))) {
-        Session.Escapes = Session.Local = false;
-        return;
-    }
-    if (!IsKeyword(W[0], "SET")) return;
-    const bool Local = F.Count > 1 && IsKeyword(W[1], "LOCAL");
-    const std::size_t I = F.Count > 1 && (Local || IsKeyword(W[1], "SESSION")) ? 2 : 1;
-    if (I >= F.Count || !IsKeyword(W[I], Setting)) return;
-    const int Escapes = EscapesSetBy(F, I + 1);
-    if (Escapes < 0) return;
-    if (!Local) {
-        Session.Escapes = Escapes == 1;
-        Session.Local = false;
-    } else if (Session.InTransaction) {
-        Session.LocalEscapes = Escapes == 1;
-        Session.Local = true;
+    TSqlWords Text(Statement, Session.StringEscapes());
+    bool First = true;
+    while (!Text.AtEnd()) {
+        const TQueryWords Q = QueryWordsOf(Text);
+        QueryAfter(Q, Session, AutocommitOff && First);
+        First = false;
     }
 }
 
@@ -630,11 +770,13 @@ public:
         FLinesRun = true;
         FQuitting = false;
         FQuit = false;
-        FStringEscapes = false;
+        FStringEscapes = FEscapesAfter = false;
+        FEscapesChangeAt = std::string_view::npos;
+        FLastReading = {};
     }
     void SetVariables(TClientVariables Values) noexcept override {
         FVariables.swap(Values);
-        ReadSingleLine();
+        ReadSwitches();
     }
     const TClientVariables& Variables() const override { return FVariables; }
 
@@ -671,15 +813,24 @@ public:
             if (!FPendingValue.empty())
                 FVariables.insert(FPendingValue.extract(FPendingValue.begin()));
             Ran.Name = std::move(FPendingName);
-            ReadSingleLine();
+            ReadSwitches();
         }
         return Ran;
     }
 
-    bool StatementRan(std::string_view Statement, bool) override {
+    // psql reads a line as the session was when the line began: a change holds from the line
+    // after the one the statement's delimiter stands on.
+    bool StatementRan(std::string_view Script, std::size_t From, std::size_t End, bool) override {
         if (FQuitting) Quit(); // after sending what it held
-        SessionAfter(Statement, FSession);
-        FStringEscapes = FSession.StringEscapes();
+        FLastReading = {FStringEscapes, FEscapesAfter, FEscapesChangeAt};
+        if (End >= FEscapesChangeAt) FStringEscapes = FEscapesAfter;
+        SessionAfter(Script.substr(From, End - From), FSession, FAutocommitOff);
+        FEscapesAfter = FSession.StringEscapes();
+        FEscapesChangeAt = std::string_view::npos;
+        if (FEscapesAfter != FStringEscapes) {
+            const std::size_t LineBreak = Script.find('\n', End);
+            FEscapesChangeAt = LineBreak == std::string_view::npos ? Script.size() : LineBreak + 1;
+        }
         return true;
     }
 
@@ -725,9 +876,13 @@ private:
     std::string FPendingName;
     TClientVariables FPendingValue;
     // SINGLELINE on: a line break ends the statement (a value that is no boolean: off).
-    void ReadSingleLine() noexcept {
+    // AUTOCOMMIT off: psql begins a transaction itself.
+    bool FAutocommitOff = false;
+    void ReadSwitches() noexcept {
         const auto Value = FVariables.find(std::string_view("SINGLELINE"));
         FLineEndsStatement = Value != FVariables.end() && BooleanOf(Value->second) == 1;
+        const auto Autocommit = FVariables.find(std::string_view("AUTOCOMMIT"));
+        FAutocommitOff = Autocommit != FVariables.end() && BooleanOf(Autocommit->second) == 0;
     }
     // \q read on lines that run, and psql gone: no line after it runs.
     bool FQuitting = false;
