@@ -75,8 +75,8 @@ public:
         return true;
     }
 
-    // A statement that reads data from the client ran, its delimiter ending at After in Text:
-    // where the data lines that follow are (false: none follow).
+    // The statement told last (StatementRan) ran, its delimiter ending at After in Text: where
+    // the data lines that follow are, when it reads them from the client (false: none follow).
     virtual bool CopyData(std::string_view Text, std::size_t After, TCopyData& Data) const {
         (void)Text;
         (void)After;

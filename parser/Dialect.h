@@ -44,9 +44,6 @@ enum TWordClass : unsigned char {
     wcUnit,       // a unit whose ";" do not end it (TRIGGER, FUNCTION, PACKAGE, ...)
     wcBlockStart, // a statement's first word that opens such a unit (DECLARE, BEGIN)
     wcPrefix,     // a word before a statement's head that leaves it at its start (EXPLAIN)
-    wcCopy,       // COPY
-    wcFrom,       // FROM, after COPY
-    wcStdin,      // STDIN, after COPY ... FROM
     wcBegin,      // BEGIN, CASE and END inside a routine whose blocks are counted
     wcCase,
     wcEnd,

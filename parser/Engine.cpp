@@ -836,7 +836,6 @@ void TEngine::CommandRan(std::size_t Start, std::size_t End) {
 // not run has no data either), and the client does not take it as its own command.
 bool TEngine::EndDialectStatement(bool ByDelimiter) {
     const bool Runs = FShape.HasCode() && FClient->LinesRun();
-    const bool Copy = FShape.Head() == TStatementShape::hCopyFromStdin;
     // A client takes a statement that begins with its command's name as the command.
     const bool Command = ByDelimiter && FShape.Head() == TStatementShape::hCommand;
     const std::size_t CodeStart = FShape.CodeStart();
@@ -849,7 +848,7 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
         if (!StatementRan(From, End, Command)) return false;
     }
     // The client sends the data lines after it to the server.
-    if (Copy && FClient->CopyData(FScanText, FScanPos, FCopy)) {
+    if (FClient->CopyData(FScanText, FScanPos, FCopy)) {
         FCopyStatementEnd = FStatementEnd;
         FCursor.Flags.State = ssCopyData;
     }

@@ -9,31 +9,27 @@ using namespace ParserText;
 
 // The statement-head machine: the statement's first words tell whether its ";" may end it.
 // What a word is (TWordClass) comes from the client's word list; the machine is the same
-// for every client, so a client without COPY, say, never reaches hCopy. Any other word leads
-// to Other, in the two COPY rows to Copy; hCopyFromStdin, hCommand, hBlock and hOther stay.
-// The grid's columns are the word classes, its rows the states (O hOther, C hCreate, R
-// hCreateOrReplace, B hBlock, P hCopy).
+// for every client. Any other word leads to Other; hCommand, hBlock and hOther stay. The
+// grid's columns are the word classes, its rows the states (O hOther, C hCreate, R
+// hCreateOrReplace, B hBlock).
 //
 // (BEGIN, CASE, END and the compound words are "other" here; a prefix is EXPLAIN, QUERY or
-// PLAN in a client that lists them.) * FROM inside parentheses is "other". In hBlock a client
-// that holds ";" in a routine's BEGIN ... END (erOutsideBlocks) counts those words: END
-// closes a BEGIN or a CASE, but END IF, END LOOP, ... close a compound statement, which opened
-// nothing counted (so they give back what END took), and END CASE closes the CASE that END
-// already closed. A ";" between END and the next word makes that word a statement's first.
+// PLAN in a client that lists them.) In hBlock a client that holds ";" in a routine's BEGIN
+// ... END (erOutsideBlocks) counts those words: END closes a BEGIN or a CASE, but END IF, END
+// LOOP, ... close a compound statement, which opened nothing counted (so they give back what
+// END took), and END CASE closes the CASE that END already closed. A ";" between END and the
+// next word makes that word a statement's first.
 void TStatementShape::LearnWord(std::string_view Word) {
-    constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock, P = hCopy;
+    constexpr THead O = hOther, C = hCreate, R = hCreateOrReplace, B = hBlock;
     static constexpr THead Grid[][wcCount] = {
-        // other CREATE OR REPLACE TEMP option unit block prefix COPY FROM STDIN BEGIN CASE END cmd
-        // compound
-        {O, C, O, O, O, O, O, B, hStart, P, O, O, O, O, O, hCommand, O},       // hStart
-        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O, O, O, O}, // hCreate
-        {O, O, O, R, O, O, O, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
-        {O, O, O, O, O, R, B, O, O, O, O, O, O, O, O, O, O},                   // hCreateOrReplace
-        {O, O, O, O, O, O, B, O, O, O, O, O, O, O, O, O, O},                   // hCreateTemp
-        {P, P, P, P, P, P, P, P, P, P, hCopyFrom, P, P, P, P, P, P},           // hCopy
-        {P, P, P, P, P, P, P, P, P, P, P, hCopyFromStdin, P, P, P, P, P},      // hCopyFrom
+        // other CREATE OR REPLACE TEMP option unit block prefix BEGIN CASE END cmd compound
+        {O, C, O, O, O, O, O, B, hStart, O, O, O, hCommand, O},       // hStart
+        {O, O, hCreateOr, O, hCreateTemp, R, B, O, O, O, O, O, O, O}, // hCreate
+        {O, O, O, R, O, O, O, O, O, O, O, O, O, O},                   // hCreateOr
+        {O, O, O, O, O, R, B, O, O, O, O, O, O, O},                   // hCreateOrReplace
+        {O, O, O, O, O, O, B, O, O, O, O, O, O, O},                   // hCreateTemp
     };
-    static_assert(std::size(Grid) == hCopyFromStdin);
+    static_assert(std::size(Grid) == hCommand);
     if (FHead == hBlock) {
         if (FRules->EndRule != erOutsideBlocks || FParens > 0) return;
         const TWordClass Class = ClassOf(Word);
@@ -50,9 +46,8 @@ void TStatementShape::LearnWord(std::string_view Word) {
         }
         return;
     }
-    if (FHead >= hCopyFromStdin) return;
-    const TWordClass Class = ClassOf(Word);
-    FHead = Grid[FHead][Class == wcFrom && FParens > 0 ? wcOther : Class];
+    if (FHead >= hCommand) return;
+    FHead = Grid[FHead][ClassOf(Word)];
 }
 
 TWordClass TStatementShape::ClassOf(std::string_view Word) const {

@@ -18,9 +18,6 @@ public:
         hCreateOr,
         hCreateOrReplace,
         hCreateTemp,
-        hCopy,
-        hCopyFrom,
-        hCopyFromStdin,
         hCommand, // a client's command, when its delimiter ends it (SELECT 1; DELIMITER //;)
         hBlock,   // a unit whose ";" do not end it: a trigger, a function, a PL/SQL block
         hOther
@@ -37,7 +34,7 @@ public:
     std::size_t CodeStart() const { return FCodeStart; }
     THead Head() const { return FHead; }
     // Whether its head has been read and is none that the client's rules follow on (no
-    // trigger, routine, COPY or client command).
+    // trigger, routine or client command).
     bool Plain() const { return FHasCode && FHead == hOther; }
 
     // What a token that runs teaches it (Kind, its text, where it starts in the script; a

@@ -200,6 +200,16 @@ const SplitRow SplitRows[] = {
      "\\echo h \\echo i\n"
      "\\set x 1 \\\\ SELECT 4;\n",
      {{"SELECT 1"}, {"SELECT 2"}, {"SELECT 3"}, {"SELECT 4"}}},
+    // The data follows a COPY ... FROM STDIN that "\;" combines with another query, and one
+    // whose STDIN is a variable's value; not a FROM STDIN inside parentheses.
+    {"PostgreSQLCopyDataAfterACombinedQueryOrAVariable",
+     sdPostgreSQL,
+     "SELECT 1 \\; COPY t FROM STDIN;\n5\n\\.\n\\set src STDIN\nCOPY t FROM :src;\n6\n\\.\n"
+     "COPY (SELECT 1 FROM stdin) TO STDOUT;\nSELECT 2;",
+     {{"SELECT 1 \\; COPY t FROM STDIN", 0, 0, "5\n"},
+      {"COPY t FROM :src", 0, 0, "6\n"},
+      {"COPY (SELECT 1 FROM stdin) TO STDOUT"},
+      {"SELECT 2"}}},
     // Regression: " SELECT 1;" after COPY on its line was taken as the start of the data.
     {"PostgreSQLCopyRunsBeforeTheRestOfItsLine",
      sdPostgreSQL,

@@ -56,9 +56,8 @@ struct TVariableChange {
 };
 
 constexpr TDialectWord Words[] = {
-    {"CREATE", wcCreate},  {"OR", wcOr},     {"REPLACE", wcReplace}, {"FUNCTION", wcUnit},
-    {"PROCEDURE", wcUnit}, {"COPY", wcCopy}, {"FROM", wcFrom},       {"STDIN", wcStdin},
-    {"BEGIN", wcBegin},    {"CASE", wcCase}, {"END", wcEnd},
+    {"CREATE", wcCreate},  {"OR", wcOr},       {"REPLACE", wcReplace}, {"FUNCTION", wcUnit},
+    {"PROCEDURE", wcUnit}, {"BEGIN", wcBegin}, {"CASE", wcCase},       {"END", wcEnd},
 };
 
 // A command's name: letters, digits and "_" after the backslash, or one other character.
@@ -711,6 +710,40 @@ void SessionAfter(std::string_view Statement, TClientSession& Session, bool Auto
     }
 }
 
+// Whether a statement psql sent reads data lines from it: a query of it (they may be
+// combined by "\;") is COPY ... FROM STDIN, FROM outside parentheses, STDIN perhaps a
+// variable's value (:name) as psql puts it in. (Statement: from its first token that is no
+// blank or comment.)
+bool ReadsCopyData(std::string_view Statement, bool Escapes, const TClientVariables& Variables) {
+    if (!IsKeyword(LettersAt(Statement, 0), "COPY") &&
+        Statement.find("\\;") == std::string_view::npos)
+        return false;
+    TSqlWords Text(Statement, Escapes);
+    while (!Text.AtEnd()) {
+        TSqlWord W = Text.Next();
+        const bool Copy = W.Is("COPY");
+        int Depth = 0;
+        bool AfterFrom = false;
+        for (; W.Kind != TSqlWord::QueryEnd; W = Text.Next()) {
+            if (!Copy) continue;
+            if (std::exchange(AfterFrom, false)) {
+                if (W.Is("STDIN")) return true;
+                if (W.IsPunctuation(':')) {
+                    const TSqlWord Name = Text.Next();
+                    const auto Value =
+                        Name.Kind == TSqlWord::Name ? Variables.find(Name.Text) : Variables.end();
+                    if (Value != Variables.end() && IsKeyword(Value->second, "STDIN")) return true;
+                    if (Name.Kind == TSqlWord::QueryEnd) break;
+                }
+            }
+            if (W.IsPunctuation('(')) ++Depth;
+            if (W.IsPunctuation(')')) --Depth;
+            AfterFrom = Depth == 0 && W.Is("FROM");
+        }
+    }
+    return false;
+}
+
 // psql's conditional blocks (\if ... \endif), one state per open block, at any depth. Under a
 // branch that does not run, a block's branches are all ignored; so the innermost state says
 // whether the lines run. A command that cannot occur where it stands (\elif or \else after
@@ -824,7 +857,9 @@ public:
         if (FQuitting) Quit(); // after sending what it held
         FLastReading = {FStringEscapes, FEscapesAfter, FEscapesChangeAt};
         if (End >= FEscapesChangeAt) FStringEscapes = FEscapesAfter;
-        SessionAfter(Script.substr(From, End - From), FSession, FAutocommitOff);
+        const std::string_view Statement = Script.substr(From, End - From);
+        FCopyFollows = ReadsCopyData(Statement, FStringEscapes, FVariables);
+        SessionAfter(Statement, FSession, FAutocommitOff);
         FEscapesAfter = FSession.StringEscapes();
         FEscapesChangeAt = std::string_view::npos;
         if (FEscapesAfter != FStringEscapes) {
@@ -838,6 +873,7 @@ public:
     // rest of the statement's line is SQL, which psql runs after the COPY; a rest of blanks
     // goes with the data.
     bool CopyData(std::string_view Text, std::size_t After, TCopyData& Data) const override {
+        if (!FCopyFollows) return false;
         const std::size_t Size = Text.size();
         const auto AfterLineBreak = [Text, Size](std::size_t P) {
             if (P < Size && Text[P] == '\r') ++P;
@@ -876,6 +912,8 @@ private:
     std::string FPendingName;
     TClientVariables FPendingValue;
     // SINGLELINE on: a line break ends the statement (a value that is no boolean: off).
+    // Whether the statement that ran last reads data lines (COPY ... FROM STDIN).
+    bool FCopyFollows = false;
     // AUTOCOMMIT off: psql begins a transaction itself.
     bool FAutocommitOff = false;
     void ReadSwitches() noexcept {
