@@ -34,6 +34,17 @@ struct TCopyData {
     std::size_t End = 0;
 };
 
+// A client's command where the engine scanned it: the script from At to End (the client may
+// read the rest of its line), the statement under way's code from Statement (npos: none yet).
+struct TCommandAt {
+    std::string_view Script;
+    std::size_t Statement;
+    std::size_t At;
+    std::size_t End;
+
+    std::string_view Text() const { return Script.substr(At, End - At); }
+};
+
 class TClient {
 public:
     virtual ~TClient() = default;
@@ -47,16 +58,14 @@ public:
         static const TClientVariables None;
         return None;
     }
+    // The variables it has whose values cannot be known (null: none).
+    virtual const TUnknownVariables* UnknownVariables() const { return nullptr; }
 
-    // A client's command, just scanned (Script from At to End; the client may read the rest of
-    // its line): read once, made ready to run without changing anything yet (it may fail: an
-    // allocation). Environment: whether it may read the process environment. Returns what it
-    // does when statement text comes before it.
-    virtual TCommandEffect Read(std::string_view Script, std::size_t At, std::size_t End,
-                                bool Environment) {
-        (void)Script;
-        (void)At;
-        (void)End;
+    // A client's command, just scanned: read once, made ready to run without changing anything
+    // yet (it may fail: an allocation). Environment: whether it may read the process
+    // environment. Returns what it does when statement text comes before it.
+    virtual TCommandEffect Read(const TCommandAt& Command, bool Environment) {
+        (void)Command;
         (void)Environment;
         return ceSends;
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,11 +72,27 @@ struct TVariableBefore {
     const std::string* Value;
 };
 
+// Variables a client has whose values cannot be known here (psql: what \prompt reads, a shell
+// command's output, the columns \gset sets): their names, and prefixes that make every name
+// they begin unknown (\gset's, empty when it has none). A name the client also has a value
+// for is known.
+struct TUnknownVariables {
+    std::set<std::string, std::less<>> Names;
+    std::vector<std::string> Prefixes;
+
+    bool Has(std::string_view Name) const {
+        if (Names.find(Name) != Names.end()) return true;
+        return std::any_of(Prefixes.begin(), Prefixes.end(),
+                           [Name](const std::string& Prefix) { return Name.starts_with(Prefix); });
+    }
+};
+
 // The client's variables in force where a token of a statement stands: those at the
 // statement's end (End), unless a command after the token changed the variable: then as it
 // was before the first such command. ByName lists, per name, the commands that changed it.
 struct TVariableHistory {
     const TClientVariables* End;
+    const TUnknownVariables* Unknown; // null: none
     std::map<std::string_view, std::vector<TVariableBefore>, std::less<>> ByName;
 };
 class TVariablesAt {
@@ -94,6 +111,11 @@ public:
         const auto Value = FHistory->End->find(Name);
         return Value == FHistory->End->end() ? nullptr : &Value->second;
     }
+    // Whether the client has the variable there with a value that cannot be known.
+    bool Unknown(std::string_view Name) const {
+        return FHistory->Unknown != nullptr && Find(Name) == nullptr &&
+               FHistory->Unknown->Has(Name);
+    }
 
 private:
     const TVariableHistory* FHistory;
@@ -106,6 +128,20 @@ struct TSentToken {
     TTokenKind Kind;
     std::string_view Text;
     TVariablesAt Variables;
+    // Whether a client's command was cut out right before it: the client read the text on
+    // either side apart.
+    bool AfterCut = false;
+};
+
+// Tokens of a text by the dialect's rules, for a client that reads a variable's value as
+// statement text (psql): each with Variables.
+class TSentTokenizer {
+public:
+    virtual void Tokens(std::string_view Text, const TVariablesAt& Variables,
+                        std::vector<TSentToken>& Out) const = 0;
+
+protected:
+    ~TSentTokenizer() = default;
 };
 
 // Operators and parentheses are tokens of their own in every client; "." and ":" stay inside
@@ -158,7 +194,8 @@ struct TDialect {
     // The client's state while it runs a script; null: a client that keeps none (TClient).
     std::unique_ptr<TClient> (*NewClient)() = nullptr;
     // The statement as the client sends it, from its tokens; null: as the script has it.
-    void (*SentText)(std::span<const TSentToken> Tokens, std::string& Sent) = nullptr;
+    void (*SentText)(std::span<const TSentToken> Tokens, const TSentTokenizer& Tokenizer,
+                     std::string& Sent) = nullptr;
 
     // Whether C has a meaning of its own where a token starts.
     constexpr bool Opens(unsigned char C) const {

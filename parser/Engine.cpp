@@ -434,7 +434,9 @@ void TEngine::ScanAnyToken() {
         // A client's command is read once, before it is known to end the statement; in the
         // statement's middle it may be cut out of it, and change a variable its text keeps.
         if (S.Kind == tkClientCommand) {
-            FCommandEffect = FClient->Read(FScanText, Start, S.Pos, FReadsEnvironment);
+            const std::size_t Statement =
+                FShape.HasCode() ? FShape.CodeStart() : std::string_view::npos;
+            FCommandEffect = FClient->Read({FScanText, Statement, Start, S.Pos}, FReadsEnvironment);
             if (FShape.HasCode()) {
                 MakeRoomForOne(FCuts);
                 MakeRoomForOne(FVariableSteps);
@@ -722,25 +724,66 @@ std::string TEngine::SentStatement() const {
     // that changed one found it, else as at the statement's end.
     static const std::vector<TVariableStep> None;
     const std::vector<TVariableStep>& Steps = FReport->Kept ? FReport->Kept->Steps : None;
-    TVariableHistory History{&FClient->Variables(), {}};
+    TVariableHistory History{&FClient->Variables(), FClient->UnknownVariables(), {}};
     for (std::size_t I = 0; I < Steps.size(); ++I) {
         const TVariableStep& Step = Steps[I];
         History.ByName[Step.Name].push_back(
             {I, Step.Before.empty() ? nullptr : &Step.Before.mapped()});
     }
+    // Where the client's commands were cut out: the client read the text on either side apart,
+    // so a word the cut joined is read as its pieces.
+    std::vector<std::size_t> CutsAt;
+    for (const TCut& Cut : View.Cuts)
+        if (Cut.first > View.First && Cut.first < View.Last)
+            CutsAt.push_back(ReportedOffset(View, Cut.first));
     FSentTokens.clear();
     std::size_t Step = 0;
+    std::size_t NextCut = 0;
     while (!Tokens.EndOfText()) {
         Tokens.NextToken();
         Tokens.Settle();
-        while (Step < Steps.size() && Steps[Step].At <= Tokens.FTokenStart)
-            ++Step;
-        FSentTokens.push_back(
-            {Tokens.FTokenKind,
-             std::string_view(Reported).substr(Tokens.FTokenStart, Tokens.FTokenLength),
-             TVariablesAt(History, Step)});
+        std::size_t From = Tokens.FTokenStart;
+        const std::size_t To = From + Tokens.FTokenLength;
+        bool AfterCut = false;
+        while (NextCut < CutsAt.size() && CutsAt[NextCut] <= From)
+            AfterCut = CutsAt[NextCut++] == From || AfterCut;
+        // (A string's cut can only be in the word before its quote, its prefix.)
+        const bool Splits = Tokens.FTokenKind == tkWord || Tokens.FTokenKind == tkString;
+        for (;;) {
+            std::size_t PieceTo = To;
+            if (Splits && NextCut < CutsAt.size() && CutsAt[NextCut] < To)
+                PieceTo = CutsAt[NextCut++];
+            while (Step < Steps.size() && Steps[Step].At <= From)
+                ++Step;
+            FSentTokens.push_back({PieceTo == To ? Tokens.FTokenKind : tkWord,
+                                   std::string_view(Reported).substr(From, PieceTo - From),
+                                   TVariablesAt(History, Step), AfterCut});
+            if (PieceTo == To) break;
+            From = PieceTo;
+            AfterCut = true;
+        }
     }
-    FRules->SentText(FSentTokens, Sent);
+    // A variable's value, read as statement text by the same re-reader, strings as at the
+    // statement's start.
+    struct TValues final : TSentTokenizer {
+        TValues(TEngine& R, bool E) : Reader(R), Escapes(E) {}
+        TEngine& Reader;
+        bool Escapes;
+        void Tokens(std::string_view Text, const TVariablesAt& Variables,
+                    std::vector<TSentToken>& Out) const override {
+            if (Text.empty()) return;
+            Reader.SetTextToParse(std::string(Text));
+            Reader.FClient->ReadStrings({Escapes, Escapes, std::string_view::npos});
+            while (!Reader.EndOfText()) {
+                Reader.NextToken();
+                Reader.Settle();
+                Out.push_back({Reader.FTokenKind,
+                               Text.substr(Reader.FTokenStart, Reader.FTokenLength), Variables});
+            }
+        }
+    };
+    const TValues Values(Tokens, Reading.Before);
+    FRules->SentText(FSentTokens, Values, Sent);
     return Sent;
 }
 

@@ -115,6 +115,32 @@ inline std::string_view LettersAt(std::string_view Text, std::size_t From) {
     return Text.substr(From, End - From);
 }
 
+// The length of the UTF-8 character Text begins with, when it is a whole one of more than a
+// byte; else 1 (0 for no text).
+inline std::size_t Utf8SequenceLength(std::string_view Text) {
+    if (Text.empty()) return 0;
+    const auto Byte = [Text](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
+    const unsigned char Lead = Byte(0);
+    const std::size_t Length = Lead >= 0xC2 && Lead <= 0xDF   ? 2
+                               : Lead >= 0xE0 && Lead <= 0xEF ? 3
+                               : Lead >= 0xF0 && Lead <= 0xF4 ? 4
+                                                              : 1;
+    if (Length > Text.size()) return 1;
+    for (std::size_t I = 1; I < Length; ++I)
+        if ((Byte(I) & 0xC0) != 0x80) return 1;
+    return Length;
+}
+
+// Whether Text is UTF-8 throughout (overlong forms and surrogates aside).
+inline bool IsUtf8(std::string_view Text) {
+    while (!Text.empty()) {
+        const std::size_t Length = Utf8SequenceLength(Text);
+        if (Length == 1 && static_cast<unsigned char>(Text[0]) >= 0x80) return false;
+        Text.remove_prefix(Length);
+    }
+    return true;
+}
+
 // What closes a string or name that opens with C: the matching bracket, or C itself.
 inline char ClosingBracket(char C) {
     switch (C) {

@@ -914,6 +914,59 @@ const SentRow SentRows[] = {
      {},
      true,
      {{"SELECT :v", "SELECT from the environment"}, {"SELECT :v", "SELECT from the environment"}}},
+    // \gset sets the variables its query's columns name, prefixed; where the select list does
+    // not tell them, every one its prefix begins: their values cannot be known here, so they
+    // stay as written, :{?NAME} too. psql's own variables are set.
+    {"GsetLeavesWhatItMaySetAsWritten",
+     sdPostgreSQL,
+     "\\set a 1\n\\set n 2\n\\set p_n 3\nSELECT 5 AS a, count(*) \\gset\n"
+     "SELECT :a, :count, :n, :{?a}, :{?n}, :{?nope}, :{?VERSION};\n"
+     "SELECT 3 + 1 \\gset p_\nSELECT :p_n, :{?p_x}, :n;",
+     {},
+     false,
+     {{"SELECT 5 AS a, count(*)", "SELECT 5 AS a, count(*)"},
+      {"SELECT :a, :count, :n, :{?a}, :{?n}, :{?nope}, :{?VERSION}",
+       "SELECT :a, :count, 2, :{?a}, TRUE, FALSE, TRUE"},
+      {"SELECT 3 + 1", "SELECT 3 + 1"},
+      {"SELECT :p_n, :{?p_x}, :n", "SELECT :p_n, :{?p_x}, 2"}}},
+    {"PromptedAndShellValuesAreUnknown",
+     sdPostgreSQL,
+     "\\set p 1\n\\prompt 'p?' p\n\\set s `echo 2`\nSELECT :p, :{?p}, :{?s};\n\\set p 3\n"
+     "SELECT :p;",
+     {},
+     false,
+     {{"SELECT :p, :{?p}, :{?s}", "SELECT :p, :{?p}, :{?s}"}, {"SELECT :p", "SELECT 3"}}},
+    // An unknown :'NAME' in \set's arguments stays as written, its quotes too.
+    {"UnknownQuotedVariableInSetKeepsItsQuotes",
+     sdPostgreSQL,
+     "\\set b x:'zz'y\nSELECT :'b';",
+     {},
+     false,
+     {{"SELECT :'b'", "SELECT 'x:''zz''y'"}}},
+    // Regression: the text on either side of a command cut out of a statement was read as one
+    // word, ":ab", where psql reads ":a" and "b".
+    {"CutCommandJoinsNoWords",
+     sdPostgreSQL,
+     "\\set a 1\nSELECT :a\\unset zz \\\\b, x:\\unset zz \\\\'a';",
+     {},
+     false,
+     {{"SELECT :ab, x:'a'", "SELECT 1b, x:'a'"}}},
+    // psql's value ends at a NUL; one that is not UTF-8 it puts in as it is, but refuses to
+    // quote.
+    {"ValuesAsPsqlHoldsThem",
+     sdPostgreSQL,
+     "\\set n 'a\\000b'\n\\set o '\\377'\nSELECT :'n', :o, :'o';",
+     {},
+     false,
+     {{"SELECT :'n', :o, :'o'", "SELECT 'a', \xFF, :'o'"}}},
+    // psql reads a variable's value as statement text: the variables it names are put in,
+    // outside its strings and comments, but not the variable itself again.
+    {"VariablesInsideAValueArePutIn",
+     sdPostgreSQL,
+     "\\set c 5\n\\set d '''x:c'' :c :''c'' /* :c */'\n\\set e ':d :e'\nSELECT :e;",
+     {},
+     false,
+     {{"SELECT :e", "SELECT 'x:c' 5 '5' /* :c */ :e"}}},
     {"OtherDialectsSendTheScriptsText",
      sdSQLite,
      "SELECT :a, ':a';",

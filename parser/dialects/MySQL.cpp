@@ -122,24 +122,6 @@ TDelimiterChange DelimiterCommand(std::string_view Code) {
     return ReadArgument(Chars, TDelimiterChange::None);
 }
 
-// The length of the UTF-8 character Text begins with, when it is one of more than a byte;
-// else 1 (0 for no text). The client, reading a multibyte character set, takes such a
-// character whole and looks for its delimiter only where one does not start: a delimiter that
-// begins with one is never found.
-std::size_t Utf8SequenceLength(std::string_view Text) {
-    if (Text.empty()) return 0;
-    const auto Byte = [Text](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
-    const unsigned char Lead = Byte(0);
-    const std::size_t Length = Lead >= 0xC2 && Lead <= 0xDF   ? 2
-                               : Lead >= 0xE0 && Lead <= 0xEF ? 3
-                               : Lead >= 0xF0 && Lead <= 0xF4 ? 4
-                                                              : 1;
-    if (Length > Text.size()) return 1;
-    for (std::size_t I = 1; I < Length; ++I)
-        if ((Byte(I) & 0xC0) != 0x80) return 1;
-    return Length;
-}
-
 // What one of the client's one-letter commands does (the letter after the backslash).
 struct TShortCommand {
     TCommandEffect Effect = ceRuns;
@@ -213,18 +195,20 @@ public:
         FLinesRun = true;
         FHearsStatements = FQuitting = false;
     }
-    TCommandEffect Read(std::string_view Script, std::size_t At, std::size_t End, bool) override {
+    TCommandEffect Read(const TCommandAt& Command, bool) override {
         FChange = {};
+        const std::string_view Script = Command.Script;
+        const std::size_t At = Command.At;
         if (Script[At] != '\\') {
-            FChange = DelimiterCommand(Script.substr(At, End - At));
+            FChange = DelimiterCommand(Command.Text());
             return ceSends;
         }
-        const TShortCommand& Command = ShortCommands[static_cast<unsigned char>(Script[At + 1])];
+        const TShortCommand& Short = ShortCommands[static_cast<unsigned char>(Script[At + 1])];
         if (Script[At + 1] == 'd')
             FChange = ShortCommand(Script.substr(At, LineEnd(Script, At) - At));
         // (Lines after \q do not run: it is heard with the statement it sends.)
-        if (Command.Quits && FLinesRun) FHearsStatements = FQuitting = true;
-        return Command.Effect;
+        if (Short.Quits && FLinesRun) FHearsStatements = FQuitting = true;
+        return Short.Effect;
     }
     TCommandRan Run() noexcept override {
         Take(FChange);
@@ -245,6 +229,9 @@ private:
         if (Change.What == TDelimiterChange::Refused) return true;
         FDelimiter = Change.Text;
         FDelimiterLength = Change.What == TDelimiterChange::Set ? Change.Length : 0;
+        // The client, reading a multibyte character set, takes a character of more than a byte
+        // whole and looks for its delimiter only where none starts: one that begins with such
+        // a character is never found.
         FDelimiterMatches = Utf8SequenceLength(Change.Delimiter()) <= 1;
         return true;
     }

@@ -53,6 +53,7 @@ struct TVariableChange {
     std::string Name;
     std::string Value;
     bool Unset = false;
+    bool Unknown = false; // set to what cannot be known here
 };
 
 constexpr TDialectWord Words[] = {
@@ -199,8 +200,12 @@ constexpr std::string_view PsqlsOwn[] = {
     "VERSION_NUM",
 };
 
+bool IsPsqlsOwn(std::string_view Name) {
+    return std::find(std::begin(PsqlsOwn), std::end(PsqlsOwn), Name) != std::end(PsqlsOwn);
+}
+
 TCondition ConditionOf(std::string_view Name, std::string_view Command,
-                       const TClientVariables& Variables) {
+                       const TClientVariables& Variables, const TUnknownVariables& Unknown) {
     TCondition Condition;
     if (Name == "if")
         Condition.What = TCondition::If;
@@ -220,11 +225,11 @@ TCondition ConditionOf(std::string_view Name, std::string_view Command,
         ++To;
     std::string_view Word = Command.substr(From, To - From);
     if (Word.size() >= 4 && Word.substr(0, 3) == ":{?" && Word.back() == '}') {
-        // Whether the variable is set: psql puts in TRUE or FALSE.
+        // Whether the variable is set: psql puts in TRUE or FALSE (one it may have set, as
+        // \gset does, is taken as set).
         const std::string_view Variable = Word.substr(3, Word.size() - 4);
-        Condition.Value =
-            Variables.find(Variable) != Variables.end() ||
-            std::find(std::begin(PsqlsOwn), std::end(PsqlsOwn), Variable) != std::end(PsqlsOwn);
+        Condition.Value = Variables.find(Variable) != Variables.end() || IsPsqlsOwn(Variable) ||
+                          Unknown.Has(Variable);
         return Condition;
     }
     if (Word.size() >= 2 && Word.front() == ':') {
@@ -332,7 +337,11 @@ std::vector<TArgument> ArgumentsOf(std::string_view Name, std::string_view Comma
                 const auto Known = To > From && (!Quoted || (To < End && Command[To] == Q))
                                        ? Variables.find(Command.substr(From, To - From))
                                        : Variables.end();
-                if (Known == Variables.end()) {
+                if (Known == Variables.end() && Quoted && To > From && To < End &&
+                    Command[To] == Q) {
+                    A.Text.append(Command.substr(P, To + 1 - P)); // as written, quotes too
+                    P = To + 1;
+                } else if (Known == Variables.end()) {
                     A.Text += C;
                     ++P;
                 } else if (Quoted) {
@@ -350,10 +359,10 @@ std::vector<TArgument> ArgumentsOf(std::string_view Name, std::string_view Comma
     }
 }
 
-// \set NAME [VALUE...] (the values joined), \unset NAME, \getenv NAME VARIABLE, \prompt
-// [TEXT] NAME (what a user types is unknown, so is a value from the shell or, unless the
-// caller allows it, from the environment: such a variable is dropped, and its uses stay as
-// written).
+// \set NAME [VALUE...] (the values joined, up to a NUL, where psql's value ends), \unset NAME,
+// \getenv NAME VARIABLE, \prompt [TEXT] NAME (what a user types is unknown, so is a value from
+// the shell or, unless the caller allows it, from the environment: such a variable is unknown,
+// and its uses stay as written).
 bool ChangeVariables(std::string_view Name, std::string_view Command,
                      const TClientVariables& Variables, bool Environment, TVariableChange& Change) {
     if (!IsOneOf(Name, {"set", "unset", "getenv", "prompt"})) return false;
@@ -362,12 +371,17 @@ bool ChangeVariables(std::string_view Name, std::string_view Command,
     const std::string& Variable = Name == "prompt" ? A.back().Text : A[0].Text;
     if (Variable.empty() || NameEnd(Variable, 0) != Variable.size()) return false;
     Change.Name = Variable;
+    if (Name == "unset") {
+        Change.Unset = true;
+        return true;
+    }
     if (Name == "set") {
         bool Known = A[0].Known;
         for (std::size_t I = 1; I < A.size(); ++I) {
             AppendValue(Change.Value, A[I].Text);
             Known = Known && A[I].Known;
         }
+        Change.Value.resize(std::min(Change.Value.size(), Change.Value.find('\0')));
         if (Known) return true;
     } else if (Name == "getenv") {
         if (A.size() < 2) return false;
@@ -379,14 +393,40 @@ bool ChangeVariables(std::string_view Name, std::string_view Command,
         }
     }
     Change.Value.clear();
-    Change.Unset = true;
-    return Variables.contains(Variable);
+    Change.Unknown = true;
+    return true;
 }
 
-// A word's text with its variables put in: ":NAME" (and ":{?NAME}", TRUE or FALSE); "::" is
-// a cast. A lone ":" at the word's end is left for a quoted name after it. Returns whether it
-// ends so.
-bool AppendWord(std::string& Sent, std::string_view Word, const TVariablesAt& Variables) {
+// What putting variables in needs besides the tokens: a reader of a value as statement text
+// (psql reads a value so, putting in the variables it names), and the names whose values are
+// being read (psql does not put one in again inside its own value, and leaves it as written).
+struct TSentContext {
+    const TSentTokenizer& Tokenizer;
+    std::vector<std::string_view> Reading;
+};
+
+void AppendTokens(std::string& Sent, std::span<const TSentToken> Tokens, TSentContext& Context);
+
+// :NAME of a known variable: its value, read as statement text.
+void AppendValueRead(std::string& Sent, std::string_view Name, const std::string& Value,
+                     const TVariablesAt& Variables, TSentContext& Context) {
+    if (std::find(Context.Reading.begin(), Context.Reading.end(), Name) != Context.Reading.end()) {
+        Sent += ':';
+        Sent += Name;
+        return;
+    }
+    std::vector<TSentToken> Tokens;
+    Context.Tokenizer.Tokens(Value, Variables, Tokens);
+    Context.Reading.push_back(Name);
+    AppendTokens(Sent, Tokens, Context);
+    Context.Reading.pop_back();
+}
+
+// A word's text with its variables put in: ":NAME" (and ":{?NAME}", TRUE or FALSE, as written
+// when the splitter cannot know); "::" is a cast. A lone ":" at the word's end is left for a
+// quoted name after it. Returns whether it ends so.
+bool AppendWord(std::string& Sent, std::string_view Word, const TVariablesAt& Variables,
+                TSentContext& Context) {
     std::size_t P = 0;
     while (P < Word.size()) {
         if (Word[P] != ':') {
@@ -401,9 +441,10 @@ bool AppendWord(std::string& Sent, std::string_view Word, const TVariablesAt& Va
         if (P + 1 == Word.size()) return true;
         std::size_t To = NameEnd(Word, P + 1);
         if (To > P + 1) {
-            const std::string* Known = Variables.Find(Word.substr(P + 1, To - P - 1));
+            const std::string_view Name = Word.substr(P + 1, To - P - 1);
+            const std::string* Known = Variables.Find(Name);
             if (Known != nullptr)
-                AppendValue(Sent, *Known);
+                AppendValueRead(Sent, Name, *Known, Variables, Context);
             else
                 Sent += Word.substr(P, To - P);
             P = To;
@@ -412,8 +453,13 @@ bool AppendWord(std::string& Sent, std::string_view Word, const TVariablesAt& Va
         if (Word.compare(P + 1, 2, "{?") == 0) {
             To = NameEnd(Word, P + 3);
             if (To > P + 3 && To < Word.size() && Word[To] == '}') {
-                Sent +=
-                    Variables.Find(Word.substr(P + 3, To - P - 3)) != nullptr ? "TRUE" : "FALSE";
+                const std::string_view Name = Word.substr(P + 3, To - P - 3);
+                if (Variables.Find(Name) != nullptr || IsPsqlsOwn(Name))
+                    Sent += "TRUE";
+                else if (Variables.Unknown(Name))
+                    Sent += Word.substr(P, To + 1 - P);
+                else
+                    Sent += "FALSE";
                 P = To + 1;
                 continue;
             }
@@ -425,13 +471,14 @@ bool AppendWord(std::string& Sent, std::string_view Word, const TVariablesAt& Va
 
 // A string's text, its variables put in: a word before its quote (E'...', or ":" in :'NAME',
 // which the scanner takes as a prefix) is read as a word, and a lone ":" before it makes
-// :'NAME' or :"NAME" of a known name its quoted value.
+// :'NAME' or :"NAME" of a known name its quoted value (one that is not UTF-8 psql refuses to
+// quote, and leaves as written).
 void AppendString(std::string& Sent, std::string_view String, bool Colon,
-                  const TVariablesAt& Variables) {
+                  const TVariablesAt& Variables, TSentContext& Context) {
     const std::size_t Quote = String.find_first_of("'\"");
     if (Quote != std::string_view::npos && Quote > 0) {
         if (Colon) Sent += ':';
-        Colon = AppendWord(Sent, String.substr(0, Quote), Variables);
+        Colon = AppendWord(Sent, String.substr(0, Quote), Variables, Context);
         String = String.substr(Quote);
     }
     if (Colon && String.size() >= 3 && (String.front() == '\'' || String.front() == '"') &&
@@ -439,7 +486,7 @@ void AppendString(std::string& Sent, std::string_view String, bool Colon,
         const std::string_view Variable = String.substr(1, String.size() - 2);
         const std::string* Known =
             NameEnd(Variable, 0) == Variable.size() ? Variables.Find(Variable) : nullptr;
-        if (Known != nullptr) {
+        if (Known != nullptr && IsUtf8(*Known)) {
             AppendQuoted(Sent, *Known, String.front());
             return;
         }
@@ -448,18 +495,22 @@ void AppendString(std::string& Sent, std::string_view String, bool Colon,
     Sent += String;
 }
 
-void SentText(std::span<const TSentToken> Tokens, std::string& Sent) {
+void AppendTokens(std::string& Sent, std::span<const TSentToken> Tokens, TSentContext& Context) {
     bool Colon = false; // the token before ended in a lone ":"
     for (const TSentToken& T : Tokens) {
-        const bool After = std::exchange(Colon, false);
+        bool After = std::exchange(Colon, false);
+        if (After && T.AfterCut) { // read apart from what follows
+            Sent += ':';
+            After = false;
+        }
         const TVariablesAt& Variables = T.Variables;
         if (T.Kind == tkString) {
-            AppendString(Sent, T.Text, After, Variables);
+            AppendString(Sent, T.Text, After, Variables, Context);
             continue;
         }
         if (After) Sent += ':';
         if (T.Kind == tkWord) {
-            Colon = AppendWord(Sent, T.Text, Variables);
+            Colon = AppendWord(Sent, T.Text, Variables, Context);
         } else if (T.Kind == tkSpecialChar && (T.Text == "\\;" || T.Text == "\\:")) {
             Sent += T.Text[1];
         } else {
@@ -467,6 +518,12 @@ void SentText(std::span<const TSentToken> Tokens, std::string& Sent) {
         }
     }
     if (Colon) Sent += ':';
+}
+
+void SentText(std::span<const TSentToken> Tokens, const TSentTokenizer& Tokenizer,
+              std::string& Sent) {
+    TSentContext Context{Tokenizer, {}};
+    AppendTokens(Sent, Tokens, Context);
 }
 
 // A statement's words as the server reads them, for the few statements that change how psql
@@ -710,6 +767,74 @@ void SessionAfter(std::string_view Statement, TClientSession& Session, bool Auto
     }
 }
 
+// A select list item's column name, as the server names it: an alias (AS name, or a name
+// after a name), a column (its last name), a function call (its name); empty where the item
+// says none of these. Item: its top-level words, a call's arguments left out.
+std::string ColumnNameOf(std::span<const TSqlWord> Item) {
+    const std::size_t N = Item.size();
+    const auto IsName = [](const TSqlWord& W) {
+        return W.Kind == TSqlWord::QuotedName ||
+               (W.Kind == TSqlWord::Name && !(W.Text[0] >= '0' && W.Text[0] <= '9') &&
+                !W.Is("TRUE") && !W.Is("FALSE") && !W.Is("NULL"));
+    };
+    const auto Folded = [](const TSqlWord& W) {
+        std::string Name(W.Text);
+        if (W.Kind == TSqlWord::Name)
+            for (char& C : Name)
+                if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+        return Name;
+    };
+    if (N == 2 && IsName(Item[0]) && IsName(Item[1])) return Folded(Item[1]);
+    if (N >= 2 && Item[N - 2].Is("AS") && IsName(Item[N - 1])) return Folded(Item[N - 1]);
+    for (std::size_t I = 0; I < N; ++I) // a name, qualified or not
+        if (I % 2 == 0 ? !IsName(Item[I]) : !Item[I].IsPunctuation('.')) return {};
+    return N % 2 == 1 ? Folded(Item[N - 1]) : std::string();
+}
+
+// The names of the columns a query returns, which \gset makes variables of: where its select
+// list tells them all (false: it does not, or it is no SELECT).
+bool ColumnNames(std::string_view Query, bool Escapes, std::vector<std::string>& Names) {
+    TSqlWords Text(Query, Escapes);
+    TSqlWord W = Text.Next();
+    if (!W.Is("SELECT")) return false;
+    W = Text.Next();
+    if (W.Is("ALL")) W = Text.Next();
+    if (W.Is("DISTINCT")) return false;
+    std::vector<TSqlWord> Item;
+    bool Called = false; // the item holds a call's name, its arguments passed
+    int Depth = 0;
+    for (;; W = Text.Next()) {
+        if (Depth > 0) { // a call's arguments
+            if (W.Kind == TSqlWord::QueryEnd) return false;
+            if (W.IsPunctuation('(')) ++Depth;
+            if (W.IsPunctuation(')')) --Depth;
+            continue;
+        }
+        const bool Ends = W.Kind == TSqlWord::QueryEnd || W.Is("FROM") || W.Is("WHERE") ||
+                          W.Is("GROUP") || W.Is("HAVING") || W.Is("ORDER") || W.Is("LIMIT") ||
+                          W.Is("OFFSET") || W.Is("UNION") || W.Is("INTERSECT") || W.Is("EXCEPT") ||
+                          W.Is("INTO") || W.Is("WINDOW") || W.Is("FETCH") || W.Is("FOR");
+        if (Ends || W.IsPunctuation(',')) {
+            std::string Name = ColumnNameOf(Item);
+            if (Name.empty()) return false;
+            Names.push_back(std::move(Name));
+            if (Ends) return true;
+            Item.clear();
+            Called = false;
+            continue;
+        }
+        if (W.IsPunctuation('(')) {
+            if (Called || Item.empty() || Item.back().Kind != TSqlWord::Name) return false;
+            Item.erase(Item.begin(), Item.end() - 1);
+            Called = true;
+            Depth = 1;
+            continue;
+        }
+        if (W.IsPunctuation(')')) return false;
+        Item.push_back(W);
+    }
+}
+
 // Whether a statement psql sent reads data lines from it: a query of it (they may be
 // combined by "\;") is COPY ... FROM STDIN, FROM outside parentheses, STDIN perhaps a
 // variable's value (:name) as psql puts it in. (Statement: from its first token that is no
@@ -803,31 +928,57 @@ public:
         FLinesRun = true;
         FQuitting = false;
         FQuit = false;
+        FGset = false;
         FStringEscapes = FEscapesAfter = false;
         FEscapesChangeAt = std::string_view::npos;
         FLastReading = {};
     }
     void SetVariables(TClientVariables Values) noexcept override {
         FVariables.swap(Values);
+        FUnknown.Names.clear();
+        FUnknown.Prefixes.clear();
         ReadSwitches();
     }
     const TClientVariables& Variables() const override { return FVariables; }
+    const TUnknownVariables* UnknownVariables() const override { return &FUnknown; }
 
     // (A command on lines that do not run changes no variable.)
-    TCommandEffect Read(std::string_view Script, std::size_t At, std::size_t End,
-                        bool Environment) override {
-        const std::string_view Command = Script.substr(At, End - At);
+    TCommandEffect Read(const TCommandAt& At, bool Environment) override {
+        const std::string_view Command = At.Text();
         const std::string_view Name = NameOf(Command);
-        FCondition = ConditionOf(Name, Command, FVariables);
+        FCondition = ConditionOf(Name, Command, FVariables, FUnknown);
         FBranches.MakeRoom(FCondition);
         FQuitting = FLinesRun && IsOneOf(Name, {"q", "quit"});
         FChanges = false;
         TVariableChange Change;
         if (FLinesRun && ChangeVariables(Name, Command, FVariables, Environment, Change)) {
             FPendingValue.clear();
-            if (!Change.Unset) FPendingValue.emplace(Change.Name, std::move(Change.Value));
+            FPendingUnknown.clear();
+            if (Change.Unknown)
+                FPendingUnknown.insert(Change.Name);
+            else if (!Change.Unset)
+                FPendingValue.emplace(Change.Name, std::move(Change.Value));
             FPendingName = std::move(Change.Name);
             FChanges = true;
+        }
+        // \gset's prefix (its first argument): the columns of the query may set any variable
+        // whose name it begins.
+        FGset = FLinesRun && Name == "gset";
+        if (FGset) {
+            const std::vector<TArgument> A = ArgumentsOf(Name, Command, FVariables);
+            FPendingPrefix = A.empty() ? std::string() : A[0].Text;
+            // Where the query's select list tells its columns, those variables; else every one
+            // the prefix begins.
+            FGsetColumns.clear();
+            std::vector<std::string> Columns;
+            if (At.Statement < At.At &&
+                ColumnNames(At.Script.substr(At.Statement, At.At - At.Statement), FStringEscapes,
+                            Columns)) {
+                for (const std::string& Column : Columns)
+                    FGsetColumns.insert(FPendingPrefix + Column);
+            } else {
+                MakeRoomForOne(FUnknown.Prefixes);
+            }
         }
         return EffectOf(Name);
     }
@@ -840,11 +991,15 @@ public:
             FLinesRun = !FQuit && FBranches.Run();
         }
         if (FQuitting) Quit(); // with nothing to send
+        if (FGset) Gset();     // with nothing to send
         if (std::exchange(FChanges, false)) {
             Ran.Variable = true;
             Ran.Before = FVariables.extract(FPendingName);
             if (!FPendingValue.empty())
                 FVariables.insert(FPendingValue.extract(FPendingValue.begin()));
+            FUnknown.Names.erase(FPendingName);
+            if (!FPendingUnknown.empty())
+                FUnknown.Names.insert(FPendingUnknown.extract(FPendingUnknown.begin()));
             Ran.Name = std::move(FPendingName);
             ReadSwitches();
         }
@@ -855,6 +1010,7 @@ public:
     // after the one the statement's delimiter stands on.
     bool StatementRan(std::string_view Script, std::size_t From, std::size_t End, bool) override {
         if (FQuitting) Quit(); // after sending what it held
+        if (FGset) Gset();     // after sending what it held
         FLastReading = {FStringEscapes, FEscapesAfter, FEscapesChangeAt};
         if (End >= FEscapesChangeAt) FStringEscapes = FEscapesAfter;
         const std::string_view Statement = Script.substr(From, End - From);
@@ -911,6 +1067,27 @@ private:
     bool FChanges = false;
     std::string FPendingName;
     TClientVariables FPendingValue;
+    std::set<std::string, std::less<>> FPendingUnknown; // the name, when it becomes unknown
+    TUnknownVariables FUnknown;
+    // \gset read on lines that run: the variables it may set become unknown once the query is
+    // sent. (Nothing here allocates: the columns' nodes move, the prefix's room was made.)
+    bool FGset = false;
+    std::string FPendingPrefix;
+    std::set<std::string, std::less<>> FGsetColumns; // the variables it sets, when known
+    void Gset() noexcept {
+        FGset = false;
+        if (!FGsetColumns.empty()) {
+            for (const std::string& Column : FGsetColumns)
+                FVariables.erase(Column);
+            FUnknown.Names.merge(FGsetColumns);
+        } else {
+            for (auto It = FVariables.lower_bound(FPendingPrefix);
+                 It != FVariables.end() && It->first.starts_with(FPendingPrefix);)
+                It = FVariables.erase(It);
+            FUnknown.Prefixes.push_back(std::move(FPendingPrefix));
+        }
+        ReadSwitches();
+    }
     // SINGLELINE on: a line break ends the statement (a value that is no boolean: off).
     // Whether the statement that ran last reads data lines (COPY ... FROM STDIN).
     bool FCopyFollows = false;
