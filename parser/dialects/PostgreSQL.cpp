@@ -526,6 +526,13 @@ void SentText(std::span<const TSentToken> Tokens, const TSentTokenizer& Tokenize
     AppendTokens(Sent, Tokens, Context);
 }
 
+// What tells at once whether a statement psql sent may say something of the session or read
+// data: its first word, and whether "\;" combines queries in it.
+struct TFirstLook {
+    std::string_view First;
+    bool Combined;
+};
+
 // A statement's words as the server reads them, for the few statements that change how psql
 // reads strings: a name, a quoted name's or a string's content (quotes doubled inside it left
 // as they are), one character of punctuation, or the end of a query (at the text's end, or at
@@ -741,10 +748,10 @@ bool MayCallSetConfig(std::string_view Text) {
 // several queries combined by "\;", each of which counts. (Savepoints and failed transactions
 // are not followed.) (Statement: from its first token that is no blank or comment.)
 // AutocommitOff: psql's AUTOCOMMIT is off.
-void SessionAfter(std::string_view Statement, TClientSession& Session, bool AutocommitOff) {
+void SessionAfter(std::string_view Statement, const TFirstLook& Look, TClientSession& Session,
+                  bool AutocommitOff) {
     if (Statement.size() < 3) return;
-    // Most statements are none of these: told by their first letter at once, unless any may
-    // begin a transaction.
+    // Most statements are none of these: told by their first letter at once.
     static constexpr std::string_view Heads[] = {"BEGIN", "START", "COMMIT", "END",    "ROLLBACK",
                                                  "ABORT", "RESET", "SET",    "DISCARD"};
     static constexpr std::array<bool, 256> HeadLetters = [] {
@@ -755,9 +762,15 @@ void SessionAfter(std::string_view Statement, TClientSession& Session, bool Auto
         }
         return Letters;
     }();
-    if (!AutocommitOff && !HeadLetters[static_cast<unsigned char>(Statement[0])] &&
-        Statement.find("\\;") == std::string_view::npos && !MayCallSetConfig(Statement))
-        return;
+    // (A query combined by "\;" may be any of them, and with AUTOCOMMIT off any statement
+    // may begin a transaction. set_config is called by a SELECT.)
+    if (!AutocommitOff && !Look.Combined) {
+        if (!HeadLetters[static_cast<unsigned char>(Statement[0])]) return;
+        const std::string_view First = Look.First;
+        const bool Known = std::any_of(std::begin(Heads), std::end(Heads),
+                                       [First](std::string_view H) { return IsKeyword(First, H); });
+        if (!Known && !(IsKeyword(First, "SELECT") && MayCallSetConfig(Statement))) return;
+    }
     TSqlWords Text(Statement, Session.StringEscapes());
     bool First = true;
     while (!Text.AtEnd()) {
@@ -839,10 +852,9 @@ bool ColumnNames(std::string_view Query, bool Escapes, std::vector<std::string>&
 // combined by "\;") is COPY ... FROM STDIN, FROM outside parentheses, STDIN perhaps a
 // variable's value (:name) as psql puts it in. (Statement: from its first token that is no
 // blank or comment.)
-bool ReadsCopyData(std::string_view Statement, bool Escapes, const TClientVariables& Variables) {
-    if (!IsKeyword(LettersAt(Statement, 0), "COPY") &&
-        Statement.find("\\;") == std::string_view::npos)
-        return false;
+bool ReadsCopyData(std::string_view Statement, const TFirstLook& Look, bool Escapes,
+                   const TClientVariables& Variables) {
+    if (!Look.Combined && !IsKeyword(Look.First, "COPY")) return false;
     TSqlWords Text(Statement, Escapes);
     while (!Text.AtEnd()) {
         TSqlWord W = Text.Next();
@@ -1014,8 +1026,10 @@ public:
         FLastReading = {FStringEscapes, FEscapesAfter, FEscapesChangeAt};
         if (End >= FEscapesChangeAt) FStringEscapes = FEscapesAfter;
         const std::string_view Statement = Script.substr(From, End - From);
-        FCopyFollows = ReadsCopyData(Statement, FStringEscapes, FVariables);
-        SessionAfter(Statement, FSession, FAutocommitOff);
+        const TFirstLook Look{LettersAt(Statement, 0),
+                              Statement.find("\\;") != std::string_view::npos};
+        FCopyFollows = ReadsCopyData(Statement, Look, FStringEscapes, FVariables);
+        SessionAfter(Statement, Look, FSession, FAutocommitOff);
         FEscapesAfter = FSession.StringEscapes();
         FEscapesChangeAt = std::string_view::npos;
         if (FEscapesAfter != FStringEscapes) {
