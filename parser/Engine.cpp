@@ -63,9 +63,14 @@ SQLSCRIPTSPLIT_NOINLINE void TEngine::ForgetVariableSteps() noexcept {
 SQLSCRIPTSPLIT_NOINLINE void TEngine::TakeNextToken() {
     if (FScanPos == 0 && InDialect() && TakeByteOrderMark()) [[unlikely]]
         return;
-    if (FCursor.Next != FAheadEnd) return TakeNextCandidate();
-    if (InDialect()) return LookAhead<true>();
-    LookAhead<false>();
+    if (FCursor.Next != FAheadEnd)
+        TakeNextCandidate();
+    else if (InDialect())
+        LookAhead<true>();
+    else
+        LookAhead<false>();
+    if (FCommandTo != 0) [[unlikely]]
+        ReportCommand();
 }
 
 // sqlite3, psql and the MariaDB client skip a UTF-8 byte order mark at the start of a script:
@@ -373,6 +378,7 @@ void TEngine::ResetState() {
     FCommentDepth = 0;
     FCopy = {};
     FCopyStatementEnd = 0;
+    FCommandFrom = FCommandTo = 0;
     if (ClientDelimiterByte() != NoChar)
         MarkClientDelimiter(static_cast<char>(ClientDelimiterByte()), false);
     FClient->Restart();
@@ -380,17 +386,18 @@ void TEngine::ResetState() {
 
 int32_t TEngine::StatementLine() const {
     const std::size_t To = std::min(StatementOffset(), FScanText.size());
-    if (To < FLinesCountedTo) { // an earlier place (a handler scanned on): count afresh
-        FLinesCountedTo = 0;
-        FLineEndsBefore = 0;
-    }
     const char* Text = FScanText.data();
-    for (std::size_t I = FLinesCountedTo; I < To; ++I) {
+    const auto EndsLine = [&](std::size_t I) {
         // A CR ends a line unless an LF follows, which then ends it.
-        if (Text[I] == '\n' ||
-            (Text[I] == '\r' && (I + 1 == FScanText.size() || Text[I + 1] != '\n')))
-            ++FLineEndsBefore;
-    }
+        return Text[I] == '\n' ||
+               (Text[I] == '\r' && (I + 1 == FScanText.size() || Text[I + 1] != '\n'));
+    };
+    // An earlier place (a statement that began before a command reported in its middle, or a
+    // handler that scanned on): counted back.
+    for (; FLinesCountedTo > To; --FLinesCountedTo)
+        if (EndsLine(FLinesCountedTo - 1)) --FLineEndsBefore;
+    for (std::size_t I = FLinesCountedTo; I < To; ++I)
+        if (EndsLine(I)) ++FLineEndsBefore;
     FLinesCountedTo = To;
     return static_cast<int32_t>(
         std::min<std::size_t>(FLineEndsBefore, std::numeric_limits<int32_t>::max() - 1) + 1);
@@ -445,12 +452,40 @@ void TEngine::ScanAnyToken() {
         std::size_t End = S.Pos; // a delimiter may take the rest of its line
         Delimiter = EndsStatement(S.Kind, Start, End);
         TakeMore(S, End - S.Pos);
+        if (S.Kind == tkClientCommand && Delimiter) CommandDue(Start, End); // it runs
     }
-    if (S.EndOfText || S.LastCharPending || Strip || Delimiter) {
+    if (S.EndOfText || S.LastCharPending || Strip || Delimiter)
         FinishToken(S, Start, Strip, Delimiter);
-        return;
-    }
-    Store(S, Start, false);
+    else
+        Store(S, Start, false);
+}
+
+// A client's command ran in the call under way (Script from From to To): it is reported once
+// the call's token is done.
+void TEngine::CommandDue(std::size_t From, std::size_t To) {
+    if (!FOnClientCommand) return;
+    FCommandFrom = From;
+    FCommandTo = To;
+}
+
+void TEngine::ReportCommand() {
+    std::size_t From = FCommandFrom;
+    std::size_t To = std::min(FCommandTo, FScanText.size());
+    FCommandFrom = FCommandTo = 0;
+    if (!FOnClientCommand) return;
+    while (To > From && IsBlank(FScanText[To - 1]))
+        --To;
+    const std::string Text = FScanText.substr(From, To - From);
+    // (No text: it is no statement, which SentStatement would read.)
+    TReport Report{{From, To, {}}, FReport, nullptr, nullptr};
+    struct Reporting {
+        TEngine& Parser;
+        TReport& Report;
+        ~Reporting() { Parser.FReport = Report.Outer; }
+    } Guard{*this, Report};
+    FReport = &Report;
+    const TEndOfStatement Handler = FOnClientCommand; // it may replace itself
+    Handler(FOwner, Text);
 }
 
 // Stores the scanned state back: the token becomes the current one.
@@ -851,6 +886,8 @@ void TEngine::CommandRan(std::size_t Start, std::size_t End) {
     const bool Ran = FClient->LinesRun();
     TCommandRan Change = ChangingDelimiter([this] { return FClient->Run(); });
     const bool Runs = FClient->LinesRun();
+    // (One on lines that do not run is ignored; one that ends such lines runs.)
+    if (Ran || Runs) CommandDue(Start, End);
     if (FShape.HasCode() && !(Ran && Runs)) {
         // Lines that do not run in a statement's middle: cut out from the command that
         // began them to the one that ended them (room was made as for any command).
@@ -888,7 +925,10 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
         // (A handler may have set a shorter text: never outside it.)
         const std::size_t End = std::min(FStatementEnd, FScanText.size());
         const std::size_t From = std::min(CodeStart, End);
-        if (!StatementRan(From, End, Command)) return false;
+        if (!StatementRan(From, End, Command)) {
+            if (Command) CommandDue(From, End);
+            return false;
+        }
     }
     // The client sends the data lines after it to the server.
     if (FClient->CopyData(FScanText, FScanPos, FCopy)) {

@@ -57,6 +57,8 @@ public:
     void SetStatementDelimiters(const TStringList& Value);
     const TEndOfStatement& OnStatementDelimiter() const;
     void SetOnStatementDelimiter(TEndOfStatement Value);
+    const TEndOfStatement& OnClientCommand() const { return FOnClientCommand; }
+    void SetOnClientCommand(TEndOfStatement Value) { FOnClientCommand = std::move(Value); }
     TSQLDialect Dialect() const { return FDialect; }
     void SetDialect(TSQLDialect Value);
     static int DialectCount();
@@ -341,6 +343,13 @@ private:
     TDelimiterList FStatementDelimiters;
     TDelimiterMatcher FDelimiters;
     std::unique_ptr<const TEndOfStatement> FOnStatementDelimiter;
+    TEndOfStatement FOnClientCommand;
+    // A client's command that ran in the call under way, reported when its token is done
+    // (FCommandTo 0: none).
+    std::size_t FCommandFrom = 0;
+    std::size_t FCommandTo = 0;
+    void CommandDue(std::size_t From, std::size_t To);
+    void ReportCommand();
     // Handlers replaced while they ran, kept alive until the report ends.
     std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
 

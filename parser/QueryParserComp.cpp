@@ -59,6 +59,14 @@ const TStringList& TQueryParserComp::StatementDelimiters() const {
 void TQueryParserComp::SetStatementDelimiters(const TStringList& Value) {
     FEngine->SetStatementDelimiters(Value);
 }
+const TEndOfStatement& TQueryParserComp::OnClientCommand() const {
+    return FEngine->OnClientCommand();
+}
+
+void TQueryParserComp::SetOnClientCommand(TEndOfStatement Value) {
+    FEngine->SetOnClientCommand(std::move(Value));
+}
+
 const TEndOfStatement& TQueryParserComp::OnStatementDelimiter() const {
     return FEngine->OnStatementDelimiter();
 }

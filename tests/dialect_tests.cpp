@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -1210,6 +1213,74 @@ TEST(Dialect, CallerMayChangeThePropertiesAfterwards) {
     ScanAll(Parser);
     EXPECT_EQ(Seen, (std::vector<std::string>{"SELECT \"a", "b\"", "SELECT 'c;d'"}));
 }
+
+// The client's commands that run, told in order with the statements (kind 'C' and 'S'), each
+// where it begins: one in a statement's middle before that statement, one that sends it after
+// it; one on lines that do not run is not told, the \else that ends them is.
+struct CommandRow {
+    const char* Name;
+    TSQLDialect Dialect;
+    std::string Script;
+    std::vector<std::tuple<char, std::string, int32_t>> Seen;
+};
+
+void PrintTo(const CommandRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const CommandRow CommandRows[] = {
+    {"Psql",
+     sdPostgreSQL,
+     "\\set a 1\nSELECT 1 \\set b 2\n;\n\\if false\n\\set c 3\n\\else\n\\echo x\n\\endif\n"
+     "SELECT 2 \\g\n",
+     {{'C', "\\set a 1", 1},
+      {'C', "\\set b 2", 2},
+      {'S', "SELECT 1", 2},
+      {'C', "\\if false", 4},
+      {'C', "\\else", 6},
+      {'C', "\\echo x", 7},
+      {'C', "\\endif", 8},
+      {'S', "SELECT 2", 9},
+      {'C', "\\g", 9}}},
+    // A statement the client takes as its DELIMITER is told as a command.
+    {"MySQL",
+     sdMySQL,
+     "DELIMITER //\nSELECT 1//\nDELIMITER ;\nSELECT 2; DELIMITER //;\nSELECT 3 \\d ;\n;",
+     {{'C', "DELIMITER //", 1},
+      {'S', "SELECT 1", 2},
+      {'C', "DELIMITER ;", 3},
+      {'S', "SELECT 2", 4},
+      {'C', "DELIMITER //", 4},
+      {'C', "\\d ;", 5},
+      {'S', "SELECT 3", 5}}},
+    {"SQLite", sdSQLite, ".mode csv\nSELECT 1;\n", {{'C', ".mode csv", 1}, {'S', "SELECT 1", 2}}},
+    {"TransactSQL",
+     sdTransactSQL,
+     ":r other.sql\nSELECT 1\nGO\n",
+     {{'C', ":r other.sql", 1}, {'S', "SELECT 1", 2}}},
+};
+
+class DialectCommands : public testing::TestWithParam<CommandRow> {};
+
+TEST_P(DialectCommands, AreToldInOrder) {
+    const CommandRow& Row = GetParam();
+    TQueryParserComp Parser(nullptr);
+    Parser.SetDialect(Row.Dialect);
+    Parser.SetIsEOFStmtDelimiter(true);
+    Parser.SetTextToParse(Row.Script);
+    std::vector<std::tuple<char, std::string, int32_t>> Seen;
+    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Text) {
+        Seen.emplace_back('S', Text, Parser.StatementLine());
+    });
+    Parser.SetOnClientCommand([&](TComponent*, const std::string& Text) {
+        Seen.emplace_back('C', Text, Parser.StatementLine());
+    });
+    ScanAll(Parser);
+    EXPECT_EQ(Seen, Row.Seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialectCommands, testing::ValuesIn(CommandRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Dialect, ResetForgetsTheClientsDelimiter) {
     TQueryParserComp Parser(nullptr);

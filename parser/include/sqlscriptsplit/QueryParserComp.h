@@ -121,6 +121,14 @@ public:
     // stopped, so a handler that does not ask pays nothing.
     std::size_t StatementOffset() const;
     int32_t StatementLine() const;
+    // In a dialect, the client's own commands (psql's \set or \i, MySQL's DELIMITER, sqlite3's
+    // dot commands, ...): the handler is told of each one the client runs, in order with the
+    // statements, with its text as the script has it (trailing blanks left out). One on lines
+    // that do not run (a branch of psql's \if not taken) is not told. During it,
+    // StatementOffset and StatementLine give where the command begins.
+    const TEndOfStatement& OnClientCommand() const;
+    void SetOnClientCommand(TEndOfStatement Value);
+
     // During OnStatementDelimiter for a PostgreSQL COPY ... FROM STDIN: the data lines that
     // follow the statement, up to the line holding only "\." (not included). Empty otherwise.
     std::string_view CopyData() const;
