@@ -229,6 +229,8 @@ void TEngine::SetDialect(TSQLDialect Value) {
 }
 
 void TEngine::SetStartingVariables(TClientVariables Value) {
+    for (const auto& Variable : Value)
+        if (!IsVariableName(Variable.first)) Fail(InvalidVariableMessage);
     TClientVariables InForce = Value;
     FStartingVariables.swap(Value);
     FClient->SetVariables(std::move(InForce));

@@ -16,6 +16,7 @@ namespace ParserText {
 inline const char* const NoTextMessage = "You must set the TextToParse property first.";
 inline const char* const IllegalSpecialMessage = "Illegal special character.";
 inline const char* const IllegalDelimiterMessage = "Illegal string delimiter.";
+inline const char* const InvalidVariableMessage = "Invalid variable name.";
 
 // Every failure goes through here.
 [[noreturn]] inline void Fail(const char* Message) {
@@ -139,6 +140,20 @@ inline bool IsUtf8(std::string_view Text) {
         Text.remove_prefix(Length);
     }
     return true;
+}
+
+// A character of a psql variable's name: letters (any byte past ASCII counts as one), digits,
+// "_".
+inline bool IsNameChar(char C) {
+    return IsAsciiLetter(C) || (C >= '0' && C <= '9') || C == '_' ||
+           static_cast<unsigned char>(C) >= 0x80;
+}
+
+// A name psql takes for a variable (it refuses one with any other character).
+inline bool IsVariableName(std::string_view Name) {
+    for (char C : Name)
+        if (!IsNameChar(C)) return false;
+    return !Name.empty();
 }
 
 // What closes a string or name that opens with C: the matching bracket, or C itself.

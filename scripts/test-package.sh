@@ -63,7 +63,7 @@ check_catch() { # NAME PROGRAM
         { echo "test-package.sh: sqlsplit is not found in ~/.local/bin" >&2; exit 1; }
     echo "ok: the README's install steps ($(sqlsplit --version))"
     /usr/bin/python3 "$root/scripts/test-readme-shell.py" session-quick session-generic \
-        session-sent session-shop
+        session-sent session-commands session-shop
 
     # A file that runs out of memory (a psql variable doubled forty times) is named, and the
     # next file is still split; exit status 1 (regression: an uncaught std::bad_alloc aborted).

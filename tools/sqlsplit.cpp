@@ -25,8 +25,8 @@ namespace {
 
 const char* const Usage =
     "usage: sqlsplit [--dialect standard|sqlite|postgresql|mysql|tsql|oracle|generic]\n"
-    "                [--format text|nul|json] [--set NAME=VALUE]... [--sent] [--getenv]\n"
-    "                [FILE...]\n"
+    "                [--format text|nul|json] [--commands] [--set NAME=VALUE]... [--sent]\n"
+    "                [--getenv] [FILE...]\n"
     "       sqlsplit --version\n"
     "Splits SQL scripts into statements as the database's own client does and writes them:\n"
     "  text  each statement after a line \"-- FILE:LINE\"\n"
@@ -38,6 +38,9 @@ const char* const Usage =
     "standard, is plain SQL: '...' strings, \"...\" names, -- and /* */ comments, ';' ends a\n"
     "statement; generic is the parser component's own rules. Other names, in any case:\n"
     "postgres, pg, psql (postgresql); mariadb (mysql); sqlserver, mssql (tsql); sqlite3.\n"
+    "--commands writes the client's own commands that run as well (\\set, DELIMITER, .mode,\n"
+    ":r, ...), in order: text \"-- FILE:LINE command\", json \"kind\":\"command\" (and\n"
+    "\"kind\":\"statement\" for the statements); not with --format nul.\n"
     "postgresql: --set (or -v) gives psql's variables a starting value; --sent writes each\n"
     "statement as psql sends it (variables put in); --getenv lets \\getenv read the\n"
     "environment. See sqlsplit(1).\n";
@@ -50,6 +53,7 @@ struct TOptions {
     TClientVariables Variables;
     bool Sent = false;
     bool Environment = false;
+    bool Commands = false;
 };
 
 // The output could not be written (a full disk, say): nothing more is worth splitting.
@@ -225,7 +229,8 @@ bool Split(const std::string& Name, std::string Text, const TOptions& Options) {
             Write(std::string_view("\0", 1));
             break;
         case TFormat::Json:
-            WriteJsonMember("file", File, true);
+            if (Options.Commands) Write("{\"kind\":\"statement\"");
+            WriteJsonMember("file", File, !Options.Commands);
             Write(",\"line\":" + std::to_string(Parser.StatementLine()) +
                   ",\"offset\":" + std::to_string(Parser.StatementOffset()));
             WriteJsonMember("text", Statement);
@@ -234,9 +239,41 @@ bool Split(const std::string& Name, std::string Text, const TOptions& Options) {
             break;
         }
     });
+    if (Options.Commands) {
+        Parser.SetOnClientCommand([&](TComponent*, const std::string& Command) {
+            if (Options.Format == TFormat::Text) {
+                Write("-- " + File + ":" + std::to_string(Parser.StatementLine()) + " command\n");
+                Write(Command);
+                Write("\n");
+                return;
+            }
+            Write("{\"kind\":\"command\"");
+            WriteJsonMember("file", File, false);
+            Write(",\"line\":" + std::to_string(Parser.StatementLine()) +
+                  ",\"offset\":" + std::to_string(Parser.StatementOffset()));
+            WriteJsonMember("text", Command);
+            Write("}\n");
+        });
+    }
     while (!Parser.EndOfText())
         Parser.NextToken();
     return AllWritten;
+}
+
+// Whether the component takes Name for one of psql's variables.
+bool ValidVariableName(const std::string& Name) {
+    try {
+        TQueryParserComp Probe(nullptr);
+        Probe.SetStartingVariables({{Name, ""}});
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// The component's own rules and plain SQL's have no client to run commands.
+bool HasClientCommands(TSQLDialect Dialect) {
+    return Dialect != sdGeneric && Dialect != sdStandard;
 }
 
 int WrongUsage(const char* Problem, const char* What) {
@@ -270,8 +307,10 @@ int main(int Argc, char** Argv) {
             std::fputs("sqlsplit " SQLSCRIPTSPLIT_VERSION "\n", stdout);
             return 0;
         }
-        if (Arg == "--sent" || Arg == "--getenv") {
-            (Arg == "--sent" ? Options.Sent : Options.Environment) = true;
+        if (Arg == "--sent" || Arg == "--getenv" || Arg == "--commands") {
+            (Arg == "--sent"     ? Options.Sent
+             : Arg == "--getenv" ? Options.Environment
+                                 : Options.Commands) = true;
             continue;
         }
         // --dialect X, --dialect=X and the same for --format.
@@ -289,6 +328,9 @@ int main(int Argc, char** Argv) {
             const std::size_t NameEnd = Value.find('=');
             if (NameEnd == 0 || NameEnd == std::string::npos)
                 return WrongUsage("--set needs NAME=VALUE: ", Value.c_str());
+            // (psql refuses the name too.)
+            if (!ValidVariableName(Value.substr(0, NameEnd)))
+                return WrongUsage("--set: invalid variable name: ", Value.c_str());
             Options.Variables.insert_or_assign(Value.substr(0, NameEnd), Value.substr(NameEnd + 1));
         } else if (Name == "--dialect") {
             if (!TQueryParserComp::DialectNamed(Value, Options.Dialect))
@@ -307,6 +349,13 @@ int main(int Argc, char** Argv) {
         }
     }
     if (Files.empty()) Files.push_back("-");
+    if (Options.Commands && Options.Format == TFormat::Nul)
+        return WrongUsage("--commands cannot be told apart from statements in ", "--format nul");
+    if (Options.Commands && !HasClientCommands(Options.Dialect))
+        std::fprintf(stderr,
+                     "sqlsplit: warning: --commands: the %s dialect has no client "
+                     "commands\n",
+                     TQueryParserComp::DialectName(Options.Dialect));
     // Options of psql's client in another dialect change nothing: said once, not refused.
     if (Options.Dialect != sdPostgreSQL &&
         (!Options.Variables.empty() || Options.Sent || Options.Environment))

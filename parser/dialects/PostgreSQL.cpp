@@ -123,12 +123,6 @@ int BooleanOf(std::string_view Word) {
     return -1;
 }
 
-// A variable's name: letters (any byte past ASCII counts as one), digits, "_".
-bool IsNameChar(char C) {
-    return IsAsciiLetter(C) || (C >= '0' && C <= '9') || C == '_' ||
-           static_cast<unsigned char>(C) >= 0x80;
-}
-
 std::size_t NameEnd(std::string_view Text, std::size_t From) {
     while (From < Text.size() && IsNameChar(Text[From]))
         ++From;
@@ -415,6 +409,7 @@ void AppendValueRead(std::string& Sent, std::string_view Name, const std::string
         Sent += Name;
         return;
     }
+    MakeRoomForValue(Sent, Value.size()); // values that name each other double at each step
     std::vector<TSentToken> Tokens;
     Context.Tokenizer.Tokens(Value, Variables, Tokens);
     Context.Reading.push_back(Name);

@@ -19,9 +19,10 @@ from __future__ import annotations
 from typing import Callable, Iterator, Mapping, NamedTuple, Optional, Union
 
 from . import _core
-from ._core import ParserError, Statement, TokenKind
+from ._core import Command, ParserError, Statement, TokenKind
 
 __all__ = [
+    "Command",
     "DIALECTS",
     "Parser",
     "ParserError",
@@ -47,7 +48,8 @@ def split(
     variables: Optional[Mapping[Script, Script]] = None,
     sent: bool = False,
     getenv: bool = False,
-) -> list[Statement]:
+    commands: bool = False,
+) -> list[Union[Statement, Command]]:
     """The statements of a script, in order, each a ``Statement(text, offset, line, data)``.
 
     Statements that hold nothing but blanks and comments are left out (except with the
@@ -59,9 +61,14 @@ def split(
     In ``"postgresql"``: ``variables`` are psql's variables at the start (psql's ``-v``);
     ``sent=True`` gives each statement's text as psql sends it (variables put in, ``\\;`` as
     ``;``) instead of the script's; ``getenv=True`` lets ``\\getenv`` read the environment.
-    In another dialect they change nothing, and a ``UserWarning`` says so.
+    In another dialect they change nothing, and a ``UserWarning`` says so; a variable's name
+    psql refuses raises ``ParserError``.
+
+    ``commands=True`` gives the client's own commands that run as well (psql's ``\\set``,
+    MySQL's ``DELIMITER``, sqlite3's ``.mode``, ...), each a ``Command(text, offset, line)``,
+    in order with the statements.
     """
-    return _core.split(script, dialect, variables, sent, getenv)
+    return _core.split(script, dialect, variables, sent, getenv, commands)
 
 
 class Token(NamedTuple):

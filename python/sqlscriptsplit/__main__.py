@@ -13,7 +13,7 @@ import os
 import sys
 from typing import BinaryIO, Optional, Sequence
 
-from . import DIALECTS, __version__, split
+from . import DIALECTS, Command, Parser, ParserError, __version__, split
 
 # JSON as sqlsplit writes it: a control character as \\u00XX except \\n, \\r and \\t; a byte
 # that is no part of valid UTF-8 as the character of the same value.
@@ -44,7 +44,17 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Nam
     all_written = True
     fmt = args.format
     variables = dict(v.split(b"=", 1) for v in args.set)
-    for s in split(data, args.dialect, variables=variables, sent=args.sent, getenv=args.getenv):
+    for s in split(data, args.dialect, variables=variables, sent=args.sent, getenv=args.getenv,
+                   commands=args.commands):
+        if isinstance(s, Command):
+            if fmt == "text":
+                out.write(f"-- {shown}:{s.line} command\n".encode("utf-8", "surrogateescape"))
+                out.write(s.text + b"\n")
+            else:
+                line = ('{"kind":"command"' + _json_member("file", os.fsencode(shown))
+                        + f',"line":{s.line},"offset":{s.offset}' + _json_member("text", s.text))
+                out.write((line + "}\n").encode("utf-8"))
+            continue
         if fmt == "text":
             out.write(f"-- {shown}:{s.line}\n".encode("utf-8", "surrogateescape"))
             out.write(s.text + b"\n")
@@ -56,8 +66,10 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Nam
                 continue
             out.write(s.text + b"\0")
         else:
+            head = '{"kind":"statement"' if args.commands else "{"
+            member = _json_member("file", os.fsencode(shown))
             line = (
-                "{" + _json_member("file", os.fsencode(shown))[1:]
+                head + (member if args.commands else member[1:])
                 + f',"line":{s.line},"offset":{s.offset}' + _json_member("text", s.text)
             )
             if s.data:
@@ -70,6 +82,10 @@ def _variable(text: str) -> bytes:
     name, equals, _ = text.partition("=")
     if not name or not equals:
         raise argparse.ArgumentTypeError(f"--set needs NAME=VALUE: {text}")
+    try:  # (psql refuses the name too)
+        Parser().variables = {os.fsencode(name): b""}
+    except ParserError:
+        raise argparse.ArgumentTypeError(f"invalid variable name: {text}") from None
     return os.fsencode(text)
 
 
@@ -86,9 +102,16 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                         help="each statement as psql sends it (variables put in)")
     parser.add_argument("--getenv", action="store_true",
                         help="let \\getenv read the environment")
+    parser.add_argument("--commands", action="store_true",
+                        help="write the client's own commands that run as well")
     parser.add_argument("--version", action="version", version=f"sqlscriptsplit {__version__}")
     parser.add_argument("files", nargs="*", metavar="FILE", help='standard input when none, or "-"')
     args = parser.parse_args(argv)
+    if args.commands and args.format == "nul":
+        parser.error("--commands cannot be told apart from statements in --format nul")
+    if args.commands and args.dialect in ("standard", "generic"):
+        print(f"{parser.prog}: warning: --commands: the {args.dialect} dialect has no client "
+              "commands", file=sys.stderr)
 
     out = sys.stdout.buffer
     status = 0

@@ -12,6 +12,11 @@ class Statement(NamedTuple):
     line: int
     data: Optional[Union[str, bytes]]
 
+class Command(NamedTuple):
+    text: Union[str, bytes]
+    offset: int
+    line: int
+
 class TokenKind(int):
     STRING: TokenKind
     WORD: TokenKind
@@ -33,7 +38,8 @@ def split(
     variables: Optional[Mapping[Union[str, bytes], Union[str, bytes]]],
     sent: bool,
     getenv: bool,
-) -> list[Statement]: ...
+    commands: bool,
+) -> list[Union[Statement, Command]]: ...
 
 class Parser:
     text: Union[str, bytes]

@@ -80,6 +80,7 @@ private:
 // The Statement named tuple, made when the module loads; held for the process's life (a
 // static py::object would be released after the interpreter has gone).
 PyTypeObject* StatementType = nullptr;
+PyTypeObject* CommandType = nullptr;
 
 // A Statement built as tuple.__new__ builds one, without the class's Python-level __new__:
 // a script of short statements makes hundreds of thousands.
@@ -92,6 +93,16 @@ py::object MakeStatement(py::object Text, std::size_t Offset, int32_t Line, py::
     PyTuple_SET_ITEM(Made, 2, py::int_(Line).release().ptr());
     PyTuple_SET_ITEM(Made, 3, Data.release().ptr());
     return Statement;
+}
+
+py::object MakeCommand(py::object Text, std::size_t Offset, int32_t Line) {
+    PyObject* Made = CommandType->tp_alloc(CommandType, 3);
+    if (Made == nullptr) throw py::error_already_set();
+    py::object Command = py::reinterpret_steal<py::object>(Made);
+    PyTuple_SET_ITEM(Made, 0, Text.release().ptr());
+    PyTuple_SET_ITEM(Made, 1, py::int_(Offset).release().ptr());
+    PyTuple_SET_ITEM(Made, 2, py::int_(Line).release().ptr());
+    return Command;
 }
 
 // Python's collector paused while a split's results are made: they are many small tuples of
@@ -127,7 +138,7 @@ TClientVariables VariablesOf(py::handle Mapping) {
 
 // split(): the whole script at once, without the GIL while it runs.
 py::list Split(py::handle Script, const std::string& DialectName, py::handle Variables, bool Sent,
-               bool Environment) {
+               bool Environment, bool Commands) {
     const TSQLDialect Dialect = DialectNamed(DialectName);
     TClientVariables Starting = VariablesOf(Variables);
     // psql's options in another dialect change nothing: a warning, not a refusal.
@@ -147,6 +158,7 @@ py::list Split(py::handle Script, const std::string& DialectName, py::handle Var
         int32_t Line;
         int32_t Copy;          // index into Copies, or -1
         std::string_view Data; // a piece of the parser's text, which outlives the list
+        bool Command;          // a client's command, not a statement
     };
     std::vector<TFound> Found;
     std::vector<std::string> Copies;
@@ -175,8 +187,14 @@ py::list Split(py::handle Script, const std::string& DialectName, py::handle Var
                     Copies.push_back(Statement);
                 }
                 Found.push_back({From, Statement.size(), From, Parser.StatementLine(), Copy,
-                                 Parser.CopyData()});
+                                 Parser.CopyData(), false});
             });
+            if (Commands)
+                Parser.SetOnClientCommand([&](TComponent*, const std::string& Command) {
+                    const std::size_t From = Parser.StatementOffset();
+                    Found.push_back(
+                        {From, Command.size(), From, Parser.StatementLine(), -1, {}, true});
+                });
             while (!Parser.EndOfText())
                 Parser.NextToken();
             if (AsText) {
@@ -195,10 +213,10 @@ py::list Split(py::handle Script, const std::string& DialectName, py::handle Var
             F.Copy < 0 ? Text.substr(F.From, F.Length)
                        : std::string_view(Copies[static_cast<std::size_t>(F.Copy)]);
         py::object Data = F.Data.empty() ? py::none() : PieceOf(F.Data, AsText);
-        PyList_SET_ITEM(Result.ptr(), static_cast<Py_ssize_t>(I),
-                        MakeStatement(PieceOf(Statement, AsText), F.Offset, F.Line, std::move(Data))
-                            .release()
-                            .ptr());
+        py::object Item = F.Command ? MakeCommand(PieceOf(Statement, AsText), F.Offset, F.Line)
+                                    : MakeStatement(PieceOf(Statement, AsText), F.Offset, F.Line,
+                                                    std::move(Data));
+        PyList_SET_ITEM(Result.ptr(), static_cast<Py_ssize_t>(I), Item.release().ptr());
     }
     return Result;
 }
@@ -347,6 +365,13 @@ PYBIND11_MODULE(_core, Module) {
         "lines (else None).";
     Module.attr("Statement") = Statement;
     StatementType = reinterpret_cast<PyTypeObject*>(Statement.release().ptr());
+    py::object Command = NamedTuple("Command", py::make_tuple("text", "offset", "line"),
+                                    py::arg("module") = "sqlscriptsplit");
+    Command.attr("__doc__") =
+        "A command of the database's client (psql's \\set, MySQL's DELIMITER, ...) that runs: "
+        "its text and where it starts, as a Statement's.";
+    Module.attr("Command") = Command;
+    CommandType = reinterpret_cast<PyTypeObject*>(Command.release().ptr());
 
     py::enum_<TTokenKind>(Module, "TokenKind", py::arithmetic(), "What a token is.")
         .value("STRING", tkString)
@@ -360,7 +385,7 @@ PYBIND11_MODULE(_core, Module) {
         .value("COPY_DATA", tkCopyData);
 
     Module.def("split", &Split, py::arg("script"), py::arg("dialect"), py::arg("variables"),
-               py::arg("sent"), py::arg("getenv"),
+               py::arg("sent"), py::arg("getenv"), py::arg("commands"),
                "The statements of a script; see sqlscriptsplit.split.");
 
     using P = TPyParser;

@@ -13,7 +13,7 @@ import warnings
 import pytest
 
 import sqlscriptsplit
-from sqlscriptsplit import Parser, ParserError, Statement, TokenKind, split, tokens
+from sqlscriptsplit import Command, Parser, ParserError, Statement, TokenKind, split, tokens
 
 PLAIN = "select 1;\nselect 'a;b';\n-- c\n"
 
@@ -99,6 +99,18 @@ def test_a_dialect_answers_to_the_names_people_give_it():
     assert Parser("x", dialect="MSSQL").dialect == "tsql"
 
 
+def test_client_commands_come_in_order_with_the_statements():
+    script = "\\set a 1\nSELECT 1 \\set b 2\n;\n\\if false\n\\echo no\n\\endif\n"
+    assert split(script, "pg", commands=True) == [
+        Command("\\set a 1", 0, 1),
+        Command("\\set b 2", 18, 2),
+        Statement("SELECT 1", 9, 2, None),
+        Command("\\if false", 29, 4),
+        Command("\\endif", 48, 6),
+    ]
+    assert split(script.encode(), "pg", commands=True)[0] == Command(b"\\set a 1", 0, 1)
+
+
 def test_psql_options_in_another_dialect_warn():
     with pytest.warns(UserWarning, match="postgresql dialect only"):
         assert [s.text for s in split("SELECT 1;", "mysql", variables={"a": "1"})] == ["SELECT 1"]
@@ -117,6 +129,8 @@ ERROR_ROWS = {
                        "Illegal string delimiter."),
     "quote_as_special": (lambda: setattr(Parser("x"), "special_characters", "'"), ParserError,
                          "Illegal special character."),
+    "variable_name_psql_refuses": (lambda: split("x", "pg", variables={"a b": "1"}), ParserError,
+                                   "Invalid variable name."),
 }
 
 
@@ -269,9 +283,12 @@ CLI_SCRIPT = (
                                      ["--dialect", "postgresql", "--format", "json"],
                                      ["--dialect", "postgresql", "--sent", "-v", "a=1",
                                       "--set=b=x y", "--getenv"],
-                                     ["--dialect", "generic"]],
+                                     ["--dialect", "generic"],
+                                     ["--dialect", "postgresql", "--commands"],
+                                     ["--dialect", "postgresql", "--commands", "--format", "json"],
+                                     ["--commands"]],
                          ids=["text", "nul", "json", "json_postgresql", "postgresql_sent",
-                              "generic"])
+                              "generic", "commands", "commands_json", "commands_standard"])
 def test_module_writes_what_sqlsplit_writes(tmp_path, options):
     (tmp_path / "a.sql").write_bytes(CLI_SCRIPT)
     (tmp_path / "b.sql").write_bytes(b"select 1; select 2")

@@ -136,7 +136,8 @@ public:
     // psql's variables, in the PostgreSQL dialect: the values a script starts with, as psql's
     // -v NAME=VALUE gives them. Setting them sets the values in force as well; \set, \unset
     // and \getenv in the script change those as it is scanned, and a new text, Reset or
-    // SetDialect starts again from these.
+    // SetDialect starts again from these. A name psql refuses (a character other than letters,
+    // digits, "_" and bytes past ASCII, or none) raises Exception and changes nothing.
     const TClientVariables& StartingVariables() const;
     void SetStartingVariables(TClientVariables Value);
     // The values in force where the scan stands.
