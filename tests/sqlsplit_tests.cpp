@@ -222,6 +222,10 @@ const UsageRow UsageRows[] = {
     {"MissingValue", {"a.sql", "--format"}, "sqlsplit: missing value after --format"},
     {"SetWithoutValue", {"-v", "name"}, "sqlsplit: --set needs NAME=VALUE: name"},
     {"SetWithoutName", {"--set==1"}, "sqlsplit: --set needs NAME=VALUE: =1"},
+    {"SetANamePsqlRefuses", {"--set", "a b=1"}, "sqlsplit: --set: invalid variable name: a b=1"},
+    {"CommandsInNulFormat",
+     {"--commands", "--format", "nul"},
+     "sqlsplit: --commands cannot be told apart from statements in --format nul"},
 };
 
 class SqlsplitUsage : public testing::TestWithParam<UsageRow> {};
@@ -249,6 +253,22 @@ TEST(Sqlsplit, PsqlOptionsInAnotherDialectWarnOnce) {
     EXPECT_EQ(R.Err, "sqlsplit: warning: --set, --sent and --getenv apply to the postgresql "
                      "dialect only; ignored\n");
     EXPECT_EQ(Sqlsplit({"--dialect", "pg", "--set", "a=1", "a.sql"}).Err, "");
+}
+
+// The client's commands that run, in order with the statements; a dialect with none says so.
+TEST(Sqlsplit, WritesTheClientsCommandsWhenAsked) {
+    TempFolder Folder;
+    WriteFile("c.sql", ".mode csv\nSELECT 1;\n");
+    EXPECT_EQ(Sqlsplit({"--dialect", "sqlite", "--commands", "c.sql"}).Out,
+              "-- c.sql:1 command\n.mode csv\n-- c.sql:2\nSELECT 1\n");
+    EXPECT_EQ(Sqlsplit({"--dialect", "sqlite", "--commands", "--format", "json", "c.sql"}).Out,
+              "{\"kind\":\"command\",\"file\":\"c.sql\",\"line\":1,\"offset\":0,\"text\":"
+              "\".mode csv\"}\n{\"kind\":\"statement\",\"file\":\"c.sql\",\"line\":2,"
+              "\"offset\":10,\"text\":\"SELECT 1\"}\n");
+    const Outcome Plain = Sqlsplit({"--commands", "c.sql"});
+    EXPECT_EQ(Plain.Status, 0);
+    EXPECT_EQ(Plain.Err, "sqlsplit: warning: --commands: the standard dialect has no client "
+                         "commands\n");
 }
 
 // A full disk: the failure is named and the status says so, however small the output.
