@@ -166,8 +166,9 @@ struct TDialect {
     bool DollarQuotes = false;      // "$tag$" opens a string that the same tag closes
     bool BracketNames = false;      // "[" opens a name that "]" closes
     bool HashComments = false;      // "#" opens a line comment
-    bool BackslashCommands = false; // "\" opens a client's command (CommandLength)
-    // First characters at which a statement may start with a client's command.
+    bool BackslashCommands = false; // "\" opens a client's command anywhere (CommandLength)
+    // First characters at which a statement may start with a client's command (a backslash
+    // needs none here where BackslashCommands holds).
     std::array<bool, 256> CommandStarts{};
     bool NestedComments = false;
     bool BracketsDouble = false; // "]]" in a [name] is one "]"; else the first "]" ends it

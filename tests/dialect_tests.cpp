@@ -2,6 +2,7 @@
 // statements are written out by hand from what the client sends to the server.
 #include "ParserTestSupport.h"
 
+#include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
@@ -1213,6 +1214,268 @@ TEST(Dialect, CallerMayChangeThePropertiesAfterwards) {
     ScanAll(Parser);
     EXPECT_EQ(Seen, (std::vector<std::string>{"SELECT \"a", "b\"", "SELECT 'c;d'"}));
 }
+
+// One script per behaviour a dialect's table gives, split by every dialect: flipping any
+// field that changes how a dialect splits changes a row (each checked against the client
+// where there is one; the rest pin what the rules give). Statements per dialect, in the order
+// of Dialects. A GO line and a ";" sit inside each construct, so that SQL Server, which ends
+// statements at GO lines alone, shows it too. Fields no row holds, and why none can: see the
+// closing of this table.
+const TSQLDialect Dialects[] = {sdStandard, sdSQLite,      sdPostgreSQL,
+                                sdMySQL,    sdTransactSQL, sdOracle};
+
+struct FeatureRow {
+    const char* Name;
+    std::string Script;
+    std::array<std::vector<std::string>, std::size(Dialects)> Statements;
+};
+
+void PrintTo(const FeatureRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const FeatureRow FeatureRows[] = {
+    {"DollarQuotes",
+     "SELECT $$a;\nGO\nb$$;\nSELECT 2;\n",
+     {{{"SELECT $$a", "GO\nb$$", "SELECT 2"},
+       {"SELECT $$a", "GO\nb$$", "SELECT 2"},
+       {"SELECT $$a;\nGO\nb$$", "SELECT 2"},
+       {"SELECT $$a", "GO\nb$$", "SELECT 2"},
+       {"SELECT $$a;", "b$$;\nSELECT 2;"},
+       {"SELECT $$a", "GO\nb$$", "SELECT 2"}}}},
+    {"BracketNames",
+     "SELECT [a;\nGO\nb];\nSELECT 2;\n",
+     {{{"SELECT [a", "GO\nb]", "SELECT 2"},
+       {"SELECT [a;\nGO\nb]", "SELECT 2"},
+       {"SELECT [a", "GO\nb]", "SELECT 2"},
+       {"SELECT [a", "GO\nb]", "SELECT 2"},
+       {"SELECT [a;\nGO\nb];\nSELECT 2;"},
+       {"SELECT [a", "GO\nb]", "SELECT 2"}}}},
+    {"BracketsDoubled",
+     "SELECT [a]];\nGO\nb];\nSELECT 2;\n",
+     {{{"SELECT [a]]", "GO\nb]", "SELECT 2"},
+       {"SELECT [a]]", "GO\nb]", "SELECT 2"},
+       {"SELECT [a]]", "GO\nb]", "SELECT 2"},
+       {"SELECT [a]]", "GO\nb]", "SELECT 2"},
+       {"SELECT [a]];\nGO\nb];\nSELECT 2;"},
+       {"SELECT [a]]", "GO\nb]", "SELECT 2"}}}},
+    {"HashComments",
+     "SELECT 1 # c;\nGO\n;\nSELECT 2;\n",
+     {{{"SELECT 1 # c", "GO", "SELECT 2"},
+       {"SELECT 1 # c", "GO", "SELECT 2"},
+       {"SELECT 1 # c", "GO", "SELECT 2"},
+       {"SELECT 1 # c;\nGO", "SELECT 2"},
+       {"SELECT 1 # c;", ";\nSELECT 2;"},
+       {"SELECT 1 # c", "GO", "SELECT 2"}}}},
+    {"BackslashPairs",
+     "SELECT 1 \\; SELECT 2;\nSELECT 3 \\\nGO\n;\n",
+     {{{"SELECT 1 \\", "SELECT 2", "SELECT 3 \\\nGO"},
+       {"SELECT 1 \\", "SELECT 2", "SELECT 3 \\\nGO"},
+       {"SELECT 1 \\; SELECT 2", "SELECT 3 \nGO"},
+       {"SELECT 1 \\; SELECT 2", "SELECT 3 \\\nGO"},
+       {"SELECT 1 \\; SELECT 2;\nSELECT 3 \\"},
+       {"SELECT 1 \\", "SELECT 2", "SELECT 3 \\\nGO"}}}},
+    {"NestedComments",
+     "/* a /* b */ c;\nGO\n*/ SELECT 1;\nSELECT 2;\n",
+     {{{"/* a /* b */ c", "GO\n*/ SELECT 1", "SELECT 2"},
+       {"/* a /* b */ c", "GO\n*/ SELECT 1", "SELECT 2"},
+       {"/* a /* b */ c;\nGO\n*/ SELECT 1", "SELECT 2"},
+       {"/* a /* b */ c", "GO\n*/ SELECT 1", "SELECT 2"},
+       {"/* a /* b */ c;\nGO\n*/ SELECT 1;\nSELECT 2;"},
+       {"/* a /* b */ c", "GO\n*/ SELECT 1", "SELECT 2"}}}},
+    {"DashDashWithoutBlank",
+     "SELECT 1 --c;\nGO\n;\nSELECT 2;\n",
+     {{{"SELECT 1 --c;\nGO", "SELECT 2"},
+       {"SELECT 1 --c;\nGO", "SELECT 2"},
+       {"SELECT 1 --c;\nGO", "SELECT 2"},
+       {"SELECT 1 --c", "GO", "SELECT 2"},
+       {"SELECT 1 --c;", ";\nSELECT 2;"},
+       {"SELECT 1 --c;\nGO", "SELECT 2"}}}},
+    {"QQuotes",
+     "SELECT q'[a';\nGO\nb]';\nSELECT 2;\n",
+     {{{"SELECT q'[a'", "GO\nb]';\nSELECT 2;"},
+       {"SELECT q'[a'", "GO\nb]';\nSELECT 2;"},
+       {"SELECT q'[a'", "GO\nb]';\nSELECT 2;"},
+       {"SELECT q'[a'", "GO\nb]';\nSELECT 2;"},
+       {"SELECT q'[a';", "b]';\nSELECT 2;"},
+       {"SELECT q'[a';\nGO\nb]'", "SELECT 2"}}}},
+    {"BangComments",
+     "SELECT 1 /*! c;\nGO\n*/;\nSELECT 2;\n",
+     {{{"SELECT 1 /*! c;\nGO\n*/", "SELECT 2"},
+       {"SELECT 1 /*! c;\nGO\n*/", "SELECT 2"},
+       {"SELECT 1 /*! c;\nGO\n*/", "SELECT 2"},
+       {"SELECT 1 /*! c", "GO\n*/", "SELECT 2"},
+       {"SELECT 1 /*! c;\nGO\n*/;\nSELECT 2;"},
+       {"SELECT 1 /*! c;\nGO\n*/", "SELECT 2"}}}},
+    {"SlashLines",
+     "SELECT 1\n/\nSELECT 2\n/ 2\nSELECT 3;\n",
+     {{{"SELECT 1\n/\nSELECT 2\n/ 2\nSELECT 3"},
+       {"SELECT 1\n/\nSELECT 2\n/ 2\nSELECT 3"},
+       {"SELECT 1\n/\nSELECT 2\n/ 2\nSELECT 3"},
+       {"SELECT 1\n/\nSELECT 2\n/ 2\nSELECT 3"},
+       {"SELECT 1\n/\nSELECT 2\n/ 2\nSELECT 3;"},
+       {"SELECT 1", "SELECT 2\n/ 2\nSELECT 3"}}}},
+    {"GoLines",
+     "SELECT 1\nGO\nSELECT 2\nGO 2\nSELECT 3;\n",
+     {{{"SELECT 1\nGO\nSELECT 2\nGO 2\nSELECT 3"},
+       {"SELECT 1\nGO\nSELECT 2\nGO 2\nSELECT 3"},
+       {"SELECT 1\nGO\nSELECT 2\nGO 2\nSELECT 3"},
+       {"SELECT 1\nGO\nSELECT 2\nGO 2\nSELECT 3"},
+       {"SELECT 1", "SELECT 2", "SELECT 3;"},
+       {"SELECT 1\nGO\nSELECT 2\nGO 2\nSELECT 3"}}}},
+    {"Parentheses",
+     "SELECT (1;\n2);\nSELECT 3;\n",
+     {{{"SELECT (1", "2)", "SELECT 3"},
+       {"SELECT (1", "2)", "SELECT 3"},
+       {"SELECT (1;\n2)", "SELECT 3"},
+       {"SELECT (1", "2)", "SELECT 3"},
+       {"SELECT (1;\n2);\nSELECT 3;"},
+       {"SELECT (1", "2)", "SELECT 3"}}}},
+    {"BackslashEscapes",
+     "SELECT 'a\\';\nGO\nb';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT "
+     "E'g\\';h';\nSELECT 2;\n",
+     {{{"SELECT 'a\\'", "GO\nb';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT E'g\\';h'",
+        "SELECT 2"},
+       {"SELECT 'a\\'", "GO\nb';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT E'g\\';h'",
+        "SELECT 2"},
+       {"SELECT 'a\\'",
+        "GO\nb';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT E'g\nSELECT 2"},
+       {"SELECT 'a\\';\nGO\nb'", "SELECT \"c\\\";\nGO\nd\"", "SELECT `e\\`",
+        "f`;\nSELECT E'g\\';h';\nSELECT 2;"},
+       {"SELECT 'a\\';",
+        "b';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT E'g\\';h';\nSELECT 2;"},
+       {"SELECT 'a\\'", "GO\nb';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT E'g\\';h'",
+        "SELECT 2"}}}},
+    {"Backticks",
+     "SELECT `a;\nGO\nb`;\nSELECT 2;\n",
+     {{{"SELECT `a", "GO\nb`", "SELECT 2"},
+       {"SELECT `a;\nGO\nb`", "SELECT 2"},
+       {"SELECT `a", "GO\nb`", "SELECT 2"},
+       {"SELECT `a;\nGO\nb`", "SELECT 2"},
+       {"SELECT `a;", "b`;\nSELECT 2;"},
+       {"SELECT `a", "GO\nb`", "SELECT 2"}}}},
+    {"DoubleQuotes",
+     "SELECT \"a;\nGO\nb\";\nSELECT 2;\n",
+     {{{"SELECT \"a;\nGO\nb\"", "SELECT 2"},
+       {"SELECT \"a;\nGO\nb\"", "SELECT 2"},
+       {"SELECT \"a;\nGO\nb\"", "SELECT 2"},
+       {"SELECT \"a;\nGO\nb\"", "SELECT 2"},
+       {"SELECT \"a;\nGO\nb\";\nSELECT 2;"},
+       {"SELECT \"a;\nGO\nb\"", "SELECT 2"}}}},
+    {"TriggerBody",
+     "CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END;\nSELECT 2;\n",
+     {{{"CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END", "SELECT 2"},
+       {"CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END", "SELECT 2"},
+       {"CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1", "END", "SELECT 2"},
+       {"CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1", "END", "SELECT 2"},
+       {"CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END;\nSELECT 2;"},
+       {"CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END;\nSELECT 2;"}}}},
+    {"FunctionBody",
+     "CREATE FUNCTION f() BEGIN SELECT 1; END;\nSELECT 2;\n",
+     {{{"CREATE FUNCTION f() BEGIN SELECT 1; END", "SELECT 2"},
+       {"CREATE FUNCTION f() BEGIN SELECT 1", "END", "SELECT 2"},
+       {"CREATE FUNCTION f() BEGIN SELECT 1; END", "SELECT 2"},
+       {"CREATE FUNCTION f() BEGIN SELECT 1", "END", "SELECT 2"},
+       {"CREATE FUNCTION f() BEGIN SELECT 1; END;\nSELECT 2;"},
+       {"CREATE FUNCTION f() BEGIN SELECT 1; END;\nSELECT 2;"}}}},
+    {"ProcedureBody",
+     "CREATE PROCEDURE p() BEGIN ATOMIC SELECT 1; END;\nSELECT 2;\n",
+     {{{"CREATE PROCEDURE p() BEGIN ATOMIC SELECT 1; END", "SELECT 2"},
+       {"CREATE PROCEDURE p() BEGIN ATOMIC SELECT 1", "END", "SELECT 2"},
+       {"CREATE PROCEDURE p() BEGIN ATOMIC SELECT 1; END", "SELECT 2"},
+       {"CREATE PROCEDURE p() BEGIN ATOMIC SELECT 1", "END", "SELECT 2"},
+       {"CREATE PROCEDURE p() BEGIN ATOMIC SELECT 1; END;\nSELECT 2;"},
+       {"CREATE PROCEDURE p() BEGIN ATOMIC SELECT 1; END;\nSELECT 2;"}}}},
+    {"CompoundEnds",
+     "CREATE FUNCTION f() BEGIN ATOMIC IF a THEN SELECT 1; END IF; SELECT 2; END;\nSELECT 3;\n",
+     {{{"CREATE FUNCTION f() BEGIN ATOMIC IF a THEN SELECT 1; END IF; SELECT 2; END", "SELECT 3"},
+       {"CREATE FUNCTION f() BEGIN ATOMIC IF a THEN SELECT 1", "END IF", "SELECT 2", "END",
+        "SELECT 3"},
+       {"CREATE FUNCTION f() BEGIN ATOMIC IF a THEN SELECT 1; END IF", "SELECT 2", "END",
+        "SELECT 3"},
+       {"CREATE FUNCTION f() BEGIN ATOMIC IF a THEN SELECT 1", "END IF", "SELECT 2", "END",
+        "SELECT 3"},
+       {"CREATE FUNCTION f() BEGIN ATOMIC IF a THEN SELECT 1; END IF; SELECT 2; END;\nSELECT 3;"},
+       {"CREATE FUNCTION f() BEGIN ATOMIC IF a THEN SELECT 1; END IF; SELECT 2; END;\nSELECT "
+        "3;"}}}},
+    {"PlsqlBlock",
+     "DECLARE x NUMBER; BEGIN x := 1; END;\n/\nSELECT 1 FROM dual;\n",
+     {{{"DECLARE x NUMBER", "BEGIN x := 1", "END", "/\nSELECT 1 FROM dual"},
+       {"DECLARE x NUMBER", "BEGIN x := 1", "END", "/\nSELECT 1 FROM dual"},
+       {"DECLARE x NUMBER", "BEGIN x := 1", "END", "/\nSELECT 1 FROM dual"},
+       {"DECLARE x NUMBER", "BEGIN x := 1", "END", "/\nSELECT 1 FROM dual"},
+       {"DECLARE x NUMBER; BEGIN x := 1; END;\n/\nSELECT 1 FROM dual;"},
+       {"DECLARE x NUMBER; BEGIN x := 1; END;", "SELECT 1 FROM dual"}}}},
+    {"PlsqlUnits",
+     "CREATE OR REPLACE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END;\n/\nCREATE TRIGGER t "
+     "BEFORE INSERT ON x BEGIN NULL; END;\n/\nCREATE OR REPLACE TYPE BODY t AS MEMBER FUNCTION m "
+     "RETURN NUMBER IS BEGIN RETURN 1; END; END;\n/\nCREATE LIBRARY l AS '/lib.so';\n/\nCREATE OR "
+     "REPLACE NONEDITIONABLE PROCEDURE p IS BEGIN NULL; END;\n/\nCREATE OR REPLACE AND RESOLVE "
+     "NOFORCE JAVA SOURCE NAMED \"A\" AS class A { int f() { return 1; } };\n/\nSELECT 1 FROM "
+     "dual;\n",
+     {{{"CREATE OR REPLACE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END",
+        "/\nCREATE TRIGGER t BEFORE INSERT ON x BEGIN NULL; END",
+        "/\nCREATE OR REPLACE TYPE BODY t AS MEMBER FUNCTION m RETURN NUMBER IS BEGIN RETURN 1",
+        "END", "END", "/\nCREATE LIBRARY l AS '/lib.so'",
+        "/\nCREATE OR REPLACE NONEDITIONABLE PROCEDURE p IS BEGIN NULL", "END",
+        "/\nCREATE OR REPLACE AND RESOLVE NOFORCE JAVA SOURCE NAMED \"A\" AS class A { int f() { "
+        "return 1",
+        "} }", "/\nSELECT 1 FROM dual"},
+       {"CREATE OR REPLACE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1", "END",
+        "/\nCREATE TRIGGER t BEFORE INSERT ON x BEGIN NULL; END",
+        "/\nCREATE OR REPLACE TYPE BODY t AS MEMBER FUNCTION m RETURN NUMBER IS BEGIN RETURN 1",
+        "END", "END", "/\nCREATE LIBRARY l AS '/lib.so'",
+        "/\nCREATE OR REPLACE NONEDITIONABLE PROCEDURE p IS BEGIN NULL", "END",
+        "/\nCREATE OR REPLACE AND RESOLVE NOFORCE JAVA SOURCE NAMED \"A\" AS class A { int f() { "
+        "return 1",
+        "} }", "/\nSELECT 1 FROM dual"},
+       {"CREATE OR REPLACE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END",
+        "/\nCREATE TRIGGER t BEFORE INSERT ON x BEGIN NULL", "END",
+        "/\nCREATE OR REPLACE TYPE BODY t AS MEMBER FUNCTION m RETURN NUMBER IS BEGIN RETURN 1",
+        "END", "END", "/\nCREATE LIBRARY l AS '/lib.so'",
+        "/\nCREATE OR REPLACE NONEDITIONABLE PROCEDURE p IS BEGIN NULL", "END",
+        "/\nCREATE OR REPLACE AND RESOLVE NOFORCE JAVA SOURCE NAMED \"A\" AS class A { int f() { "
+        "return 1",
+        "} }", "/\nSELECT 1 FROM dual"},
+       {"CREATE OR REPLACE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1", "END",
+        "/\nCREATE TRIGGER t BEFORE INSERT ON x BEGIN NULL", "END",
+        "/\nCREATE OR REPLACE TYPE BODY t AS MEMBER FUNCTION m RETURN NUMBER IS BEGIN RETURN 1",
+        "END", "END", "/\nCREATE LIBRARY l AS '/lib.so'",
+        "/\nCREATE OR REPLACE NONEDITIONABLE PROCEDURE p IS BEGIN NULL", "END",
+        "/\nCREATE OR REPLACE AND RESOLVE NOFORCE JAVA SOURCE NAMED \"A\" AS class A { int f() { "
+        "return 1",
+        "} }", "/\nSELECT 1 FROM dual"},
+       {"CREATE OR REPLACE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END;\n/\nCREATE TRIGGER t "
+        "BEFORE INSERT ON x BEGIN NULL; END;\n/\nCREATE OR REPLACE TYPE BODY t AS MEMBER FUNCTION "
+        "m RETURN NUMBER IS BEGIN RETURN 1; END; END;\n/\nCREATE LIBRARY l AS "
+        "'/lib.so';\n/\nCREATE OR REPLACE NONEDITIONABLE PROCEDURE p IS BEGIN NULL; "
+        "END;\n/\nCREATE OR REPLACE AND RESOLVE NOFORCE JAVA SOURCE NAMED \"A\" AS class A { int "
+        "f() { return 1; } };\n/\nSELECT 1 FROM dual;"},
+       {"CREATE OR REPLACE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END;",
+        "CREATE TRIGGER t BEFORE INSERT ON x BEGIN NULL; END;",
+        "CREATE OR REPLACE TYPE BODY t AS MEMBER FUNCTION m RETURN NUMBER IS BEGIN RETURN 1; END; "
+        "END;",
+        "CREATE LIBRARY l AS '/lib.so';",
+        "CREATE OR REPLACE NONEDITIONABLE PROCEDURE p IS BEGIN NULL; END;",
+        "CREATE OR REPLACE AND RESOLVE NOFORCE JAVA SOURCE NAMED \"A\" AS class A { int f() { "
+        "return 1; } };",
+        "SELECT 1 FROM dual"}}}},
+};
+
+class DialectFeatures : public testing::TestWithParam<FeatureRow> {};
+
+TEST_P(DialectFeatures, SplitAsEachDialectDoes) {
+    const FeatureRow& Row = GetParam();
+    for (std::size_t D = 0; D < std::size(Dialects); ++D) {
+        std::vector<std::string> Seen;
+        for (const Statement& S : Split(Dialects[D], Row.Script, false))
+            Seen.push_back(S.Text);
+        EXPECT_EQ(Seen, Row.Statements[D]) << TQueryParserComp::DialectName(Dialects[D]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DialectFeatures, testing::ValuesIn(FeatureRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The client's commands that run, told in order with the statements (kind 'C' and 'S'), each
 // where it begins: one in a statement's middle before that statement, one that sends it after

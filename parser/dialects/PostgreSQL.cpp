@@ -1129,7 +1129,6 @@ extern const TDialect PostgreSQLDialect = {
     .Aliases = {"postgres", "pg", "psql"},
     .DollarQuotes = true,
     .BackslashCommands = true,
-    .CommandStarts = CharacterSet("\\"),
     .NestedComments = true,
     .Backslash = bsAfterE,
     .CountsParens = true,
