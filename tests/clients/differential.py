@@ -120,7 +120,13 @@ def sqlite_dot(r: random.Random, s: Script, n: int) -> None:
 def pg_copy(r: random.Random, s: Script, n: int) -> None:
     stmt = "COPY log (id, v) FROM STDIN"
     rest = r.choice(["", f" INSERT INTO log (id, v) VALUES ({n + 1}, 'after');"])
-    s.add(stmt + ";" + rest + f"\n{n}\tdata; with ;\n\\.\n", stmt, [n])
+    head, sent = r.choice([
+        (stmt, stmt),
+        # combined with another query by "\;", or STDIN a variable's value
+        (f"SELECT 1 \\; {stmt}", f"SELECT 1 ; {stmt}"),
+        (f"\\set src_{n} STDIN\nCOPY log (id, v) FROM :src_{n}", stmt),
+    ])
+    s.add(head + ";" + rest + f"\n{n}\tdata; with ;\n\\.\n", sent, [n])
     if rest:
         s.expect(rest.strip().rstrip(";"), [n + 1])
 
@@ -184,12 +190,15 @@ def pg_spanning_branch(r: random.Random, s: Script, n: int) -> None:
 
 def pg_string_escapes(r: random.Random, s: Script, n: int) -> None:
     off = r.choice(["SET standard_conforming_strings = off", "SET standard_conforming_strings TO 0",
-                    "set session standard_conforming_strings to 'false'"])
+                    "set session standard_conforming_strings to 'false'",
+                    "SET /* c */ standard_conforming_strings -- x\n = of",
+                    "SET \"standard_conforming_strings\" TO \"off\""])
     on = r.choice(["SET standard_conforming_strings = on", "RESET standard_conforming_strings",
-                   "SET standard_conforming_strings TO DEFAULT"])
+                   "SET standard_conforming_strings TO DEFAULT", "DISCARD ALL",
+                   "SELECT pg_catalog.set_config('standard_conforming_strings', 'on', false)"])
     stmt = f"INSERT INTO log (id, v) VALUES ({n}, 'it\\'s; \\\\ x')"
     plain = f"INSERT INTO log (id, v) VALUES ({n + 1}, 'y\\')"  # a backslash that escapes nothing
-    kind = r.randint(0, 3)
+    kind = r.randint(0, 4)
     if kind == 3:  # N'...' is a name and a string to psql: it follows the session too
         stmt = stmt.replace("'it", "N'it")
     if kind in (0, 3):
@@ -203,10 +212,15 @@ def pg_string_escapes(r: random.Random, s: Script, n: int) -> None:
         s.expect(local, [])
         s.add(stmt + ";\n", stmt, [] if end == "ROLLBACK" else [n])  # its id rolled back too
         s.add(f"{end};\n", end, [])
-    else:  # a transaction's SET undone by ROLLBACK
+    elif kind == 2:  # a transaction's SET undone by ROLLBACK
         s.add(f"BEGIN;\n{off};\nROLLBACK;\n", "BEGIN", [])
         s.expect(off, [])
         s.expect("ROLLBACK", [])
+    else:  # psql begins the transaction itself with AUTOCOMMIT off: SET LOCAL lasts to COMMIT
+        local = off.replace("SET ", "SET LOCAL ").replace("set session", "set local")
+        s.add(f"\\set AUTOCOMMIT off\n{local};\n", local, [])
+        s.add(stmt + ";\n", stmt, [n])
+        s.add("COMMIT;\n\\set AUTOCOMMIT on\n", "COMMIT", [])
     s.add(plain + ";\n", plain, [n + 1])
 
 
@@ -219,7 +233,7 @@ def pg_variables(r: random.Random, s: Script, n: int) -> None:
     else:
         literal = "'" + sent_word.replace("'", "''") + "'"
     s.add(f"\\set id_{n} {n}\n\\set word_{n} '{word}'\n\\set tbl log\n", None, [])
-    form = r.randint(0, 3)
+    form = r.randint(0, 5)
     if form == 0:
         stmt = f"INSERT INTO :tbl (id, v) VALUES (:id_{n}, :'word_{n}')"
         sent = f"INSERT INTO log (id, v) VALUES ({n}, {literal})"
@@ -229,9 +243,17 @@ def pg_variables(r: random.Random, s: Script, n: int) -> None:
     elif form == 2:  # a \set in the middle changes only what follows it
         stmt = f"INSERT INTO log (id, v) VALUES (:id_{n} \\set id_{n} 0\n, :'word_{n}')"
         sent = f"INSERT INTO log (id, v) VALUES ({n} \n, {literal})"
-    else:  # no variable inside a string
+    elif form == 3:  # no variable inside a string
         stmt = f"INSERT INTO log (id, v) VALUES (:id_{n} + 0, ':word_{n}' || :{{?nope_{n}}})"
         sent = f"INSERT INTO log (id, v) VALUES ({n} + 0, ':word_{n}' || FALSE)"
+    elif form == 4:  # a value that names a variable: psql puts that one in as well
+        s.add(f"\\set outer_{n} ':id_{n}'\n", None, [])
+        stmt = f"INSERT INTO log (id, v) VALUES (:outer_{n}, 'nested')"
+        sent = f"INSERT INTO log (id, v) VALUES ({n}, 'nested')"
+    else:  # what \gset sets cannot be known here: it stays as written, psql puts it in
+        s.add(f"SELECT {n} AS got_{n} \\gset\n", f"SELECT {n} AS got_{n}", [])
+        stmt = f"INSERT INTO log (id, v) VALUES (:got_{n}, 'gset')"
+        sent = stmt
     s.add(stmt + ";\n", sent, [n])
     flag = r.choice(["on", "off", "0", "yes"])
     s.add(f"\\set flag_{n} {flag}\n\\if :flag_{n}\n", None, [])
