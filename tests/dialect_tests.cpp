@@ -1219,8 +1219,8 @@ TEST(Dialect, CallerMayChangeThePropertiesAfterwards) {
 // field that changes how a dialect splits changes a row (each checked against the client
 // where there is one; the rest pin what the rules give). Statements per dialect, in the order
 // of Dialects. A GO line and a ";" sit inside each construct, so that SQL Server, which ends
-// statements at GO lines alone, shows it too. Fields no row holds, and why none can: see the
-// closing of this table.
+// statements at GO lines alone, shows it too. Fields no row holds, and why none can, after
+// the table.
 const TSQLDialect Dialects[] = {sdStandard, sdSQLite,      sdPostgreSQL,
                                 sdMySQL,    sdTransactSQL, sdOracle};
 
@@ -1346,6 +1346,14 @@ const FeatureRow FeatureRows[] = {
         "b';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT E'g\\';h';\nSELECT 2;"},
        {"SELECT 'a\\'", "GO\nb';\nSELECT \"c\\\";\nGO\nd\";\nSELECT `e\\`;f`;\nSELECT E'g\\';h'",
         "SELECT 2"}}}},
+    {"EStrings",
+     "SELECT E'a\\';\nGO\nb';\nSELECT 2;\n",
+     {{{"SELECT E'a\\'", "GO\nb';\nSELECT 2;"},
+       {"SELECT E'a\\'", "GO\nb';\nSELECT 2;"},
+       {"SELECT E'a\\';\nGO\nb'", "SELECT 2"},
+       {"SELECT E'a\\';\nGO\nb'", "SELECT 2"},
+       {"SELECT E'a\\';", "b';\nSELECT 2;"},
+       {"SELECT E'a\\'", "GO\nb';\nSELECT 2;"}}}},
     {"Backticks",
      "SELECT `a;\nGO\nb`;\nSELECT 2;\n",
      {{{"SELECT `a", "GO\nb`", "SELECT 2"},
@@ -1462,6 +1470,16 @@ const FeatureRow FeatureRows[] = {
         "SELECT 1 FROM dual"}}}},
 };
 
+// Fields that cannot change how a dialect splits, where they are not set (each flipped
+// alone, every row still holds): BracketsDouble without BracketNames (MySQL, PostgreSQL,
+// Oracle, standard); GoTakesCount where no line alone ends a statement (MySQL, PostgreSQL,
+// SQLite, standard); CountsParens where parentheses end nothing anyway (SQLite, MySQL,
+// Oracle, SQL Server: their end rules do not read them); CompoundStatements where no compound
+// word is listed (every dialect but standard); another EndRule in MySQL, whose words make no
+// unit or block, and erAfterTriggerEnd in Oracle, which lists no END, so a unit ends at its
+// "/" line either way; in SQL Server HashComments, DashDashNeedsBlank and BackslashCommands,
+// since neither a line comment nor a backslash can hold or hide a GO line; and in generic
+// every field but the three settings, as the component's own rules read none.
 class DialectFeatures : public testing::TestWithParam<FeatureRow> {};
 
 TEST_P(DialectFeatures, SplitAsEachDialectDoes) {

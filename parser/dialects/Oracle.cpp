@@ -20,9 +20,8 @@ constexpr TDialectWord Words[] = {
     {"TRIGGER", wcUnit},           {"TYPE", wcUnit},
     {"LIBRARY", wcUnit},           {"JAVA", wcUnit},
     {"EDITIONABLE", wcUnitOption}, {"NONEDITIONABLE", wcUnitOption},
-    {"EDITIONING", wcUnitOption},  {"AND", wcUnitOption},
-    {"RESOLVE", wcUnitOption},     {"COMPILE", wcUnitOption},
-    {"NOFORCE", wcUnitOption},
+    {"AND", wcUnitOption},         {"RESOLVE", wcUnitOption},
+    {"COMPILE", wcUnitOption},     {"NOFORCE", wcUnitOption},
 };
 
 // SQL*Plus's own commands (with the short forms scripts use), one line each; sorted, as
