@@ -153,9 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
                 Searched = From + Statement.size();
                 return;
             }
-            // A psql command that ran in the middle of a statement is no part of its text: the
-            // statement is then the text from its offset with pieces left out, in order.
-            Check(Dialect == sdPostgreSQL, "statement is not the text at its offset");
+            // A psql or MySQL command that ran in the middle of a statement is no part of its
+            // text: the statement is then the text from its offset with pieces left out, in
+            // order.
+            Check(Dialect == sdPostgreSQL || Dialect == sdMySQL,
+                  "statement is not the text at its offset");
             Check(Text.compare(From, 1, Statement, 0, 1) == 0,
                   "statement does not start at its offset");
             for (const char C : Statement) {
@@ -164,6 +166,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
                 ++From;
             }
             Searched = From;
+        });
+    }
+
+    if ((Flags & 8) != 0) {
+        // A client's command is the text at its offset, and only a dialect has one.
+        Parser.SetOnClientCommand([&](TComponent* Sender, const std::string& Command) {
+            Check(Sender == &Parser, "wrong sender of a command");
+            Check(Dialect != sdGeneric && Dialect != sdStandard, "a command without a client");
+            Check(!Command.empty() && IsTrimmed(Command), "command empty or not trimmed");
+            Check(Text.compare(Parser.StatementOffset(), Command.size(), Command) == 0,
+                  "command is not the text at its offset");
+            Check(Parser.SentStatement().empty(), "a command has a sent text");
         });
     }
 

@@ -77,32 +77,29 @@ private:
     std::size_t FPoints = 0;
 };
 
-// The Statement named tuple, made when the module loads; held for the process's life (a
-// static py::object would be released after the interpreter has gone).
+// The Statement and Command named tuples, made when the module loads; held for the process's
+// life (a static py::object would be released after the interpreter has gone).
 PyTypeObject* StatementType = nullptr;
 PyTypeObject* CommandType = nullptr;
 
-// A Statement built as tuple.__new__ builds one, without the class's Python-level __new__:
-// a script of short statements makes hundreds of thousands.
-py::object MakeStatement(py::object Text, std::size_t Offset, int32_t Line, py::object Data) {
-    PyObject* Made = StatementType->tp_alloc(StatementType, 4);
+// A named tuple of Type built as tuple.__new__ builds one, without the class's Python-level
+// __new__: a script of short statements makes hundreds of thousands.
+template <typename... TItems> py::object MakeTuple(PyTypeObject* Type, TItems... Items) {
+    PyObject* Made = Type->tp_alloc(Type, sizeof...(Items));
     if (Made == nullptr) throw py::error_already_set();
-    py::object Statement = py::reinterpret_steal<py::object>(Made);
-    PyTuple_SET_ITEM(Made, 0, Text.release().ptr());
-    PyTuple_SET_ITEM(Made, 1, py::int_(Offset).release().ptr());
-    PyTuple_SET_ITEM(Made, 2, py::int_(Line).release().ptr());
-    PyTuple_SET_ITEM(Made, 3, Data.release().ptr());
-    return Statement;
+    py::object Tuple = py::reinterpret_steal<py::object>(Made);
+    Py_ssize_t I = 0;
+    (PyTuple_SET_ITEM(Made, I++, Items.release().ptr()), ...);
+    return Tuple;
+}
+
+py::object MakeStatement(py::object Text, std::size_t Offset, int32_t Line, py::object Data) {
+    return MakeTuple(StatementType, std::move(Text), py::int_(Offset), py::int_(Line),
+                     std::move(Data));
 }
 
 py::object MakeCommand(py::object Text, std::size_t Offset, int32_t Line) {
-    PyObject* Made = CommandType->tp_alloc(CommandType, 3);
-    if (Made == nullptr) throw py::error_already_set();
-    py::object Command = py::reinterpret_steal<py::object>(Made);
-    PyTuple_SET_ITEM(Made, 0, Text.release().ptr());
-    PyTuple_SET_ITEM(Made, 1, py::int_(Offset).release().ptr());
-    PyTuple_SET_ITEM(Made, 2, py::int_(Line).release().ptr());
-    return Command;
+    return MakeTuple(CommandType, std::move(Text), py::int_(Offset), py::int_(Line));
 }
 
 // Python's collector paused while a split's results are made: they are many small tuples of
