@@ -63,14 +63,9 @@ SQLSCRIPTSPLIT_NOINLINE void TEngine::ForgetVariableSteps() noexcept {
 SQLSCRIPTSPLIT_NOINLINE void TEngine::TakeNextToken() {
     if (FScanPos == 0 && InDialect() && TakeByteOrderMark()) [[unlikely]]
         return;
-    if (FCursor.Next != FAheadEnd)
-        TakeNextCandidate();
-    else if (InDialect())
-        LookAhead<true>();
-    else
-        LookAhead<false>();
-    if (FCommandTo != 0) [[unlikely]]
-        ReportCommand();
+    if (FCursor.Next != FAheadEnd) return TakeNextCandidate();
+    if (InDialect()) return LookAhead<true>();
+    LookAhead<false>();
 }
 
 // sqlite3, psql and the MariaDB client skip a UTF-8 byte order mark at the start of a script:
@@ -381,6 +376,7 @@ void TEngine::ResetState() {
     FCopy = {};
     FCopyStatementEnd = 0;
     FCommandFrom = FCommandTo = 0;
+    FCommandEnds = false;
     if (ClientDelimiterByte() != NoChar)
         MarkClientDelimiter(static_cast<char>(ClientDelimiterByte()), false);
     FClient->Restart();
@@ -454,12 +450,14 @@ void TEngine::ScanAnyToken() {
         std::size_t End = S.Pos; // a delimiter may take the rest of its line
         Delimiter = EndsStatement(S.Kind, Start, End);
         TakeMore(S, End - S.Pos);
-        if (S.Kind == tkClientCommand && Delimiter) CommandDue(Start, End); // it runs
+        FCommandEnds = S.Kind == tkClientCommand && Delimiter;
+        if (FCommandEnds) CommandDue(Start, End); // it runs
     }
     if (S.EndOfText || S.LastCharPending || Strip || Delimiter)
         FinishToken(S, Start, Strip, Delimiter);
     else
         Store(S, Start, false);
+    if (FCommandTo != 0) ReportCommand();
 }
 
 // A client's command ran in the call under way (Script from From to To): it is reported once
@@ -471,7 +469,7 @@ void TEngine::CommandDue(std::size_t From, std::size_t To) {
 }
 
 void TEngine::ReportCommand() {
-    std::size_t From = FCommandFrom;
+    const std::size_t From = FCommandFrom;
     std::size_t To = std::min(FCommandTo, FScanText.size());
     FCommandFrom = FCommandTo = 0;
     if (!FOnClientCommand) return;
@@ -542,7 +540,8 @@ void TEngine::ReportDelimiter(std::size_t Start) {
     if (FCountFromStatement) FWordCount = 0;
     FStatementEnd = Start;
     if (InDialect() && !EndDialectStatement(true)) {
-        StartStatementAt(FScanPos); // nothing but blanks and comments: no report
+        StartStatementAt(FScanPos); // nothing but blanks and comments, or the client's command
+        if (FCommandTo != 0) ReportCommand();
         return;
     }
     try {
@@ -918,8 +917,10 @@ void TEngine::CommandRan(std::size_t Start, std::size_t End) {
 // not run has no data either), and the client does not take it as its own command.
 bool TEngine::EndDialectStatement(bool ByDelimiter) {
     const bool Runs = FShape.HasCode() && FClient->LinesRun();
-    // A client takes a statement that begins with its command's name as the command.
-    const bool Command = ByDelimiter && FShape.Head() == TStatementShape::hCommand;
+    // A client takes a statement that begins with its command's name as the command, when
+    // its delimiter ends it (one that a command of its own sends goes to the server).
+    const bool Command = ByDelimiter && !std::exchange(FCommandEnds, false) &&
+                         FShape.Head() == TStatementShape::hCommand;
     const std::size_t CodeStart = FShape.CodeStart();
     FShape.Clear();
     if (!Runs) return false;

@@ -350,6 +350,8 @@ private:
     std::size_t FCommandTo = 0;
     void CommandDue(std::size_t From, std::size_t To);
     void ReportCommand();
+    // Whether the token that ends the statement under way is a client's command (\g).
+    bool FCommandEnds = false;
     // Handlers replaced while they ran, kept alive until the report ends.
     std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
 

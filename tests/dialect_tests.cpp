@@ -622,6 +622,12 @@ const SplitRow SplitRows[] = {
       {"SELECT 8 \\; 9"},
       {"SELECT 10"},
       {"SELECT 11"}}},
+    // Regression: a statement that begins with DELIMITER and that \g sends was taken as the
+    // command; the client sends it to the server, and only its delimiter makes it the command.
+    {"MySQLDelimiterStatementSentByGoIsSql",
+     sdMySQL,
+     "SELECT 1; DELIMITER // \\g\nSELECT 2//\nSELECT 3;\n",
+     {{"SELECT 1"}, {"DELIMITER //"}, {"SELECT 2//\nSELECT 3"}}},
     {"MySQLQuitWithNothingToSend", sdMySQL, "SELECT 1;\n\\q\nSELECT 2;", {{"SELECT 1"}}},
     // A delimiter whose first byte is an operator or a separator is looked at wherever that
     // byte stands, though the statement is plain.
