@@ -321,8 +321,6 @@ void TEngine::ClassesChanged() {
                           ccSeparator, ccLineBreak, ccQuote, ccStar, ccSlash);
 }
 
-// The client's delimiter's first character (C) stops words and separators for a look at it;
-// off again, it keeps only what the dialect gives it.
 // The first byte of the client's delimiter, which the scanner looks at; NoChar when none is
 // set or the one set never matches.
 int TEngine::ClientDelimiterByte() const {
@@ -331,6 +329,8 @@ int TEngine::ClientDelimiterByte() const {
     return static_cast<unsigned char>(Delimiter[0]);
 }
 
+// The client's delimiter's first character (C) stops words and separators for a look at it;
+// off again, it keeps only what the dialect gives it.
 void TEngine::MarkClientDelimiter(char C, bool On) {
     unsigned char& Class = FClass[static_cast<unsigned char>(C)];
     const unsigned char Before = Class;
