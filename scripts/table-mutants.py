@@ -101,7 +101,7 @@ def run(label, path, original, mutated):
         r = subprocess.run(["timeout", "900", "build/release/tests/parser_tests", "--gtest_brief=1",
                             "--gtest_filter=-Classifiers/LongTexts.*"], cwd=tree,
                            capture_output=True, text=True)
-        failed = [l.split()[2] for l in r.stdout.splitlines()
+        failed = [l.split()[3] for l in r.stdout.splitlines()
                   if l.startswith("[  FAILED  ]") and "." in l and "listed" not in l]
         print(label, "caught" if r.returncode != 0 else "MISSED", len(failed),
               " ".join(failed[:3]), flush=True)
