@@ -14,8 +14,11 @@
 // variable (":name"), whose value a caller may have given, is taken as true.
 //
 // psql reads '...' as the server says: after SET standard_conforming_strings = off (or TO
-// false, no, 0) a backslash escapes in it until the setting is on again (RESET, DEFAULT);
-// SET LOCAL lasts to the end of its transaction, and ROLLBACK undoes a transaction's SET.
+// false, no, 0; set_config) a backslash escapes in it until the setting is on again (RESET,
+// DEFAULT, DISCARD ALL); SET LOCAL lasts to the end of its transaction, and ROLLBACK undoes a
+// transaction's SET. psql reads a line as the session was when the line began. Whether data
+// lines follow a statement is read from what psql sent (COPY ... FROM STDIN in any query of
+// it), as are the variables \gset sets, which become unknown.
 #include "../Client.h"
 #include "../Dialect.h"
 #include "../ParserText.h"
