@@ -78,6 +78,16 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Nam
     return all_written
 
 
+def _dialect(name: str) -> str:
+    """The dialect's own name, from it or another name people give it (as split() takes)."""
+    parser = Parser()
+    try:
+        parser.dialect = name
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"unknown dialect: {name}") from None
+    return parser.dialect
+
+
 def _variable(text: str) -> bytes:
     name, equals, _ = text.partition("=")
     if not name or not equals:
@@ -94,7 +104,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         prog="python3 -m sqlscriptsplit",
         description="Splits SQL scripts into statements as the database's own client does.",
     )
-    parser.add_argument("--dialect", choices=DIALECTS, default="standard")
+    parser.add_argument("--dialect", type=_dialect, default="standard",
+                        help=f"{', '.join(DIALECTS)} (default standard), or another name for one")
     parser.add_argument("--format", choices=("text", "nul", "json"), default="text")
     parser.add_argument("--set", "-v", action="append", default=[], type=_variable,
                         metavar="NAME=VALUE", help="a psql variable's starting value")

@@ -284,7 +284,7 @@ CLI_SCRIPT = (
                                      ["--dialect", "postgresql", "--sent", "-v", "a=1",
                                       "--set=b=x y", "--getenv"],
                                      ["--dialect", "generic"],
-                                     ["--dialect", "postgresql", "--commands"],
+                                     ["--dialect", "pg", "--commands"],
                                      ["--dialect", "postgresql", "--commands", "--format", "json"],
                                      ["--commands"]],
                          ids=["text", "nul", "json", "json_postgresql", "postgresql_sent",
