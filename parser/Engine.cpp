@@ -768,10 +768,16 @@ std::string TEngine::SentStatement() const {
     }
     // Where the client's commands were cut out: the client read the text on either side apart,
     // so a word the cut joined is read as its pieces.
+    // (One walk: the cuts stand in order, none over another.)
     std::vector<std::size_t> CutsAt;
-    for (const TCut& Cut : View.Cuts)
-        if (Cut.first > View.First && Cut.first < View.Last)
-            CutsAt.push_back(ReportedOffset(View, Cut.first));
+    std::size_t CutAway = 0;
+    for (const auto& [CutFrom, CutTo] : View.Cuts) {
+        if (CutFrom > View.First && CutFrom < View.Last)
+            CutsAt.push_back(CutFrom - View.First - CutAway);
+        const std::size_t From = std::max(CutFrom, View.First);
+        const std::size_t To = std::min(CutTo, View.Last);
+        if (To > From) CutAway += To - From;
+    }
     FSentTokens.clear();
     std::size_t Step = 0;
     std::size_t NextCut = 0;
