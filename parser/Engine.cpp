@@ -659,17 +659,6 @@ void TEngine::StatementText(const TStatementView& View, std::string& Out,
         Step->At = Out.size();
 }
 
-// Where Pos of the script, inside View, stands in the statement's text.
-std::size_t TEngine::ReportedOffset(const TStatementView& View, std::size_t Pos) const {
-    std::size_t Offset = Pos - View.First;
-    for (const auto& [CutFrom, CutTo] : View.Cuts) {
-        const std::size_t From = std::max(CutFrom, View.First);
-        const std::size_t To = std::min(CutTo, Pos);
-        if (To > From) Offset -= To - From;
-    }
-    return Offset;
-}
-
 // Through the component's DoStatementDelimiter, which a class derived from it may override.
 void TEngine::Report() {
     if (FOwner != nullptr) return FOwner->DoStatementDelimiter();
@@ -748,12 +737,26 @@ std::string TEngine::SentStatement() const {
         Tokens.RebuildClasses();
     }
     Tokens.SetTextToParse(Reported);
-    // (A change of the session due inside the statement, where the text has it.)
+    // Where the client's commands were cut out, and where a change of the session due inside
+    // the statement stands, in the statement's text, from one walk over the cuts (in order,
+    // none over another). The client read the text on either side of a cut apart, so a word
+    // the cut joined is read as its pieces.
     const TStatementView& View = FReport->View;
     TClient::TStringReading Reading = FClient->LastReading();
-    if (View.First >= Reading.ChangeAt) Reading.Before = Reading.After;
-    Reading.ChangeAt = Reading.ChangeAt > View.First && Reading.ChangeAt < View.Last
-                           ? ReportedOffset(View, Reading.ChangeAt)
+    const std::size_t ChangeAt = Reading.ChangeAt;
+    if (View.First >= ChangeAt) Reading.Before = Reading.After;
+    std::vector<std::size_t> CutsAt;
+    std::size_t CutAway = 0;         // of the text before the cut under way
+    std::size_t CutBeforeChange = 0; // of the text before ChangeAt
+    for (const auto& [CutFrom, CutTo] : View.Cuts) {
+        if (CutFrom > View.First && CutFrom < View.Last)
+            CutsAt.push_back(CutFrom - View.First - CutAway);
+        const std::size_t From = std::max(CutFrom, View.First);
+        if (std::min(CutTo, View.Last) > From) CutAway += std::min(CutTo, View.Last) - From;
+        if (std::min(CutTo, ChangeAt) > From) CutBeforeChange += std::min(CutTo, ChangeAt) - From;
+    }
+    Reading.ChangeAt = ChangeAt > View.First && ChangeAt < View.Last
+                           ? ChangeAt - View.First - CutBeforeChange
                            : std::string_view::npos;
     Tokens.FClient->ReadStrings(Reading);
     // Each token with the variables in force where it stood: as the first command after it
@@ -765,18 +768,6 @@ std::string TEngine::SentStatement() const {
         const TVariableStep& Step = Steps[I];
         History.ByName[Step.Name].push_back(
             {I, Step.Before.empty() ? nullptr : &Step.Before.mapped()});
-    }
-    // Where the client's commands were cut out: the client read the text on either side apart,
-    // so a word the cut joined is read as its pieces.
-    // (One walk: the cuts stand in order, none over another.)
-    std::vector<std::size_t> CutsAt;
-    std::size_t CutAway = 0;
-    for (const auto& [CutFrom, CutTo] : View.Cuts) {
-        if (CutFrom > View.First && CutFrom < View.Last)
-            CutsAt.push_back(CutFrom - View.First - CutAway);
-        const std::size_t From = std::max(CutFrom, View.First);
-        const std::size_t To = std::min(CutTo, View.Last);
-        if (To > From) CutAway += To - From;
     }
     FSentTokens.clear();
     std::size_t Step = 0;

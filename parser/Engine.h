@@ -249,7 +249,6 @@ private:
     // Steps: null for none.
     void StatementText(const TStatementView& View, std::string& Out,
                        std::vector<TVariableStep>* Steps) const;
-    std::size_t ReportedOffset(const TStatementView& View, std::size_t Pos) const;
     void EndText();
     bool CodeChar(TScan& S, int C) const;
     bool TakeWord(TScan& S) const;

@@ -124,6 +124,7 @@ TDelimiterChange DelimiterCommand(std::string_view Code) {
 
 // What one of the client's one-letter commands does (the letter after the backslash).
 struct TShortCommand {
+    bool Known = false;
     TCommandEffect Effect = ceRuns;
     bool ReadsArgument = false;
     bool Quits = false;
@@ -131,6 +132,8 @@ struct TShortCommand {
 
 constexpr std::array<TShortCommand, 128> ShortCommands = [] {
     std::array<TShortCommand, 128> Table{};
+    for (char Letter : std::string_view("?hTu.CPd!rtWwn#spegGcq"))
+        Table[static_cast<unsigned char>(Letter)].Known = true;
     for (char Letter : std::string_view("?hTu.CPd!r"))
         Table[static_cast<unsigned char>(Letter)].ReadsArgument = true;
     Table['g'].Effect = Table['G'].Effect = Table['q'].Effect = ceSends;
@@ -141,7 +144,8 @@ constexpr std::array<TShortCommand, 128> ShortCommands = [] {
 
 // Whether a backslash and Letter are one of the client's known commands.
 bool IsShortCommand(char Letter) {
-    return std::string_view("?hTu.CPd!rtWwn#spegGcq").find(Letter) != std::string_view::npos;
+    const auto C = static_cast<unsigned char>(Letter);
+    return C < ShortCommands.size() && ShortCommands[C].Known;
 }
 
 // \d as the client reads it from Line, from the command to its line's end.
