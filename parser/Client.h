@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,18 @@ struct TCommandAt {
 class TClient {
 public:
     virtual ~TClient() = default;
+
+    // A copy, to go on from later (a stream's text read again from a statement's end).
+    virtual std::unique_ptr<TClient> Clone() const { return std::make_unique<TClient>(*this); }
+    // The script's text now starts By bytes further on: the places kept follow it. (A place
+    // before the new start has passed: it becomes the start.)
+    void Shift(std::size_t By) noexcept {
+        const auto Moved = [By](std::size_t At) {
+            return At == std::string_view::npos ? At : At > By ? At - By : 0;
+        };
+        FEscapesChangeAt = Moved(FEscapesChangeAt);
+        FLastReading.ChangeAt = Moved(FLastReading.ChangeAt);
+    }
 
     // The script starts again: no block open, the session as it begins, the client's own
     // delimiter. (Nothing here fails.)

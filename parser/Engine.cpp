@@ -61,7 +61,7 @@ SQLSCRIPTSPLIT_NOINLINE void TEngine::ForgetVariableSteps() noexcept {
 // the generic rules and for a client's: the one test here keeps the client's tests out of the
 // other.)
 SQLSCRIPTSPLIT_NOINLINE void TEngine::TakeNextToken() {
-    if (FScanPos == 0 && InDialect() && TakeByteOrderMark()) [[unlikely]]
+    if (FScanPos == 0 && InDialect() && !FResumed && TakeByteOrderMark()) [[unlikely]]
         return;
     if (FCursor.Next != FAheadEnd) return TakeNextCandidate();
     if (InDialect()) return LookAhead<true>();
@@ -229,6 +229,7 @@ void TEngine::SetStartingVariables(TClientVariables Value) {
     TClientVariables InForce = Value;
     FStartingVariables.swap(Value);
     FClient->SetVariables(std::move(InForce));
+    ++FClientCalls;
 }
 
 std::string_view TEngine::CopyData() const {
@@ -241,8 +242,19 @@ std::string_view TEngine::CopyData() const {
 void TEngine::SetTextToParse(std::string Value) {
     if (Value.empty()) return;
     ForgetAhead(); // before the text goes: the fields it settles are read from it
-    FScanText = std::move(Value);
+    FOwnedText = std::move(Value);
+    FScanText = FOwnedText;
     FStageOne->Forget(); // the masks of the old text
+    FAheadBlock = {};
+    ResetState();
+}
+
+void TEngine::SetScript(std::string_view Script) {
+    if (Script.empty()) Fail(NoTextMessage);
+    ForgetAhead();
+    FOwnedText.clear();
+    FScanText = Script;
+    FStageOne->Forget();
     FAheadBlock = {};
     ResetState();
 }
@@ -380,16 +392,13 @@ void TEngine::ResetState() {
     if (ClientDelimiterByte() != NoChar)
         MarkClientDelimiter(static_cast<char>(ClientDelimiterByte()), false);
     FClient->Restart();
+    ++FClientCalls;
+    FResumed = false;
 }
 
 int32_t TEngine::StatementLine() const {
     const std::size_t To = std::min(StatementOffset(), FScanText.size());
-    const char* Text = FScanText.data();
-    const auto EndsLine = [&](std::size_t I) {
-        // A CR ends a line unless an LF follows, which then ends it.
-        return Text[I] == '\n' ||
-               (Text[I] == '\r' && (I + 1 == FScanText.size() || Text[I + 1] != '\n'));
-    };
+    const auto EndsLine = [this](std::size_t I) { return ParserText::EndsLine(FScanText, I); };
     // An earlier place (a statement that began before a command reported in its middle, or a
     // handler that scanned on): counted back.
     for (; FLinesCountedTo > To; --FLinesCountedTo)
@@ -442,6 +451,7 @@ void TEngine::ScanAnyToken() {
             const std::size_t Statement =
                 FShape.HasCode() ? FShape.CodeStart() : std::string_view::npos;
             FCommandEffect = FClient->Read({FScanText, Statement, Start, S.Pos}, FReadsEnvironment);
+            ++FClientCalls;
             if (FShape.HasCode()) {
                 MakeRoomForOne(FCuts);
                 MakeRoomForOne(FVariableSteps);
@@ -463,7 +473,7 @@ void TEngine::ScanAnyToken() {
 // A client's command ran in the call under way (Script from From to To): it is reported once
 // the call's token is done.
 void TEngine::CommandDue(std::size_t From, std::size_t To) {
-    if (!FOnClientCommand) return;
+    if (!FOnClientCommand && FSink == nullptr) return;
     FCommandFrom = From;
     FCommandTo = To;
 }
@@ -472,10 +482,11 @@ void TEngine::ReportCommand() {
     const std::size_t From = FCommandFrom;
     std::size_t To = std::min(FCommandTo, FScanText.size());
     FCommandFrom = FCommandTo = 0;
-    if (!FOnClientCommand) return;
     while (To > From && IsBlank(FScanText[To - 1]))
         --To;
-    const std::string Text = FScanText.substr(From, To - From);
+    if (FSink != nullptr) return FSink->CommandRan(From, To);
+    if (!FOnClientCommand) return;
+    const std::string Text(FScanText.substr(From, To - From));
     // (No text: it is no statement, which SentStatement would read.)
     TReport Report{{From, To, {}}, FReport, nullptr, nullptr};
     struct Reporting {
@@ -497,6 +508,8 @@ SQLSCRIPTSPLIT_INLINE void TEngine::Store(const TScan& S, std::size_t Start, boo
     FCursor.Flags.EndOfText = S.EndOfText;
     FCursor.Flags.LastCharPending = S.LastCharPending;
     SetCurrent(S.Kind, Start, S.Length, S.Kind == tkWord);
+    // (The text's end may leave it open: where it began is then told.)
+    if (S.State == ssBlockComment && S.Kind == tkCommentDelimiter) FCommentOpenedAt = Start;
     if (InDialect()) Track(S.Kind, Start, S.Pos, Delimiter);
 }
 
@@ -561,6 +574,7 @@ void TEngine::ReportDelimiter(std::size_t Start) {
 }
 
 void TEngine::EndText() {
+    FOpenAt = OpenAtEnd();
     FCurrentDelimiter = NoChar;
     if (FCursor.Flags.State == ssString || FCursor.Flags.State == ssQuoted ||
         FCursor.Flags.State == ssCopyData)
@@ -582,8 +596,29 @@ void TEngine::ReportEndOfText() {
     if (!FEndReportDue) return;
     FEndReportDue = false;
     FStatementEnd = FScanText.size();
-    if (InDialect() && !EndDialectStatement(false)) return;
+    if (InDialect()) {
+        const bool Code = FShape.HasCode();
+        const bool Runs = FClient->LinesRun();
+        // A sink hears of a comment left open with nothing before it too: what the script
+        // left open is never dropped unsaid.
+        if (!EndDialectStatement(false) &&
+            !(FSink != nullptr && !Code && Runs && FOpenAt != std::string_view::npos))
+            return;
+    }
     Report();
+}
+
+// Where the string, comment, quoted body or unit that the text's end leaves open began.
+std::size_t TEngine::OpenAtEnd() const {
+    Settle();
+    switch (FCursor.Flags.State) {
+    case ssString:
+    case ssQuoted: return FTokenStart;
+    case ssBlockComment: return FCommentOpenedAt;
+    default: break;
+    }
+    if (InDialect() && FShape.HasCode() && FShape.OpenUnit()) return FShape.CodeStart();
+    return std::string_view::npos;
 }
 
 // The statement under way as a view of the script: its text's bounds with the blanks around
@@ -661,6 +696,7 @@ void TEngine::StatementText(const TStatementView& View, std::string& Out,
 
 // Through the component's DoStatementDelimiter, which a class derived from it may override.
 void TEngine::Report() {
+    if (FSink != nullptr) return ReportToSink();
     if (FOwner != nullptr) return FOwner->DoStatementDelimiter();
     ReportToHandler();
 }
@@ -716,10 +752,47 @@ template <bool Plain> void TEngine::ReportTo() {
     Handler(FOwner, *Statement);
 }
 
+// A report to the sink: as a handler's, but the text stays a place in the script.
+void TEngine::ReportToSink() {
+    const std::size_t P = FScanPos;
+    TReport Report{StatementView(), FReport, nullptr, nullptr};
+    std::optional<TReport::TKept> Kept;
+    if (!FCuts.empty() || !FVariableSteps.empty()) [[unlikely]] {
+        Report.Kept = &Kept.emplace(TReport::TKept{std::move(FCuts), std::move(FVariableSteps)});
+        Report.View.Cuts = std::span(Kept->Cuts).first(Report.View.Cuts.size());
+    }
+    const bool Data = FCursor.Flags.State == ssCopyData && FStatementEnd == FCopyStatementEnd;
+    const TReported Reported{
+        Report.View.First,
+        Report.View.Last,
+        Report.View.Cuts,
+        InDialect() ? FReportCode : std::string_view::npos,
+        Data ? FScanText.substr(FCopy.From, FCopy.To - FCopy.From) : std::string_view(),
+        FStatementEnd == FScanText.size() ? FOpenAt : std::string_view::npos,
+    };
+    StartStatementAt(P);
+    if (FCountFromStatement) FWordCount = 0;
+    struct Reporting {
+        TEngine& Parser;
+        TReport& Report;
+        ~Reporting() { Parser.FReport = Report.Outer; }
+    } Guard{*this, Report};
+    FReport = &Report;
+    FSink->StatementEnded(Reported);
+}
+
+void TEngine::StatementText(const TReported& Statement, std::string& Out) const {
+    StatementText({Statement.First, Statement.Last, Statement.Cuts}, Out, nullptr);
+}
+
 std::string TEngine::SentStatement() const {
-    // (No text: a class derived from the component reports without the handler.)
-    if (FReport == nullptr || FReport->Text == nullptr) return {};
-    const std::string& Reported = *FReport->Text;
+    // (No text: a class derived from the component reports without the handler; a sink's
+    // report makes it here.)
+    if (FReport == nullptr || (FReport->Text == nullptr && FSink == nullptr)) return {};
+    std::string Made;
+    if (FReport->Text == nullptr)
+        StatementText(FReport->View, Made, FReport->Kept ? &FReport->Kept->Steps : nullptr);
+    const std::string& Reported = FReport->Text != nullptr ? *FReport->Text : Made;
     if (FRules->SentText == nullptr) return Reported;
     std::string Sent;
     if (Reported.empty()) return Sent;
@@ -882,6 +955,7 @@ template <typename Change> auto TEngine::ChangingDelimiter(Change Call) {
 // what it changes of the statement under way.
 void TEngine::CommandRan(std::size_t Start, std::size_t End) {
     const bool Ran = FClient->LinesRun();
+    ++FClientCalls;
     TCommandRan Change = ChangingDelimiter([this] { return FClient->Run(); });
     const bool Runs = FClient->LinesRun();
     // (One on lines that do not run is ignored; one that ends such lines runs.)
@@ -919,6 +993,7 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
     const bool Command = ByDelimiter && !std::exchange(FCommandEnds, false) &&
                          FShape.Head() == TStatementShape::hCommand;
     const std::size_t CodeStart = FShape.CodeStart();
+    FReportCode = FShape.HasCode() ? CodeStart : std::string_view::npos;
     FShape.Clear();
     if (!Runs) return false;
     if (Command || FClient->HearsStatements()) {
@@ -942,6 +1017,53 @@ bool TEngine::EndDialectStatement(bool ByDelimiter) {
 // statement is not sent), or a statement that tells it of the session.
 SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::size_t From, std::size_t End,
                                                    bool MayBeCommand) {
+    ++FClientCalls;
     return ChangingDelimiter(
         [&] { return FClient->StatementRan(FScanText, From, End, MayBeCommand); });
+}
+
+// Streams
+// -------
+// The state between two statements, kept to scan a later text of the same script from.
+
+void TEngine::SaveBoundary(TBoundary& Boundary) const {
+    Settle();
+    if (Boundary.ClientCalls != FClientCalls || !Boundary.Client) {
+        Boundary.Client = FClient->Clone();
+        Boundary.ClientCalls = FClientCalls;
+    }
+    Boundary.Pos = FScanPos;
+    Boundary.CurrentDelimiter = FCurrentDelimiter;
+    Boundary.Kind = FTokenKind;
+    Boundary.TokenStart = FTokenStart;
+    Boundary.TokenLength = FTokenLength;
+    Boundary.QuoteChar = FQuoteChar;
+    Boundary.WordCount = FWordCount;
+}
+
+void TEngine::ResumeAt(std::string_view Script, const TBoundary& Boundary, std::size_t Shift) {
+    SetScript(Script);
+    if (!Boundary.Client) return;           // the script's start
+    auto Client = Boundary.Client->Clone(); // (before anything moves: it may fail)
+    Client->Shift(Shift);
+    ChangingDelimiter([&] {
+        FClient.swap(Client);
+        return 0;
+    });
+    ++FClientCalls;
+    FResumed = true;
+    FScanPos = Boundary.Pos - Shift;
+    StartStatementAt(FScanPos);
+    FCurrentDelimiter = Boundary.CurrentDelimiter;
+    FTokenKind = Boundary.Kind;
+    FTokenStart = Boundary.TokenStart >= Shift ? Boundary.TokenStart - Shift : 0;
+    FTokenLength = Boundary.TokenStart >= Shift ? Boundary.TokenLength : 0;
+    FQuoteChar = Boundary.QuoteChar;
+    FWordCount = Boundary.WordCount;
+    FCursor.Flags.EndOfText = FScanPos >= FScanText.size();
+    if (FCursor.Flags.EndOfText) {
+        // Nothing after the boundary: the end's report, as a scan that reached it makes.
+        FEndReportDue = FIsEOFStmtDelimiter;
+        ReportEndOfText();
+    }
 }

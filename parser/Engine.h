@@ -28,6 +28,7 @@ struct TSentReader;
 
 class TEngine {
 public:
+    static constexpr int NoChar = -1;
     // Where the component's NextToken and EndOfText read, in line.
     TTokenCursor FCursor;
 
@@ -49,9 +50,11 @@ public:
     void SetRemoveStrDelimiter(bool Value);
     bool CountFromStatement() const { return FCountFromStatement; }
     void SetCountFromStatement(bool Value) { FCountFromStatement = Value; }
-    // FScanText is both the scan buffer and the property's value.
-    const std::string& TextToParse() const { return FScanText; }
+    // The property's value, which the scan reads unless a script was lent (SetScript).
+    const std::string& TextToParse() const { return FOwnedText; }
     void SetTextToParse(std::string Value);
+    // Scans Script, which the caller keeps unchanged and alive while this engine reads it.
+    void SetScript(std::string_view Script);
     TStringList& StatementDelimiters() { return FStatementDelimiters; }
     const TStringList& StatementDelimiters() const { return FStatementDelimiters; }
     void SetStatementDelimiters(const TStringList& Value);
@@ -95,6 +98,59 @@ public:
     void ReportToHandler();
     template <bool Plain> void ReportTo();
 
+    // The statement API's way in, in place of the component's handlers: a sink hears each
+    // statement the script reports (blank ones too, in the generic rules) and each client's
+    // command that runs, as places in the script.
+    struct TReported {
+        std::size_t First; // its text, blanks trimmed, and the pieces cut out of it
+        std::size_t Last;
+        std::span<const std::pair<std::size_t, std::size_t>> Cuts;
+        // Its first token that is no blank or comment; npos: none, or (the generic rules, which
+        // do not follow it) not known.
+        std::size_t Code;
+        std::string_view Data; // the data lines a COPY ... FROM STDIN reads
+        // Where the string, comment, quoted body or unit that the text's end left open began;
+        // npos: none.
+        std::size_t OpenAt;
+    };
+    class TSink {
+    public:
+        virtual void StatementEnded(const TReported& Statement) = 0;
+        virtual void CommandRan(std::size_t From, std::size_t To) = 0;
+
+    protected:
+        ~TSink() = default;
+    };
+    void SetSink(TSink* Sink) { FSink = Sink; }
+    // The reported statement's text: without the pieces cut out of it.
+    void StatementText(const TReported& Statement, std::string& Out) const;
+
+    // The state between two statements (after a report, its COPY data taken), from which a
+    // later text of the same script is scanned on.
+    struct TBoundary {
+        std::unique_ptr<TClient> Client; // null: the script's start
+        std::uint64_t ClientCalls = ~std::uint64_t{0};
+        std::size_t Pos = 0;
+        int CurrentDelimiter = NoChar;
+        TTokenKind Kind = tkString;
+        std::size_t TokenStart = 0;
+        std::size_t TokenLength = 0;
+        char QuoteChar = '\0';
+        int32_t WordCount = 0;
+    };
+    void SaveBoundary(TBoundary& Boundary) const;
+    // Scans Script (lent, as SetScript) on from Boundary, saved in a text that began Shift
+    // bytes before Script; the boundary stands in Script, so do the lines before it that the
+    // rules look back at.
+    void ResumeAt(std::string_view Script, const TBoundary& Boundary, std::size_t Shift);
+    // Where the scan stands: the next token's start.
+    std::size_t ScanPos() const {
+        Settle();
+        return FScanPos;
+    }
+    // Whether COPY data waits to be taken as the next token.
+    bool CopyDataDue() const { return FCursor.Flags.State == ssCopyData; }
+
     // Tests only: a word count near its limit, the scanner held to one character at a time,
     // the block classifier.
     void SetWordCount(int32_t Count);
@@ -124,7 +180,6 @@ private:
         ccStar = 64,
         ccDialect = 128, // a dialect looks at it where a token starts: "$", "[", "#", "\"
     };
-    static constexpr int NoChar = -1;
     // How a dialect's string ends: at its quote (doubled: one quote of text), at the first
     // closing character (SQLite's [name]), at the opening "$tag$" again, or at the closing
     // bracket of an Oracle q'[...]' followed by a quote.
@@ -285,6 +340,7 @@ private:
     std::string StrippedToken(std::string_view Text, int& Current) const;
     bool IsStatementDelimiter(std::string_view Candidate) const;
     void ReportEndOfText();
+    std::size_t OpenAtEnd() const;
     void Report();
 
     // Scanning verbs. TakeChar consumes and raises the end flag as it takes the text's last
@@ -354,7 +410,9 @@ private:
     // Handlers replaced while they ran, kept alive until the report ends.
     std::vector<std::unique_ptr<const TEndOfStatement>> FRetired;
 
-    std::string FScanText;
+    // What the scan reads: FOwnedText, or a script the caller lent.
+    std::string FOwnedText;
+    std::string_view FScanText;
     // Where the next token starts; behind while tokens found ahead are taken (Settle).
     mutable std::size_t FScanPos = 0;
     // What sends a call to the state machine, in four bytes that one test reads (every token
@@ -402,7 +460,8 @@ private:
     bool FClientRules = false; // FRules->ClientRules, read for every token
     bool InDialect() const;
     TStatementShape FShape{DialectRules(sdGeneric)}; // what the statement under way is
-    std::size_t FCommentDepth = 0; // nested block comments, in a dialect that nests them
+    std::size_t FCommentDepth = 0;    // nested block comments, in a dialect that nests them
+    std::size_t FCommentOpenedAt = 0; // the block comment under way's "/*"
     // What the client keeps while it runs the script (the dialect's table makes it), and what
     // the command read last does to statement text before it.
     std::unique_ptr<TClient> FClient;
@@ -448,6 +507,16 @@ private:
         const std::string* Text; // null: no handler's text was made
     };
     TReport* FReport = nullptr; // null: no report under way
+    TSink* FSink = nullptr;
+    void ReportToSink();
+    // Of the statement that ends: its code's start (a dialect's), and where the text's end
+    // left something open (npos: nothing).
+    std::size_t FReportCode = std::string_view::npos;
+    std::size_t FOpenAt = std::string_view::npos;
+    // Calls that may have changed the client, which a boundary's copy follows.
+    std::uint64_t FClientCalls = 0;
+    // The scan goes on from a boundary: the text's start is not the script's.
+    bool FResumed = false;
     // SentStatement's re-reader of the reported text and its tokens, kept for the next.
     mutable std::unique_ptr<TSentReader> FSentReader;
     mutable std::vector<TSentToken> FSentTokens;

@@ -17,6 +17,13 @@ inline const char* const NoTextMessage = "You must set the TextToParse property 
 inline const char* const IllegalSpecialMessage = "Illegal special character.";
 inline const char* const IllegalDelimiterMessage = "Illegal string delimiter.";
 inline const char* const InvalidVariableMessage = "Invalid variable name.";
+inline const char* const UnknownReadErrorMessage = "the read failed";
+
+// Whether the character at I ends a line: a line feed, or a carriage return that none follows
+// (then the line feed ends it). Lines are counted so everywhere.
+inline bool EndsLine(std::string_view Text, std::size_t I) {
+    return Text[I] == '\n' || (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n'));
+}
 
 // Every failure goes through here.
 [[noreturn]] inline void Fail(const char* Message) {

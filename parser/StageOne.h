@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Which bytes end a run, as a function of a block's masks. Each run names one.
 namespace RunStops {
@@ -70,7 +71,7 @@ public:
     // The first position from Pos, short of Last, whose byte is in Stop's mask; Last if none.
     // Last is at most the text's size.
     template <typename Stops>
-    SQLSCRIPTSPLIT_INLINE std::size_t FirstOf(const std::string& Text, std::size_t Pos,
+    SQLSCRIPTSPLIT_INLINE std::size_t FirstOf(std::string_view Text, std::size_t Pos,
                                               std::size_t Last, Stops Stop) {
         while (Pos < Last) {
             const std::size_t Block = Pos / 64;
@@ -83,7 +84,7 @@ public:
     }
 
     // The masks of a block of the text, classified as needed.
-    SQLSCRIPTSPLIT_INLINE const TBlockMasks& MasksAt(const std::string& Text, std::size_t Block) {
+    SQLSCRIPTSPLIT_INLINE const TBlockMasks& MasksAt(std::string_view Text, std::size_t Block) {
         // (Unsigned: a block before the window wraps round to a large number.)
         if (Block - FFirst >= FCount) Refill(Text, Block);
         return FWindow[Block - FFirst];
@@ -92,7 +93,7 @@ public:
 private:
     // The window moves a window at a time as the scan goes forward; a scan sent back (a new
     // text, Reset) starts it again where it stands.
-    SQLSCRIPTSPLIT_NOINLINE void Refill(const std::string& Text, std::size_t Block) {
+    SQLSCRIPTSPLIT_NOINLINE void Refill(std::string_view Text, std::size_t Block) {
         const std::size_t Blocks = (Text.size() + 63) / 64;
         FFirst = Block;
         FCount = std::min<std::size_t>(FWindow.size(), Blocks - Block);

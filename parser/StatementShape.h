@@ -83,14 +83,18 @@ public:
     // Whether a delimiter of the list ends it here, by the table's end rule (but for a rule
     // of the delimiter's line: AloneOnLine).
     bool EndsAtDelimiter() const {
+        return !OpenUnit() && !(FRules->EndRule == erOutsideBlocks && FParens != 0);
+    }
+    // Whether it is inside a unit whose ";" do not end it (a routine's block, a trigger).
+    bool OpenUnit() const {
         switch (FRules->EndRule) {
-        case erAfterTriggerEnd: return FHead != hBlock || FTrigger == tsEnd;
-        case erOutsideBlocks: return FParens == 0 && FBlocks == 0;
-        case erOutsideUnit: return FHead != hBlock;
+        case erAfterTriggerEnd: return FHead == hBlock && FTrigger != tsEnd;
+        case erOutsideBlocks: return FBlocks != 0;
+        case erOutsideUnit: return FHead == hBlock;
         case erAlways:
         case erAloneOnLine: break;
         }
-        return true;
+        return false;
     }
 
     // The depth of parentheses, which a look that counted them sets. (Settled with the

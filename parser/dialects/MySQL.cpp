@@ -193,6 +193,7 @@ std::size_t CommandLength(std::string_view Text, std::size_t Pos, std::string_vi
 // with the command's name sets.
 class TMySql final : public TClient {
 public:
+    std::unique_ptr<TClient> Clone() const override { return std::make_unique<TMySql>(*this); }
     void Restart() noexcept override {
         FDelimiterLength = 0;
         FDelimiterMatches = true;

@@ -931,6 +931,7 @@ private:
 class TPsql final : public TClient {
 public:
     TPsql() { FHearsStatements = true; }
+    std::unique_ptr<TClient> Clone() const override { return std::make_unique<TPsql>(*this); }
 
     void Restart() noexcept override {
         FBranches = {};

@@ -1,0 +1,439 @@
+// The statement API: the engine's reports as values, over a text in memory or one read piece
+// by piece.
+//
+// A stream is split in rounds. Each round scans what has been read so far, from the last
+// boundary taken (the state after a statement, the engine's TBoundary), as if it were the
+// whole script; a statement is taken only where nothing after what was read can change it:
+// the scan stood, after the call that reported it, before the last two line breaks read
+// (every rule looks at most at the rest of its line and the next) and short of the text's end
+// by more than a delimiter. The round stops at the first report it cannot take, or at the
+// text's end; the next one, once more is read, starts again from the boundary after the last
+// statement taken. So the reports are the whole script's, and what is kept is the statement
+// under way and the lines after it. A round that takes nothing is tried again only once the
+// text has doubled, so a statement of any size costs a time linear in it.
+#include "sqlscriptsplit/Split.h"
+
+#include "Engine.h"
+#include "ParserText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <istream>
+#include <string>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace sqlscriptsplit {
+namespace {
+
+using detail::TEngine;
+constexpr std::size_t None = std::string_view::npos;
+
+// A report of the engine, kept until the round takes it (or not).
+struct TPending {
+    bool Command = false;
+    std::size_t First = 0;
+    std::size_t Last = 0;
+    std::size_t Code = None; // None: a comment left open, with nothing before it
+    std::size_t OpenAt = None;
+    std::string_view Data;
+    std::shared_ptr<const std::string> Text; // without its cuts, where it has any
+    std::string Sent;
+};
+
+// Lines counted to a place in the script, forwards or back (a command cut out of a
+// statement is told before the statement, which began before it).
+class TLineCounter {
+public:
+    std::uint64_t LineAt(std::string_view Text, std::size_t To) {
+        for (; FAt > To; --FAt)
+            if (ParserText::EndsLine(Text, FAt - 1)) --FLineEnds;
+        for (; FAt < To; ++FAt)
+            if (ParserText::EndsLine(Text, FAt)) ++FLineEnds;
+        return FLineEnds + 1;
+    }
+    // The text now starts By bytes further on (which must be at or before where it counted).
+    void Shift(std::size_t By) { FAt -= By; }
+
+private:
+    std::size_t FAt = 0;
+    std::uint64_t FLineEnds = 0;
+};
+
+} // namespace
+
+struct StatementReader::TState final : private TEngine::TSink {
+    explicit TState(const Options& Options)
+        : FOptions(Options), FEngine(nullptr), FCodeReader(nullptr) {
+        Setup(FEngine);
+        Setup(FCodeReader);
+        FEngine.SetSink(this);
+        std::size_t Longest = 16; // a client's delimiter (MySQL's DELIMITER)
+        for (const std::string& D : FOptions.Generic.StatementDelimiters)
+            Longest = std::max(Longest, D.size());
+        FMargin = Longest + 1;
+    }
+
+    // A text in memory, whole.
+    void Lend(std::string_view Script) {
+        FLent = Script;
+        FFinal = true;
+    }
+    // A source read piece by piece.
+    ReadFunction FRead;
+    std::string FName;
+
+    bool Next(Statement& Out);
+
+private:
+    Options FOptions;
+    TEngine FEngine;
+    // The generic rules do not follow where a statement's code starts: read again for those
+    // that begin like a comment.
+    TEngine FCodeReader;
+    std::size_t FMargin = 0;
+
+    // What is scanned: the lent script, or what was read from FBase on.
+    std::string_view FLent;
+    std::string FBuffer;
+    std::uint64_t FBase = 0;
+    std::string_view Text() const { return FLent.data() != nullptr ? FLent : FBuffer; }
+    bool FFinal = false;   // nothing more comes after the text
+    bool FRunning = false; // a round is under way
+    bool FDone = false;
+    bool FFailed = false;
+    // The last two line breaks read (None: not so many), in FBuffer.
+    std::size_t FBreak1 = None;
+    std::size_t FBreak2 = None;
+    std::size_t FBreaksTo = 0; // how far they were looked for
+    // The boundary that the next round starts from, and how far the text moved since it was
+    // saved; whether a statement was taken in the round under way, and whether the boundary is
+    // still to be saved (COPY data due first).
+    TEngine::TBoundary FBoundary;
+    std::size_t FShift = 0;
+    bool FTook = false;
+    bool FBoundaryDue = false;
+    // No round is tried again before the text reaches this size (it doubles after a round
+    // that took nothing).
+    std::size_t FRetryAt = 0;
+
+    std::vector<TPending> FCall; // the reports of the engine's call under way
+    std::vector<TPending> FHeld; // commands after the last statement taken
+    std::deque<TPending> FReady; // taken, not yet given
+    TLineCounter FLines;
+
+    void Setup(TEngine& Engine) {
+        Engine.SetDialect(FOptions.Dialect);
+        if (FOptions.Dialect == sdGeneric) {
+            Engine.SetStringDelimiters(FOptions.Generic.StringDelimiters);
+            Engine.SetSpecialCharacters(FOptions.Generic.SpecialCharacters);
+            Engine.SetStatementDelimiters(TStringList(FOptions.Generic.StatementDelimiters.begin(),
+                                                      FOptions.Generic.StatementDelimiters.end()));
+        }
+        Engine.SetStartingVariables(FOptions.Variables);
+        Engine.SetReadsEnvironment(FOptions.Environment);
+        Engine.SetIsEOFStmtDelimiter(true);
+    }
+
+    void StatementEnded(const TEngine::TReported& R) override {
+        TPending P;
+        P.First = R.First;
+        P.Last = R.Last;
+        P.Code = R.Code;
+        P.OpenAt = R.OpenAt;
+        P.Data = R.Data;
+        if (FOptions.Dialect == sdGeneric && !GenericCode(P)) return;
+        if (!R.Cuts.empty()) {
+            auto Own = std::make_shared<std::string>();
+            FEngine.StatementText(R, *Own);
+            P.Text = std::move(Own);
+        }
+        if (FOptions.SentText) P.Sent = FEngine.SentStatement();
+        FCall.push_back(std::move(P));
+    }
+    void CommandRan(std::size_t From, std::size_t To) override {
+        if (!FOptions.Commands) return;
+        TPending P;
+        P.Command = true;
+        P.First = From;
+        P.Last = To;
+        P.Code = From;
+        FCall.push_back(std::move(P));
+    }
+
+    // Where a statement of the generic rules has its code; false: it has none.
+    bool GenericCode(TPending& P) {
+        const std::string_view T = Text();
+        if (P.First == P.Last) return P.OpenAt != None; // (a blank one is not open)
+        if (T[P.First] != '-' && T[P.First] != '/') {
+            P.Code = P.First;
+            return true;
+        }
+        FCodeReader.SetScript(T.substr(P.First, P.Last - P.First));
+        while (!FCodeReader.EndOfText()) {
+            FCodeReader.NextToken();
+            const TTokenKind Kind = FCodeReader.TokenKind();
+            if (Kind != tkComment && Kind != tkCommentDelimiter && Kind != tkSeparator) {
+                P.Code = P.First + FCodeReader.ScanPos() - FCodeReader.Token().size();
+                return true;
+            }
+        }
+        return P.OpenAt != None;
+    }
+
+    bool Refill();
+    void StartRound();
+    void Step();
+    void Rollback();
+    void SaveBoundary() {
+        FEngine.SaveBoundary(FBoundary);
+        FShift = 0; // (it stands in the text under way)
+    }
+    void Give(TPending& P, sqlscriptsplit::Statement& Out);
+};
+
+// Reads more; false when the caller is to call again (nothing to run yet).
+bool StatementReader::TState::Refill() {
+    // What the next round needs starts at the line of the boundary's statement.
+    if (FBoundary.Client) {
+        const std::size_t At = FBoundary.Pos - FShift;
+        const std::size_t Break = At == 0 ? None : FBuffer.rfind('\n', At - 1);
+        const std::size_t Start = Break == None ? 0 : Break + 1;
+        if (Start > 0) {
+            FLines.LineAt(FBuffer, Start);
+            FLines.Shift(Start);
+            FBuffer.erase(0, Start);
+            FBase += Start;
+            FShift += Start;
+            FBreaksTo -= Start;
+            FBreak1 = FBreak1 == None || FBreak1 < Start ? None : FBreak1 - Start;
+            FBreak2 = FBreak2 == None || FBreak2 < Start ? None : FBreak2 - Start;
+            FRetryAt = FRetryAt > Start ? FRetryAt - Start : 0;
+        }
+    }
+    constexpr std::size_t Piece = 1 << 16;
+    const std::size_t Had = FBuffer.size();
+    FBuffer.resize(Had + Piece);
+    std::size_t Got = 0;
+    try {
+        Got = FRead(FBuffer.data() + Had, Piece);
+    } catch (...) {
+        FBuffer.resize(Had);
+        throw;
+    }
+    FBuffer.resize(Had + std::min(Got, Piece));
+    if (Got == 0) FFinal = true;
+    for (std::size_t I = FBreaksTo; I < FBuffer.size(); ++I)
+        if (FBuffer[I] == '\n') {
+            FBreak1 = FBreak2;
+            FBreak2 = I;
+        }
+    FBreaksTo = FBuffer.size();
+    if (FFinal) {
+        const std::size_t At = FBoundary.Client ? FBoundary.Pos - FShift : 0;
+        if (At >= FBuffer.size()) { // nothing after the last statement
+            FDone = true;
+            for (TPending& P : FHeld)
+                FReady.push_back(std::move(P));
+            FHeld.clear();
+            return false;
+        }
+        return true;
+    }
+    // Worth a round: a statement may be taken, and the text grew enough since the last try.
+    const std::size_t At = FBoundary.Client ? FBoundary.Pos - FShift : 0;
+    return FBreak1 != None && FBreak1 > At && FBuffer.size() >= FRetryAt;
+}
+
+void StatementReader::TState::StartRound() {
+    if (FLent.data() != nullptr)
+        FEngine.SetScript(FLent);
+    else
+        FEngine.ResumeAt(FBuffer, FBoundary, FShift);
+    FRunning = true;
+    FTook = false;
+}
+
+// The round goes back to the last boundary, to be run again once more is read.
+void StatementReader::TState::Rollback() {
+    FRunning = false;
+    FHeld.clear();
+    FBoundaryDue = false;
+    if (!FTook) FRetryAt = 2 * FBuffer.size();
+}
+
+// One call of the engine, and what it reported.
+void StatementReader::TState::Step() {
+    if (FEngine.EndOfText()) {
+        if (!FFinal) return Rollback();
+        FRunning = false;
+        FDone = true;
+        for (TPending& P : FHeld)
+            FReady.push_back(std::move(P));
+        FHeld.clear();
+        return;
+    }
+    FCall.clear();
+    FEngine.NextToken();
+    if (FBoundaryDue && !FEngine.CopyDataDue() && FCall.empty()) {
+        FBoundaryDue = false;
+        SaveBoundary();
+    }
+    if (FCall.empty()) return;
+    bool Took = false;
+    for (TPending& P : FCall) {
+        if (P.Command) {
+            FHeld.push_back(std::move(P));
+            continue;
+        }
+        if (!FFinal) {
+            // Where the call's scan stood: its data's end where COPY data follows.
+            std::size_t Reached = FEngine.ScanPos();
+            if (!P.Data.empty())
+                Reached =
+                    std::max(Reached, static_cast<std::size_t>(P.Data.data() - Text().data()) +
+                                          P.Data.size());
+            if (FBreak1 == None || Reached > FBreak1 || Reached + FMargin > FBuffer.size())
+                return Rollback();
+        }
+        for (TPending& H : FHeld)
+            FReady.push_back(std::move(H));
+        FHeld.clear();
+        FReady.push_back(std::move(P));
+        Took = true;
+    }
+    if (!Took) return;
+    FTook = true;
+    FRetryAt = 0;
+    // Commands after the statement in the same call come before the boundary.
+    for (TPending& H : FHeld)
+        FReady.push_back(std::move(H));
+    FHeld.clear();
+    if (FFinal) return;
+    if (FEngine.CopyDataDue())
+        FBoundaryDue = true;
+    else
+        SaveBoundary();
+}
+
+void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) {
+    const std::string_view T = Text();
+    Out.IsCommand = P.Command;
+    Out.Storage = std::move(P.Text);
+    Out.Text = Out.Storage ? std::string_view(*Out.Storage) : T.substr(P.First, P.Last - P.First);
+    Out.Offset = FBase + P.First;
+    Out.Line = FLines.LineAt(T, P.First);
+    const std::size_t Code = P.Code == None ? P.First : P.Code;
+    Out.CodeOffset = FBase + Code;
+    Out.CodeLine = FLines.LineAt(T, Code);
+    Out.Data = P.Data;
+    Out.Complete = P.OpenAt == None;
+    Out.OpenOffset = Out.Complete ? 0 : FBase + P.OpenAt;
+    Out.OpenLine = Out.Complete ? 0 : FLines.LineAt(T, P.OpenAt);
+    Out.Sent = std::move(P.Sent);
+}
+
+bool StatementReader::TState::Next(sqlscriptsplit::Statement& Out) {
+    for (;;) {
+        if (!FReady.empty()) {
+            Give(FReady.front(), Out);
+            FReady.pop_front();
+            return true;
+        }
+        if (FDone || FFailed) return false;
+        if (FRunning) {
+            Step();
+            continue;
+        }
+        if (FLent.data() != nullptr) {
+            if (FLent.empty()) {
+                FDone = true;
+                continue;
+            }
+            StartRound();
+            continue;
+        }
+        bool Run = false;
+        try {
+            Run = Refill();
+        } catch (const ReadError&) {
+            FFailed = true;
+            throw;
+        } catch (const std::exception& Failure) {
+            FFailed = true;
+            throw ReadError(FName + ": " + Failure.what());
+        } catch (...) {
+            FFailed = true;
+            throw;
+        }
+        if (Run) StartRound();
+    }
+}
+
+namespace {
+
+StatementReader::ReadFunction FromStream(std::istream& In, const std::string& Name) {
+    return [&In, Name](char* Buffer, std::size_t Size) -> std::size_t {
+        if (!In) return 0;
+        In.read(Buffer, static_cast<std::streamsize>(Size));
+        const auto Got = static_cast<std::size_t>(In.gcount());
+        if (In.bad()) throw ReadError(Name + ": " + ParserText::UnknownReadErrorMessage);
+        return Got;
+    };
+}
+
+StatementReader::ReadFunction FromDescriptor(int Descriptor, const std::string& Name) {
+    return [Descriptor, Name](char* Buffer, std::size_t Size) -> std::size_t {
+        for (;;) {
+#ifdef _WIN32
+            const int Got = ::_read(Descriptor, Buffer, static_cast<unsigned>(Size));
+#else
+            const ssize_t Got = ::read(Descriptor, Buffer, Size);
+#endif
+            if (Got >= 0) return static_cast<std::size_t>(Got);
+            if (errno == EINTR) continue;
+            throw ReadError(Name + ": " + std::strerror(errno));
+        }
+    };
+}
+
+} // namespace
+
+StatementReader::StatementReader(std::istream& In, const Options& Options, std::string Name)
+    : StatementReader(FromStream(In, Name), Options, Name) {}
+
+StatementReader::StatementReader(int FileDescriptor, const Options& Options, std::string Name)
+    : StatementReader(FromDescriptor(FileDescriptor, Name), Options, Name) {}
+
+StatementReader::StatementReader(ReadFunction Read, const Options& Options, std::string Name)
+    : FState(std::make_unique<TState>(Options)) {
+    FState->FRead = std::move(Read);
+    FState->FName = std::move(Name);
+}
+
+StatementReader::~StatementReader() = default;
+StatementReader::StatementReader(StatementReader&&) noexcept = default;
+StatementReader& StatementReader::operator=(StatementReader&&) noexcept = default;
+
+bool StatementReader::Next(Statement& Out) {
+    return FState->Next(Out);
+}
+
+std::vector<Statement> Split(std::string_view Script, const Options& Options) {
+    StatementReader::TState State(Options);
+    State.Lend(Script.data() != nullptr ? Script : std::string_view("", 0));
+    std::vector<Statement> Statements;
+    Statement S;
+    while (State.Next(S))
+        Statements.push_back(std::move(S));
+    return Statements;
+}
+
+} // namespace sqlscriptsplit
