@@ -15,6 +15,7 @@
 
 #include "Engine.h"
 #include "ParserText.h"
+#include "SplitTestAccess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +92,10 @@ struct StatementReader::TState final : private TEngine::TSink {
     std::string FName;
 
     bool Next(Statement& Out);
+    void SetClassifier(TClassifyBlocks Classify) {
+        FEngine.SetClassifier(Classify);
+        FCodeReader.SetClassifier(Classify);
+    }
 
 private:
     Options FOptions;
@@ -434,6 +439,16 @@ std::vector<Statement> Split(std::string_view Script, const Options& Options) {
     while (State.Next(S))
         Statements.push_back(std::move(S));
     return Statements;
+}
+
+void StatementReaderTestAccess::SetClassifier(StatementReader& Reader, TClassifyBlocks Classify) {
+    Reader.FState->SetClassifier(Classify);
+}
+
+StatementReader StatementReaderTestAccess::Lent(std::string_view Script, const Options& Options) {
+    StatementReader Reader([](char*, std::size_t) -> std::size_t { return 0; }, Options);
+    Reader.FState->Lend(Script.data() != nullptr ? Script : std::string_view("", 0));
+    return Reader;
 }
 
 } // namespace sqlscriptsplit

@@ -24,7 +24,7 @@ namespace sqlscriptsplit {
 
 struct Statement {
     // Its text, blanks around it trimmed, without the client's commands that ran inside it.
-    std::string_view Text;
+    std::string_view Text{};
     // Where its text starts in the script: bytes from the start, and the line (from 1).
     std::uint64_t Offset = 0;
     std::uint64_t Line = 1;
@@ -33,39 +33,39 @@ struct Statement {
     std::uint64_t CodeOffset = 0;
     std::uint64_t CodeLine = 1;
     // The data lines a PostgreSQL COPY ... FROM STDIN reads after it; empty otherwise.
-    std::string_view Data;
+    std::string_view Data{};
     // False when the script ended inside a string, a comment, a quoted body or a unit (a
     // routine's block, a trigger); then OpenOffset and OpenLine tell where that began.
     bool Complete = true;
     std::uint64_t OpenOffset = 0;
     std::uint64_t OpenLine = 0;
     // As the client sends it (psql puts its variables in), where Options::SentText asks.
-    std::string Sent;
+    std::string Sent{};
     // A client's own command that ran (\set, DELIMITER, .mode, ...), where Options::Commands
     // asks; Text is the command.
     bool IsCommand = false;
     // Holds Text where it is not a piece of the script (commands were cut out of it).
-    std::shared_ptr<const std::string> Storage;
+    std::shared_ptr<const std::string> Storage{};
 };
 
 // The generic rules' settings, as the component's properties of the same names.
 struct GenericRules {
-    std::string StringDelimiters;
-    std::string SpecialCharacters;
+    std::string StringDelimiters{};
+    std::string SpecialCharacters{};
     std::vector<std::string> StatementDelimiters{"GO", ";"};
 };
 
 struct Options {
     TSQLDialect Dialect = sdStandard;
     // psql's variables as the script starts (its -v).
-    TClientVariables Variables;
+    TClientVariables Variables{};
     // Fill Statement::Sent.
     bool SentText = false;
     // Let psql's \getenv read this process's environment.
     bool Environment = false;
     // Give the client's commands that run, in order with the statements.
     bool Commands = false;
-    GenericRules Generic;
+    GenericRules Generic{};
 };
 
 // A source could not be read: the message names it and the cause.
@@ -134,6 +134,7 @@ private:
     struct TState;
     std::unique_ptr<TState> FState;
     friend std::vector<Statement> Split(std::string_view Script, const Options& Options);
+    friend struct StatementReaderTestAccess;
 };
 
 } // namespace sqlscriptsplit

@@ -1,0 +1,408 @@
+// The statement API: Split's statements and their places, what a script leaves open, a
+// stream's statements against Split's on the whole text for every way of cutting the reads,
+// Split against the component, and read errors.
+#include "../bench/ScriptShapes.h"
+#include "ParserTestSupport.h"
+#include "SplitTestAccess.h"
+#include "TempFolder.h"
+#include "sqlscriptsplit/Split.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ss = sqlscriptsplit;
+
+namespace {
+
+std::vector<TSQLDialect> AllDialects() {
+    std::vector<TSQLDialect> All;
+    for (int D = 0; D < TQueryParserComp::DialectCount(); ++D)
+        All.push_back(static_cast<TSQLDialect>(D));
+    return All;
+}
+
+// Everything a statement tells, as one comparable line.
+std::string Described(const ss::Statement& S) {
+    std::ostringstream Out;
+    Out << (S.IsCommand ? "command " : "") << S.Offset << ':' << S.Line << " code " << S.CodeOffset
+        << ':' << S.CodeLine << (S.Complete ? "" : " open ") << S.OpenOffset << ':' << S.OpenLine
+        << " [" << S.Text << "] data [" << S.Data << "] sent [" << S.Sent << ']';
+    return Out.str();
+}
+
+std::vector<std::string> Described(const std::vector<ss::Statement>& All) {
+    std::vector<std::string> Lines;
+    for (const ss::Statement& S : All)
+        Lines.push_back(Described(S));
+    return Lines;
+}
+
+// The reads Cut gives (each read's size from what is left), through a read function.
+template <typename Cut>
+std::vector<std::string> Streamed(std::string_view Script, const ss::Options& Options, Cut Next) {
+    std::size_t Pos = 0;
+    ss::StatementReader Reader(
+        [&](char* Buffer, std::size_t Size) {
+            const std::size_t N = std::min({Size, Script.size() - Pos, Next()});
+            std::memcpy(Buffer, Script.data() + Pos, N);
+            Pos += N;
+            return N;
+        },
+        Options);
+    std::vector<std::string> Lines;
+    for (const ss::Statement& S : Reader)
+        Lines.push_back(Described(S));
+    return Lines;
+}
+
+// --- Split's statements -----------------------------------------------------------------
+
+struct SplitRow {
+    const char* Name;
+    TSQLDialect Dialect;
+    std::string Script;
+    // Text, then line, code line, and (open only) the line where what is open began.
+    std::vector<std::string> Statements;
+};
+
+void PrintTo(const SplitRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+std::string Brief(const ss::Statement& S) {
+    std::string Line = std::string(S.IsCommand ? "command " : "") + "[" + std::string(S.Text) +
+                       "] " + std::to_string(S.Line) + " code " + std::to_string(S.CodeLine);
+    if (!S.Complete) Line += " open at " + std::to_string(S.OpenLine);
+    if (!S.Data.empty()) Line += " data [" + std::string(S.Data) + "]";
+    return Line;
+}
+
+const SplitRow SplitRows[] = {
+    {"CodePlacedAfterItsComments",
+     sdStandard,
+     "select 1; -- first\nselect 2;\n\n/* head */\n\nselect 3",
+     {"[select 1] 1 code 1", "[-- first\nselect 2] 1 code 2", "[/* head */\n\nselect 3] 4 code 6"}},
+    {"LastStatementWithoutDelimiter",
+     sdStandard,
+     "select 1;\nselect 2\n",
+     {"[select 1] 1 code 1", "[select 2] 2 code 2"}},
+    {"BlankAndCommentOnlyLeftOut",
+     sdStandard,
+     "; ;\n-- c\n;\nselect 1;\n/* d */",
+     {"[select 1] 4 code 4"}},
+    {"StringLeftOpen",
+     sdStandard,
+     "select 1;\nselect 'abc\n;",
+     {"[select 1] 1 code 1", "[select 'abc\n;] 2 code 2 open at 2"}},
+    {"NameLeftOpen", sdStandard, "select \"a\n", {"[select \"a] 1 code 1 open at 1"}},
+    {"CommentLeftOpenAfterCode",
+     sdStandard,
+     "select 1 /* c\n\n",
+     {"[select 1 /* c] 1 code 1 open at 1"}},
+    {"CommentLeftOpenAlone",
+     sdStandard,
+     "select 1;\n\n/* the rest\nselect 2;\n",
+     {"[select 1] 1 code 1", "[/* the rest\nselect 2;] 3 code 3 open at 3"}},
+    {"NestedCommentLeftOpen",
+     sdPostgreSQL,
+     "select 1;\n/* a /* b */\nselect 2;",
+     {"[select 1] 1 code 1", "[/* a /* b */\nselect 2;] 2 code 2 open at 2"}},
+    {"DollarBodyLeftOpen",
+     sdPostgreSQL,
+     "select 1;\nselect $$ x;\ny;",
+     {"[select 1] 1 code 1", "[select $$ x;\ny;] 2 code 2 open at 2"}},
+    {"RoutineBlockLeftOpen",
+     sdPostgreSQL,
+     "CREATE FUNCTION f() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n  SELECT 1;\n",
+     {"[CREATE FUNCTION f() RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n  SELECT 1;] 1 code 1 open at "
+      "1"}},
+    {"TriggerLeftOpen",
+     sdSQLite,
+     "CREATE TRIGGER t AFTER INSERT ON a BEGIN\n  SELECT 1;\n",
+     {"[CREATE TRIGGER t AFTER INSERT ON a BEGIN\n  SELECT 1;] 1 code 1 open at 1"}},
+    {"UnitWithoutItsSlash",
+     sdOracle,
+     "select 1 from dual;\nBEGIN\n  NULL;\nEND;\n",
+     {"[select 1 from dual] 1 code 1", "[BEGIN\n  NULL;\nEND;] 2 code 2 open at 2"}},
+    {"BacktickLeftOpen", sdMySQL, "select `a;\n", {"[select `a;] 1 code 1 open at 1"}},
+    {"BracketNameLeftOpen",
+     sdTransactSQL,
+     "select [a\nGO\n",
+     {"[select [a\nGO] 1 code 1 open at 1"}},
+    {"CopyDataWithItsStatement",
+     sdPostgreSQL,
+     "COPY t FROM stdin;\n1\t2\n\\.\nselect 1;",
+     {"[COPY t FROM stdin] 1 code 1 data [1\t2\n]", "[select 1] 4 code 4"}},
+    {"CommandCutOutOfAStatement",
+     sdPostgreSQL,
+     "select 1\n\\set a 2\n, 2;",
+     {"[select 1\n\n, 2] 1 code 1"}},
+    {"GenericRulesAsTheComponents",
+     sdGeneric,
+     "-- c\nselect 'a;b' ;; GO select 2",
+     {"[-- c\nselect 'a] 1 code 2", "[b'] 2 code 2", "[select 2] 2 code 2"}},
+};
+
+class SplitStatements : public testing::TestWithParam<SplitRow> {};
+
+TEST_P(SplitStatements, AreTheScriptsWithTheirPlaces) {
+    const SplitRow& Row = GetParam();
+    std::vector<std::string> Seen;
+    for (const ss::Statement& S : ss::Split(Row.Script, {.Dialect = Row.Dialect}))
+        Seen.push_back(Brief(S));
+    EXPECT_EQ(Seen, Row.Statements);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SplitStatements, testing::ValuesIn(SplitRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A script with nothing to run gives nothing, in every dialect and front end of the API.
+TEST(SplitStatements, NoneForEmptyOrBlankScripts) {
+    for (const char* Script : {"", " \n\t\r\n", "-- c\n", "/* c */", ";\n;"}) {
+        for (TSQLDialect D : AllDialects()) {
+            const char* Name = TQueryParserComp::DialectName(D);
+            EXPECT_TRUE(ss::Split(Script, {.Dialect = D}).empty()) << Name << ": " << Script;
+            std::istringstream In{std::string(Script)};
+            ss::Statement S;
+            EXPECT_FALSE(ss::StatementReader(In, {.Dialect = D}).Next(S)) << Name << ": " << Script;
+        }
+    }
+}
+
+// A statement with commands cut out of it owns its text: it survives the vector's moves.
+TEST(SplitStatements, TextWithCutsOutlivesMoves) {
+    std::vector<ss::Statement> All =
+        ss::Split("select 1\n\\set a 2\n, 2;\nselect 3;", {.Dialect = sdPostgreSQL});
+    std::vector<ss::Statement> Moved = std::move(All);
+    Moved.reserve(Moved.capacity() * 4);
+    ASSERT_EQ(Moved.size(), 2u);
+    EXPECT_EQ(Moved[0].Text, "select 1\n\n, 2");
+    EXPECT_NE(Moved[0].Storage, nullptr);
+}
+
+TEST(SplitStatements, CommandsInOrderWhereAsked) {
+    const std::string Script = "\\set a 1\nselect :a;\nselect 2\n\\g\n";
+    std::vector<std::string> Seen;
+    for (const ss::Statement& S :
+         ss::Split(Script, {.Dialect = sdPostgreSQL, .SentText = true, .Commands = true}))
+        Seen.push_back(Brief(S) + " sent [" + S.Sent + "]");
+    EXPECT_EQ(Seen, (std::vector<std::string>{"command [\\set a 1] 1 code 1 sent []",
+                                              "[select :a] 2 code 2 sent [select 1]",
+                                              "[select 2] 3 code 3 sent [select 2]",
+                                              "command [\\g] 4 code 4 sent []"}));
+}
+
+// --- A stream's statements are the whole text's -------------------------------------------
+
+// Scripts of every kind the rules look at: each dialect's own shape, the realistic one, psql's
+// costly shapes, fragments drawn at random, and the statements the dialects' table knows.
+std::vector<std::pair<std::string, std::string>> StreamScripts(TSQLDialect Dialect) {
+    std::vector<std::pair<std::string, std::string>> Scripts{
+        {"dialect", Shapes::DialectScript(Dialect, 12000)},
+        {"realistic", Shapes::Realistic(6000)},
+        {"select-lines", Shapes::SelectLines(2000)},
+        {"literal-lines", Shapes::LongLiteralLines(3000)},
+        {"open-string-at-end", "select 1;\nselect 2;\nselect 'abc\n;\nselect 3;\n"},
+        {"open-comment-at-end", "select 1;\nselect 2;\n/* abc\n;\nselect 3;\n"},
+        {"crlf", "select 1;\r\nselect 2;\r\n\r\nselect 3\r\n;\r\n"},
+        {"utf8", "select 'é';\n-- ü\nselect 'ß€𝄞';\n"},
+        {"bom", "\xEF\xBB\xBFselect 1;\nselect 2;\n"},
+        {"mysql-delimiter",
+         "DELIMITER $$\nCREATE PROCEDURE p() BEGIN SELECT 1; END$$\nDELIMITER ;\nSELECT 2;\n"
+         "DELIMITER //\nSELECT 3//\nSELECT 4//\nDELIMITER ;\nSELECT 5;\n"},
+        {"psql-if", "\\set x 1\n\\if false\nselect 1;\n\\elif true\nselect 2\n\\endif\n;\n\\if :x\n"
+                    "select 3;\n\\endif\nselect 4;\n"},
+        {"psql-copy",
+         "COPY t FROM stdin;\n1\t2\n3\t4\n\\.\nselect 1;\nCOPY u FROM stdin;\nx\n\\.\n"},
+        {"psql-session", "set standard_conforming_strings = off;\nselect 'a\\';\nselect 1;\n"
+                         "set standard_conforming_strings = on; select 'b\\';\nselect 2;\n"},
+        {"go-and-slash", "select 1\nGO\nselect 2\nGO 2\nBEGIN\n NULL;\nEND;\n/\nselect 3;\n"},
+    };
+    for (unsigned Seed : {1u, 2u, 3u, 4u})
+        Scripts.push_back({"generated-" + std::to_string(Seed), Shapes::Generated(Seed, 3000)});
+    for (const Shapes::NamedShape& Shape : Shapes::PsqlShapes)
+        Scripts.push_back({Shape.Name, Shape.Make(2000)});
+    return Scripts;
+}
+
+class StreamedEqualsWhole : public testing::TestWithParam<TSQLDialect> {};
+
+TEST_P(StreamedEqualsWhole, ForEveryCutOfTheReads) {
+    const TSQLDialect Dialect = GetParam();
+    ss::Options Options{.Dialect = Dialect, .SentText = true, .Commands = true};
+    Options.Variables = {{"v", "1"}};
+    for (const auto& [Name, Script] : StreamScripts(Dialect)) {
+        for (const ClassifierRow& Classifier : ScannerClassifiers()) {
+            ss::StatementReader Whole = ss::StatementReaderTestAccess::Lent(Script, Options);
+            ss::StatementReaderTestAccess::SetClassifier(Whole, Classifier.Classify);
+            std::vector<std::string> Expected;
+            for (const ss::Statement& S : Whole)
+                Expected.push_back(Described(S));
+            EXPECT_EQ(Described(ss::Split(Script, Options)), Expected)
+                << Name << " " << Classifier.Name;
+        }
+        const std::vector<std::string> Expected = Described(ss::Split(Script, Options));
+        std::mt19937 Random(7);
+        std::uniform_int_distribution<std::size_t> Small(1, 16);
+        std::uniform_int_distribution<std::size_t> Large(1, 5000);
+        EXPECT_EQ(Streamed(Script, Options, [] { return std::size_t{1}; }), Expected)
+            << Name << " by 1 byte";
+        EXPECT_EQ(Streamed(Script, Options, [&] { return Small(Random); }), Expected)
+            << Name << " by 1-16";
+        EXPECT_EQ(Streamed(Script, Options, [&] { return Large(Random); }), Expected)
+            << Name << " by 1-5000";
+    }
+}
+
+// Every cut of one read into two, in scripts short enough to try them all: inside every kind
+// of token, a delimiter of several bytes, a CR LF pair, a UTF-8 sequence, a command.
+TEST_P(StreamedEqualsWhole, ForEveryPlaceOfOneCut) {
+    const TSQLDialect Dialect = GetParam();
+    const ss::Options Options{.Dialect = Dialect, .SentText = true, .Commands = true};
+    for (const char* Script :
+         {"select 'a;b' /* c; */ -- d;\r\nselect \"e;f\", 'é€';\nGO\nselect $$ g; $$;\n\\set x 1\n"
+          "select :x;\nDELIMITER //\nselect 1//\nDELIMITER ;\nselect 2;\n",
+          "COPY t FROM stdin;\n1\n\\.\n\\if false\nselect 1;\n\\else\nselect 2;\n\\endif\nselect "
+          "3;\n"}) {
+        const std::string Text = Script;
+        const std::vector<std::string> Expected = Described(ss::Split(Text, Options));
+        for (std::size_t Cut = 0; Cut <= Text.size(); ++Cut) {
+            bool First = true;
+            EXPECT_EQ(Streamed(Text, Options,
+                               [&] {
+                                   const std::size_t N = First ? Cut : Text.size();
+                                   First = false;
+                                   return N == 0 ? Text.size() : N;
+                               }),
+                      Expected)
+                << "cut at " << Cut;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, StreamedEqualsWhole, testing::ValuesIn(AllDialects()),
+                         [](const auto& Info) {
+                             return std::string(TQueryParserComp::DialectName(Info.param));
+                         });
+
+// --- Split against the component --------------------------------------------------------
+
+TEST(SplitStatements, AreTheComponentsReports) {
+    for (TSQLDialect Dialect : AllDialects()) {
+        if (Dialect == sdGeneric) continue; // (the component reports comment-only ones there)
+        const std::string Script = Shapes::DialectScript(Dialect, 20000);
+        std::vector<std::string> Expected;
+        TQueryParserComp Parser(nullptr);
+        Parser.SetDialect(Dialect);
+        Parser.SetIsEOFStmtDelimiter(true);
+        Parser.SetTextToParse(Script);
+        Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Text) {
+            Expected.push_back(std::to_string(Parser.StatementOffset()) + ":" +
+                               std::to_string(Parser.StatementLine()) + " [" + Text + "] [" +
+                               std::string(Parser.CopyData()) + "]");
+        });
+        while (!Parser.EndOfText())
+            Parser.NextToken();
+        std::vector<std::string> Seen;
+        for (const ss::Statement& S : ss::Split(Script, {.Dialect = Dialect}))
+            Seen.push_back(std::to_string(S.Offset) + ":" + std::to_string(S.Line) + " [" +
+                           std::string(S.Text) + "] [" + std::string(S.Data) + "]");
+        EXPECT_EQ(Seen, Expected) << TQueryParserComp::DialectName(Dialect);
+    }
+}
+
+// --- Read errors ------------------------------------------------------------------------
+
+// A source that fails after some bytes: the statements it made certain come first, then the
+// error, naming the source, once; nothing after it.
+TEST(StatementReaderErrors, SourceThatThrowsIsNamedAfterTheStatementsBeforeIt) {
+    std::string Script;
+    for (int I = 0; I < 2000; ++I)
+        Script += "select " + std::to_string(I) + ";\n";
+    std::size_t Pos = 0;
+    ss::StatementReader Reader(
+        [&](char* Buffer, std::size_t Size) -> std::size_t {
+            if (Pos >= 10000) throw std::runtime_error("connection reset");
+            const std::size_t N = std::min<std::size_t>({Size, 700, Script.size() - Pos});
+            std::memcpy(Buffer, Script.data() + Pos, N);
+            Pos += N;
+            return N;
+        },
+        {}, "dump.sql");
+    std::vector<std::string> Seen;
+    ss::Statement S;
+    try {
+        while (Reader.Next(S))
+            Seen.push_back(std::string(S.Text));
+        FAIL() << "no error";
+    } catch (const ss::ReadError& Error) {
+        EXPECT_STREQ(Error.what(), "dump.sql: connection reset");
+    }
+    // Every statement whose end was read and made certain (all but the last lines read, which
+    // what follows might still change), in order, once.
+    const auto Lines =
+        static_cast<std::size_t>(std::count(Script.begin(), Script.begin() + 10000, '\n'));
+    ASSERT_GE(Seen.size(), Lines - 4);
+    for (std::size_t I = 0; I < Seen.size(); ++I)
+        ASSERT_EQ(Seen[I], "select " + std::to_string(I));
+    EXPECT_FALSE(Reader.Next(S));
+}
+
+TEST(StatementReaderErrors, DescriptorAndStreamThatCannotBeReadAreNamed) {
+    TempFolder Folder;
+    const int Directory = ::open(Folder.Path().string().c_str(), O_RDONLY);
+    ASSERT_GE(Directory, 0);
+    ss::Statement S;
+    try {
+        ss::StatementReader(Directory, {}, "scripts/").Next(S);
+        ADD_FAILURE() << "no error";
+    } catch (const ss::ReadError& Error) {
+        EXPECT_STREQ(Error.what(), "scripts/: Is a directory");
+    }
+    ::close(Directory);
+
+    std::ifstream Missing(Folder.Path() / "missing.sql", std::ios::binary);
+    Missing.setstate(std::ios::badbit);
+    EXPECT_FALSE(ss::StatementReader(Missing, {}, "missing.sql").Next(S)); // a stream at its end
+}
+
+TEST(StatementReaderErrors, StreamThatThrowsIsNamed) {
+    struct FailingBuffer : std::streambuf {
+        int underflow() override { throw std::runtime_error("disk gone"); }
+    } Buffer;
+    std::istream Broken(&Buffer);
+    Broken.exceptions(std::ios::badbit);
+    ss::Statement S;
+    try {
+        ss::StatementReader(Broken, {}, "a.sql").Next(S);
+        ADD_FAILURE() << "no error";
+    } catch (const ss::ReadError& Error) {
+        EXPECT_STREQ(Error.what(), "a.sql: disk gone");
+    }
+}
+
+// A file read through its descriptor, as sqlsplit reads one.
+TEST(StatementReaderErrors, FileThroughItsDescriptor) {
+    TempFolder Folder;
+    const std::string Path = (Folder.Path() / "a.sql").string();
+    WriteFile(Path, "select 1;\n-- two\nselect 2");
+    const int File = ::open(Path.c_str(), O_RDONLY);
+    ASSERT_GE(File, 0);
+    std::vector<std::string> Seen;
+    for (const ss::Statement& S : ss::StatementReader(File, {}, Path))
+        Seen.push_back(Brief(S));
+    ::close(File);
+    EXPECT_EQ(Seen,
+              (std::vector<std::string>{"[select 1] 1 code 1", "[-- two\nselect 2] 2 code 3"}));
+}
+
+} // namespace
