@@ -394,8 +394,10 @@ StatementReader::ReadFunction FromStream(std::istream& In, const std::string& Na
     };
 }
 
-StatementReader::ReadFunction FromDescriptor(int Descriptor, const std::string& Name) {
-    return [Descriptor, Name](char* Buffer, std::size_t Size) -> std::size_t {
+} // namespace
+
+std::function<std::size_t(char*, std::size_t)> ReadFrom(int Descriptor, std::string Name) {
+    return [Descriptor, Name = std::move(Name)](char* Buffer, std::size_t Size) -> std::size_t {
         for (;;) {
 #ifdef _WIN32
             const int Got = ::_read(Descriptor, Buffer, static_cast<unsigned>(Size));
@@ -409,13 +411,11 @@ StatementReader::ReadFunction FromDescriptor(int Descriptor, const std::string& 
     };
 }
 
-} // namespace
-
 StatementReader::StatementReader(std::istream& In, const Options& Options, std::string Name)
     : StatementReader(FromStream(In, Name), Options, Name) {}
 
 StatementReader::StatementReader(int FileDescriptor, const Options& Options, std::string Name)
-    : StatementReader(FromDescriptor(FileDescriptor, Name), Options, Name) {}
+    : StatementReader(ReadFrom(FileDescriptor, Name), Options, Name) {}
 
 StatementReader::StatementReader(ReadFunction Read, const Options& Options, std::string Name)
     : FState(std::make_unique<TState>(Options)) {

@@ -2,6 +2,7 @@
 // exact bytes it writes to standard output and standard error.
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -76,12 +77,14 @@ TEST(Sqlsplit, WritesJsonLinesWithPlacesAndCopyData) {
     const Outcome R = Sqlsplit({"--dialect", "postgresql", "--format", "json", "a.sql"});
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Err, "");
-    EXPECT_EQ(R.Out,
-              "{\"file\":\"a.sql\",\"line\":2,\"offset\":22,\"text\":\"CREATE FUNCTION f() "
-              "RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql\"}\n"
-              "{\"file\":\"a.sql\",\"line\":3,\"offset\":87,\"text\":\"COPY t FROM stdin\","
-              "\"data\":\"1\\tA \\\"q\\\"\\n\"}\n"
-              "{\"file\":\"a.sql\",\"line\":6,\"offset\":117,\"text\":\"SELECT 'two\\nlines'\"}\n");
+    EXPECT_EQ(R.Out, "{\"file\":\"a.sql\",\"line\":2,\"offset\":22,\"code_line\":2,\"code_offset\":"
+                     "22,\"complete\":true,\"text\":\"CREATE FUNCTION f() "
+                     "RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql\"}\n"
+                     "{\"file\":\"a.sql\",\"line\":3,\"offset\":87,\"code_line\":3,\"code_offset\":"
+                     "87,\"complete\":true,\"text\":\"COPY t FROM stdin\","
+                     "\"data\":\"1\\tA \\\"q\\\"\\n\"}\n"
+                     "{\"file\":\"a.sql\",\"line\":6,\"offset\":117,\"code_line\":6,\"code_"
+                     "offset\":117,\"complete\":true,\"text\":\"SELECT 'two\\nlines'\"}\n");
 }
 
 // The issue a new user met: the component's own rules, once the default, have no strings and
@@ -93,7 +96,7 @@ TEST(Sqlsplit, DefaultIsPlainSql) {
               "-- (standard input):1\nselect 1\n-- (standard input):2\nselect 'a;b'\n");
     EXPECT_EQ(Sqlsplit({"--dialect", "generic"}, Plain).Out,
               "-- (standard input):1\nselect 1\n-- (standard input):2\nselect 'a\n"
-              "-- (standard input):2\nb'\n-- (standard input):3\n-- c\n");
+              "-- (standard input):2\nb'\n");
 }
 
 TEST(Sqlsplit, WritesTextWithPlacesAndNulSeparatedStatements) {
@@ -176,7 +179,8 @@ TEST(Sqlsplit, JsonEscapesAtTheEdgesOfPlainRuns) {
     TempFolder Folder;
     WriteFile("h.sql", "\"\\\t'\xff\xf0\x9f\x98\x80\\\"");
     EXPECT_EQ(Sqlsplit({"--format", "json", "h.sql"}).Out,
-              "{\"file\":\"h.sql\",\"line\":1,\"offset\":0,\"text\":\"\\\"\\\\\\t'\xc3\xbf"
+              "{\"file\":\"h.sql\",\"line\":1,\"offset\":0,\"code_line\":1,\"code_offset\":0,"
+              "\"complete\":true,\"text\":\"\\\"\\\\\\t'\xc3\xbf"
               "\xf0\x9f\x98\x80\\\\\\\"\",\"text_base64\":\"IlwJJ//wn5iAXCI=\"}\n");
 }
 
@@ -184,7 +188,8 @@ TEST(Sqlsplit, JsonStaysValidForControlCharactersAndBytesThatAreNoUtf8) {
     TempFolder Folder;
     WriteFile("d.sql", "select '\x01\x7f', 'za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', '\xe9t\xe9'");
     EXPECT_EQ(Sqlsplit({"--format", "json", "d.sql"}).Out,
-              "{\"file\":\"d.sql\",\"line\":1,\"offset\":0,\"text\":\"select '\\u0001\\u007f', "
+              "{\"file\":\"d.sql\",\"line\":1,\"offset\":0,\"code_line\":1,\"code_offset\":0,"
+              "\"complete\":true,\"text\":\"select '\\u0001\\u007f', "
               "'za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', '\xc3\xa9t\xc3\xa9'\",\"text_base64\":"
               "\"c2VsZWN0ICcBfycsICd6YcW8w7PFgsSHJywgJ+l06Sc=\"}\n");
 }
@@ -196,13 +201,17 @@ TEST(Sqlsplit, JsonGivesTheBytesOfTextThatIsNotUtf8) {
     TempFolder Folder;
     WriteFile("j.sql", "\xf1;\na\xf1;\nab\xf1;\n\xc3\xb1;");
     EXPECT_EQ(Sqlsplit({"--format", "json", "j.sql"}).Out,
-              "{\"file\":\"j.sql\",\"line\":1,\"offset\":0,\"text\":\"\xc3\xb1\","
+              "{\"file\":\"j.sql\",\"line\":1,\"offset\":0,\"code_line\":1,\"code_offset\":0,"
+              "\"complete\":true,\"text\":\"\xc3\xb1\","
               "\"text_base64\":\"8Q==\"}\n"
-              "{\"file\":\"j.sql\",\"line\":2,\"offset\":3,\"text\":\"a\xc3\xb1\","
+              "{\"file\":\"j.sql\",\"line\":2,\"offset\":3,\"code_line\":2,\"code_offset\":3,"
+              "\"complete\":true,\"text\":\"a\xc3\xb1\","
               "\"text_base64\":\"YfE=\"}\n"
-              "{\"file\":\"j.sql\",\"line\":3,\"offset\":7,\"text\":\"ab\xc3\xb1\","
+              "{\"file\":\"j.sql\",\"line\":3,\"offset\":7,\"code_line\":3,\"code_offset\":7,"
+              "\"complete\":true,\"text\":\"ab\xc3\xb1\","
               "\"text_base64\":\"YWLx\"}\n"
-              "{\"file\":\"j.sql\",\"line\":4,\"offset\":12,\"text\":\"\xc3\xb1\"}\n");
+              "{\"file\":\"j.sql\",\"line\":4,\"offset\":12,\"code_line\":4,\"code_offset\":12,"
+              "\"complete\":true,\"text\":\"\xc3\xb1\"}\n");
 }
 
 struct UsageRow {
@@ -264,7 +273,8 @@ TEST(Sqlsplit, WritesTheClientsCommandsWhenAsked) {
     EXPECT_EQ(Sqlsplit({"--dialect", "sqlite", "--commands", "--format", "json", "c.sql"}).Out,
               "{\"kind\":\"command\",\"file\":\"c.sql\",\"line\":1,\"offset\":0,\"text\":"
               "\".mode csv\"}\n{\"kind\":\"statement\",\"file\":\"c.sql\",\"line\":2,"
-              "\"offset\":10,\"text\":\"SELECT 1\"}\n");
+              "\"offset\":10,\"code_line\":2,\"code_offset\":10,\"complete\":true,\"text\":"
+              "\"SELECT 1\"}\n");
     const Outcome Plain = Sqlsplit({"--commands", "c.sql"});
     EXPECT_EQ(Plain.Status, 0);
     EXPECT_EQ(Plain.Err, "sqlsplit: warning: --commands: the standard dialect has no client "
@@ -315,6 +325,106 @@ TEST(Sqlsplit, HelpGoesToStandardOutput) {
     EXPECT_EQ(R.Status, 0);
     EXPECT_EQ(R.Out.substr(0, 26), "usage: sqlsplit [--dialect");
     EXPECT_EQ(R.Err, "");
+}
+
+} // namespace
+
+namespace {
+
+// Where the code starts when comments come first: the text header says so, JSON always.
+TEST(Sqlsplit, TellsWhereTheCodeStarts) {
+    TempFolder Folder;
+    const std::string Commented = "select 1; -- one\n/* two */\nselect 2;\n";
+    EXPECT_EQ(Sqlsplit({}, Commented).Out, "-- (standard input):1\nselect 1\n"
+                                        "-- (standard input):1 (code at line 3)\n"
+                                        "-- one\n/* two */\nselect 2\n");
+    EXPECT_EQ(Sqlsplit({"--format", "json"}, Commented).Out,
+              "{\"file\":\"(standard input)\",\"line\":1,\"offset\":0,\"code_line\":1,"
+              "\"code_offset\":0,\"complete\":true,\"text\":\"select 1\"}\n"
+              "{\"file\":\"(standard input)\",\"line\":1,\"offset\":10,\"code_line\":3,"
+              "\"code_offset\":27,\"complete\":true,\"text\":\"-- one\\n/* two */\\nselect 2\"}\n");
+}
+
+struct OpenEndRow {
+    const char* Name;
+    const char* Dialect;
+    std::string Script;
+    std::string Line; // where what is left open begins
+};
+
+const OpenEndRow OpenEndRows[] = {
+    {"String", "standard", "select 1;\nselect 'abc;\nselect 2;\n", "2"},
+    {"Comment", "standard", "select 1;\n\n/* rest\nselect 2;\n", "3"},
+    {"DollarBody", "postgresql", "select 1;\nselect $f$ x;\n", "2"},
+    {"Unit", "oracle", "select 1 from dual;\nBEGIN\n  NULL;\nEND;\n", "2"},
+};
+
+class SqlsplitOpenEnd : public testing::TestWithParam<OpenEndRow> {};
+
+// A script that ends inside something left open: a warning naming the line, the statement
+// still written; with --strict an error, exit status 3, the statement not written.
+TEST_P(SqlsplitOpenEnd, WarnsOrFailsWithStrict) {
+    const OpenEndRow& Row = GetParam();
+    TempFolder Folder;
+    WriteFile("o.sql", Row.Script);
+    const std::string Said = "o.sql:" + Row.Line +
+                             ": the script ends inside what begins here (a string, comment, "
+                             "quoted body or unit left open)\n";
+    const Outcome Lax = Sqlsplit({"--dialect", Row.Dialect, "--format", "nul", "o.sql"});
+    EXPECT_EQ(Lax.Status, 0);
+    EXPECT_EQ(Lax.Err, "sqlsplit: o.sql:" + Row.Line + ": warning: the script ends inside " +
+                           "what begins here (a string, comment, quoted body or unit left open)\n");
+    EXPECT_EQ(std::count(Lax.Out.begin(), Lax.Out.end(), '\0'), 2);
+    const Outcome Strict =
+        Sqlsplit({"--strict", "--dialect", Row.Dialect, "--format", "nul", "o.sql"});
+    EXPECT_EQ(Strict.Status, 3);
+    EXPECT_EQ(Strict.Err, "sqlsplit: " + Said);
+    EXPECT_EQ(std::count(Strict.Out.begin(), Strict.Out.end(), '\0'), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SqlsplitOpenEnd, testing::ValuesIn(OpenEndRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Standard input that is a pipe still open: the statements whose end has come are written
+// before the rest arrives (were it read whole first, the read below would never return).
+TEST(Sqlsplit, WritesStatementsBeforeItsInputEnds) {
+    int In[2];
+    int Out[2];
+    ASSERT_EQ(pipe(In), 0);
+    ASSERT_EQ(pipe(Out), 0);
+    posix_spawn_file_actions_t Files;
+    posix_spawn_file_actions_init(&Files);
+    posix_spawn_file_actions_adddup2(&Files, In[0], 0);
+    posix_spawn_file_actions_adddup2(&Files, Out[1], 1);
+    posix_spawn_file_actions_addclose(&Files, In[1]);
+    posix_spawn_file_actions_addclose(&Files, Out[0]);
+    char Name[] = SQLSPLIT;
+    char* Argv[] = {Name, nullptr};
+    pid_t Child = 0;
+    const int Spawned = posix_spawn(&Child, SQLSPLIT, &Files, nullptr, Argv, environ);
+    posix_spawn_file_actions_destroy(&Files);
+    ASSERT_EQ(Spawned, 0);
+    close(In[0]);
+    close(Out[1]);
+    std::string Lines;
+    for (int I = 0; I < 100; ++I)
+        Lines += "select " + std::to_string(I) + ";\n";
+    ASSERT_EQ(write(In[1], Lines.data(), Lines.size()), static_cast<ssize_t>(Lines.size()));
+    std::string Got;
+    char Buffer[256];
+    while (Got.find("select 90\n") == std::string::npos) {
+        const ssize_t N = read(Out[0], Buffer, sizeof Buffer);
+        ASSERT_GT(N, 0);
+        Got.append(Buffer, static_cast<std::size_t>(N));
+    }
+    EXPECT_EQ(Got.rfind("-- (standard input):1\nselect 0\n", 0), 0u);
+    close(In[1]);
+    while (read(Out[0], Buffer, sizeof Buffer) > 0) {
+    }
+    close(Out[0]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
 } // namespace

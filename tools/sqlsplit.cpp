@@ -3,10 +3,16 @@
 //
 //   sqlsplit [--dialect D] [--format F] [FILE...]      (standard input when no FILE, or "-")
 //
+// Each file is read as a stream: a statement is written once it is complete, and what is held
+// is the statement under way, whatever the file's size.
+//
 // Exit status: 0 all split, 1 a file could not be read (the other files are still split) or
-// the output not written (nothing more is split), 2 a wrong command line. A reader that stops
+// the output not written (nothing more is split), 2 a wrong command line, 3 with --strict, a
+// script ended inside a string, comment, quoted body or unit (its last statement is not
+// written; the other files are still split). A reader that stops
 // reading (sqlsplit FILE | head -1) ends it quietly, by the default action of SIGPIPE.
 #include "sqlscriptsplit/QueryParserComp.h"
+#include "sqlscriptsplit/Split.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,10 +21,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,14 +33,16 @@ namespace {
 const char* const Usage =
     "usage: sqlsplit [--dialect standard|sqlite|postgresql|mysql|tsql|oracle|generic]\n"
     "                [--format text|nul|json] [--commands] [--set NAME=VALUE]... [--sent]\n"
-    "                [--getenv] [FILE...]\n"
+    "                [--getenv] [--strict] [FILE...]\n"
     "       sqlsplit --version\n"
     "Splits SQL scripts into statements as the database's own client does and writes them:\n"
-    "  text  each statement after a line \"-- FILE:LINE\"\n"
+    "  text  each statement after a line \"-- FILE:LINE\" (and \" (code at line N)\" where\n"
+    "        comments come before its code)\n"
     "  nul   each statement followed by a NUL byte\n"
-    "  json  one line per statement: {\"file\",\"line\",\"offset\",\"text\"} (and \"data\" for\n"
-    "        the rows of a PostgreSQL COPY ... FROM STDIN; NAME_base64 beside a member\n"
-    "        whose bytes are not UTF-8)\n"
+    "  json  one line per statement: {\"file\",\"line\",\"offset\",\"code_line\",\n"
+    "        \"code_offset\",\"complete\",\"text\"} (\"open_line\" and \"open_offset\" where it\n"
+    "        is not complete, \"data\" for the rows of a PostgreSQL COPY ... FROM STDIN;\n"
+    "        NAME_base64 beside a member whose bytes are not UTF-8)\n"
     "Standard input is read when no FILE is given, or for \"-\". The default dialect,\n"
     "standard, is plain SQL: '...' strings, \"...\" names, -- and /* */ comments, ';' ends a\n"
     "statement; generic is the parser component's own rules. Other names, in any case:\n"
@@ -43,7 +52,9 @@ const char* const Usage =
     "\"kind\":\"statement\" for the statements); not with --format nul.\n"
     "postgresql: --set (or -v) gives psql's variables a starting value; --sent writes each\n"
     "statement as psql sends it (variables put in); --getenv lets \\getenv read the\n"
-    "environment. See sqlsplit(1).\n";
+    "environment.\n"
+    "A script that ends inside a string, comment, quoted body or unit gets a warning naming\n"
+    "the line where that began; --strict makes it an error (exit status 3). See sqlsplit(1).\n";
 
 enum class TFormat { Text, Nul, Json };
 
@@ -54,6 +65,7 @@ struct TOptions {
     bool Sent = false;
     bool Environment = false;
     bool Commands = false;
+    bool Strict = false;
 };
 
 // The output could not be written (a full disk, say): nothing more is worth splitting.
@@ -64,6 +76,11 @@ struct TWriteFailed {
 void Write(std::string_view Bytes) {
     if (std::fwrite(Bytes.data(), 1, Bytes.size(), stdout) != Bytes.size())
         throw TWriteFailed{errno != 0 ? errno : EIO};
+}
+
+void Flush() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) throw TWriteFailed{errno != 0 ? errno : EIO};
 }
 
 // JSON strings are UTF-8; a byte that is not part of a valid UTF-8 sequence is written as the
@@ -156,108 +173,108 @@ void WriteJsonMember(std::string_view Name, std::string_view Value, bool First =
     Write("\"");
 }
 
-bool ReadWhole(std::FILE* File, std::string& Text) {
-    // Room for the whole file at once, where its size is known: one copy, no spare half.
-    struct stat Status {};
-    if (fstat(fileno(File), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_size > 0)
-        Text.reserve(static_cast<std::size_t>(Status.st_size));
-    char Buffer[1 << 16];
-    std::size_t N;
-    while ((N = std::fread(Buffer, 1, sizeof Buffer, File)) > 0)
-        Text.append(Buffer, N);
-    return !std::ferror(File);
-}
-
 // How a file is named in messages and output.
 std::string Shown(const std::string& Name) {
     return Name == "-" ? "(standard input)" : Name;
 }
 
-// Reads the file (or standard input for "-") whole; on failure names it and its cause.
-bool Load(const std::string& Name, std::string& Text) {
-    const bool Stdin = Name == "-";
-    std::FILE* File = Stdin ? stdin : std::fopen(Name.c_str(), "rb");
-    if (File == nullptr) {
-        std::fprintf(stderr, "sqlsplit: %s: %s\n", Shown(Name).c_str(), std::strerror(errno));
-        return false;
-    }
-    errno = 0;
-    const bool Read = ReadWhole(File, Text);
-    const int Cause = errno != 0 ? errno : EIO;
-    if (!Stdin) std::fclose(File);
-    if (!Read) {
-        std::fprintf(stderr, "sqlsplit: %s: %s\n", Shown(Name).c_str(), std::strerror(Cause));
-        return false;
-    }
-    return true;
+// The header line of a statement in the text format: where its text starts, and where its
+// code does when comments come first.
+std::string Header(const std::string& File, const sqlscriptsplit::Statement& S) {
+    std::string Line = "-- " + File + ":" + std::to_string(S.Line);
+    if (S.IsCommand) return Line + " command\n";
+    if (S.CodeLine != S.Line) Line += " (code at line " + std::to_string(S.CodeLine) + ")";
+    return Line + "\n";
 }
 
-// Splits one file's text and writes its statements. False when a statement could not be
-// written in the format (it is named, and the others are written).
-bool Split(const std::string& Name, std::string Text, const TOptions& Options) {
-    if (Text.empty()) return true; // nothing to split, and the parser takes no empty text
+void WriteJson(const std::string& File, const sqlscriptsplit::Statement& S,
+               const std::string_view Text, const TOptions& Options) {
+    if (Options.Commands) Write(S.IsCommand ? "{\"kind\":\"command\"" : "{\"kind\":\"statement\"");
+    WriteJsonMember("file", File, !Options.Commands);
+    Write(",\"line\":" + std::to_string(S.Line) + ",\"offset\":" + std::to_string(S.Offset));
+    if (!S.IsCommand)
+        Write(",\"code_line\":" + std::to_string(S.CodeLine) +
+              ",\"code_offset\":" + std::to_string(S.CodeOffset) +
+              (S.Complete ? ",\"complete\":true"
+                          : ",\"complete\":false,\"open_line\":" + std::to_string(S.OpenLine) +
+                                ",\"open_offset\":" + std::to_string(S.OpenOffset)));
+    WriteJsonMember("text", Text);
+    if (!S.Data.empty()) WriteJsonMember("data", S.Data);
+    Write("}\n");
+}
+
+// How a file's splitting ended.
+enum class TResult { Split, Failed, Open };
+
+// Splits one file (standard input for "-") as it is read, writing each statement once it is
+// complete; on failure names the file and the cause.
+TResult SplitFile(const std::string& Name, const TOptions& Options) {
     const std::string File = Shown(Name);
-    bool AllWritten = true;
-    TQueryParserComp Parser(nullptr);
-    Parser.SetDialect(Options.Dialect);
-    Parser.SetStartingVariables(Options.Variables);
-    Parser.SetReadsEnvironment(Options.Environment);
-    Parser.SetIsEOFStmtDelimiter(true);
-    Parser.SetTextToParse(std::move(Text)); // the one copy of the file
-    std::string Sent;
-    Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Script) {
-        if (Script.empty()) return; // the generic rules report one after a final ";"
-        if (Options.Sent) Sent = Parser.SentStatement();
-        const std::string& Statement = Options.Sent ? Sent : Script;
-        switch (Options.Format) {
-        case TFormat::Text:
-            Write("-- " + File + ":" + std::to_string(Parser.StatementLine()) + "\n");
-            Write(Statement);
-            Write("\n");
-            break;
-        case TFormat::Nul:
-            // A NUL inside would split it in two for the reader: it is refused instead.
-            if (Statement.find('\0') != std::string::npos) {
-                std::fprintf(stderr,
-                             "sqlsplit: %s:%d: the statement holds a NUL byte, which --format "
-                             "nul cannot write\n",
-                             File.c_str(), static_cast<int>(Parser.StatementLine()));
-                AllWritten = false;
-                break;
-            }
-            Write(Statement);
-            Write(std::string_view("\0", 1));
-            break;
-        case TFormat::Json:
-            if (Options.Commands) Write("{\"kind\":\"statement\"");
-            WriteJsonMember("file", File, !Options.Commands);
-            Write(",\"line\":" + std::to_string(Parser.StatementLine()) +
-                  ",\"offset\":" + std::to_string(Parser.StatementOffset()));
-            WriteJsonMember("text", Statement);
-            if (!Parser.CopyData().empty()) WriteJsonMember("data", Parser.CopyData());
-            Write("}\n");
-            break;
-        }
-    });
-    if (Options.Commands) {
-        Parser.SetOnClientCommand([&](TComponent*, const std::string& Command) {
-            if (Options.Format == TFormat::Text) {
-                Write("-- " + File + ":" + std::to_string(Parser.StatementLine()) + " command\n");
-                Write(Command);
-                Write("\n");
-                return;
-            }
-            Write("{\"kind\":\"command\"");
-            WriteJsonMember("file", File, false);
-            Write(",\"line\":" + std::to_string(Parser.StatementLine()) +
-                  ",\"offset\":" + std::to_string(Parser.StatementOffset()));
-            WriteJsonMember("text", Command);
-            Write("}\n");
-        });
+    const int Descriptor = Name == "-" ? 0 : ::open(Name.c_str(), O_RDONLY);
+    if (Descriptor < 0) {
+        std::fprintf(stderr, "sqlsplit: %s: %s\n", File.c_str(), std::strerror(errno));
+        return TResult::Failed;
     }
-    while (!Parser.EndOfText())
-        Parser.NextToken();
-    return AllWritten;
+    struct Closing {
+        int Descriptor;
+        ~Closing() {
+            if (Descriptor > 0) ::close(Descriptor);
+        }
+    } Guard{Descriptor};
+    sqlscriptsplit::Options Split;
+    Split.Dialect = Options.Dialect;
+    Split.Variables = Options.Variables;
+    Split.SentText = Options.Sent;
+    Split.Environment = Options.Environment;
+    Split.Commands = Options.Commands;
+    TResult Result = TResult::Split;
+    try {
+        // What was written goes out before each read, which may wait: a statement reaches
+        // the reader as soon as the script's text after it has come.
+        auto ReadFile = sqlscriptsplit::ReadFrom(Descriptor, File);
+        sqlscriptsplit::StatementReader Reader(
+            [&ReadFile](char* Buffer, std::size_t Size) {
+                Flush();
+                return ReadFile(Buffer, Size);
+            },
+            Split, File);
+        for (const sqlscriptsplit::Statement& S : Reader) {
+            if (!S.Complete) {
+                std::fprintf(stderr,
+                             "sqlsplit: %s:%llu: %sthe script ends inside what begins here "
+                             "(a string, comment, quoted body or unit left open)\n",
+                             File.c_str(), static_cast<unsigned long long>(S.OpenLine),
+                             Options.Strict ? "" : "warning: ");
+                if (Options.Strict) return TResult::Open;
+            }
+            const std::string_view Text = Options.Sent && !S.IsCommand ? S.Sent : S.Text;
+            switch (Options.Format) {
+            case TFormat::Text:
+                Write(Header(File, S));
+                Write(Text);
+                Write("\n");
+                break;
+            case TFormat::Nul:
+                // A NUL inside would split it in two for the reader: it is refused instead.
+                if (Text.find('\0') != std::string_view::npos) {
+                    std::fprintf(stderr,
+                                 "sqlsplit: %s:%llu: the statement holds a NUL byte, which "
+                                 "--format nul cannot write\n",
+                                 File.c_str(), static_cast<unsigned long long>(S.Line));
+                    Result = TResult::Failed;
+                    break;
+                }
+                Write(Text);
+                Write(std::string_view("\0", 1));
+                break;
+            case TFormat::Json: WriteJson(File, S, Text, Options); break;
+            }
+        }
+    } catch (const sqlscriptsplit::ReadError& Failure) {
+        std::fprintf(stderr, "sqlsplit: %s\n", Failure.what());
+        return TResult::Failed;
+    }
+    return Result;
 }
 
 // Whether the component takes Name for one of psql's variables.
@@ -307,10 +324,11 @@ int main(int Argc, char** Argv) {
             std::fputs("sqlsplit " SQLSCRIPTSPLIT_VERSION "\n", stdout);
             return 0;
         }
-        if (Arg == "--sent" || Arg == "--getenv" || Arg == "--commands") {
-            (Arg == "--sent"     ? Options.Sent
-             : Arg == "--getenv" ? Options.Environment
-                                 : Options.Commands) = true;
+        if (Arg == "--sent" || Arg == "--getenv" || Arg == "--commands" || Arg == "--strict") {
+            (Arg == "--sent"       ? Options.Sent
+             : Arg == "--getenv"   ? Options.Environment
+             : Arg == "--commands" ? Options.Commands
+                                   : Options.Strict) = true;
             continue;
         }
         // --dialect X, --dialect=X and the same for --format.
@@ -363,26 +381,27 @@ int main(int Argc, char** Argv) {
                    "dialect only; ignored\n",
                    stderr);
 
-    int Status = 0;
+    bool Failed = false;
+    bool Open = false;
     try {
         for (const std::string& Name : Files) {
             // A file that fails is named with the cause, and the others are still split.
             try {
-                std::string Text;
-                if (!Load(Name, Text) || !Split(Name, std::move(Text), Options)) Status = 1;
+                const TResult Result = SplitFile(Name, Options);
+                Failed = Failed || Result == TResult::Failed;
+                Open = Open || Result == TResult::Open;
             } catch (const std::bad_alloc&) {
                 std::fprintf(stderr, "sqlsplit: %s: out of memory\n", Shown(Name).c_str());
-                Status = 1;
+                Failed = true;
             } catch (const std::exception& Failure) {
                 std::fprintf(stderr, "sqlsplit: %s: %s\n", Shown(Name).c_str(), Failure.what());
-                Status = 1;
+                Failed = true;
             }
         }
-        errno = 0;
-        if (std::fflush(stdout) != 0) throw TWriteFailed{errno != 0 ? errno : EIO};
+        Flush();
     } catch (const TWriteFailed& Failure) {
         std::fprintf(stderr, "sqlsplit: standard output: %s\n", std::strerror(Failure.Cause));
         return 1;
     }
-    return Status;
+    return Failed ? 1 : Open ? 3 : 0;
 }

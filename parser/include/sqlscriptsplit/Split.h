@@ -74,6 +74,11 @@ public:
     using Exception::Exception;
 };
 
+// A read function over a file descriptor, which stays open: EINTR is read again, an error
+// throws ReadError naming the source as Name.
+SQLSCRIPTSPLIT_API std::function<std::size_t(char*, std::size_t)> ReadFrom(int FileDescriptor,
+                                                                          std::string Name);
+
 // The statements of Script, as views into it (Statement::Storage aside): the end of the text
 // ends the last one; blank and comment-only ones are left out; none for an empty script.
 SQLSCRIPTSPLIT_API std::vector<Statement> Split(std::string_view Script,
