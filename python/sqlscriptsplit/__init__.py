@@ -16,7 +16,9 @@ comments, ";" ends a statement), ``"sqlite"``, ``"postgresql"``, ``"mysql"``, ``
 
 from __future__ import annotations
 
-from typing import Callable, Iterator, Mapping, NamedTuple, Optional, Union
+import itertools
+import os
+from typing import Callable, Iterable, Iterator, Mapping, NamedTuple, Optional, Union
 
 from . import _core
 from ._core import Command, ParserError, Statement, TokenKind
@@ -30,6 +32,7 @@ __all__ = [
     "Token",
     "TokenKind",
     "__version__",
+    "iter_split",
     "split",
     "tokens",
 ]
@@ -50,10 +53,16 @@ def split(
     getenv: bool = False,
     commands: bool = False,
 ) -> list[Union[Statement, Command]]:
-    """The statements of a script, in order, each a ``Statement(text, offset, line, data)``.
+    """The statements of a script, in order, each a ``Statement(text, offset, line, data,
+    code_offset, code_line, complete, open_offset, open_line)``.
 
-    Statements that hold nothing but blanks and comments are left out (except with the
-    ``"generic"`` rules, which report comments as statements). The scan runs without the
+    ``offset`` and ``line`` tell where the statement's text starts, comments before its code
+    included; ``code_offset`` and ``code_line`` where its code starts (where a server's error
+    points). ``complete`` is False for a last statement that the script ended inside a
+    string, comment, quoted body or unit (a routine's block, a trigger); ``open_offset`` and
+    ``open_line`` then tell where that began (else they are None).
+
+    Statements that hold nothing but blanks and comments are left out. The scan runs without the
     GIL, so other threads go on meanwhile; with ``getenv=True`` it keeps the GIL, since
     another thread may change the environment through ``os.environ``. A script is a ``str``,
     ``bytes`` or any buffer, taken as ``bytes(script)`` takes it.
@@ -69,6 +78,70 @@ def split(
     in order with the statements.
     """
     return _core.split(script, dialect, variables, sent, getenv, commands)
+
+
+_PIECE = 1 << 16
+
+Source = Union[str, "os.PathLike[str]", Iterable[Script]]
+
+
+def iter_split(
+    source: Source,
+    dialect: str = "standard",
+    *,
+    variables: Optional[Mapping[Script, Script]] = None,
+    sent: bool = False,
+    getenv: bool = False,
+    commands: bool = False,
+) -> Iterator[Union[Statement, Command]]:
+    """The statements of a script read piece by piece, as ``split`` gives them for the whole.
+
+    ``source`` is a path (``str`` or path-like: the file is read as bytes, and what is given
+    back is ``bytes``), a file object open in binary or text mode (anything with ``read``),
+    or an iterable of ``str`` or ``bytes`` pieces (a generator, the lines of a file, the
+    chunks of a response). Pieces of ``str`` give ``str`` statements and positions in
+    characters; ``bytes`` give ``bytes`` and positions in bytes. However the pieces cut the
+    script, the statements are the ones ``split`` gives for the whole of it; what is held is
+    the statement under way and the lines after it, so a dump of any size goes through in
+    little memory. An error of the source (``OSError`` from ``read``, say) passes out once
+    the statements before it that were certain were given. The options are ``split``'s; an
+    unknown dialect or a refused variable name raises at once.
+    """
+    if isinstance(source, (str, os.PathLike)):
+        file = open(source, "rb")
+        try:
+            statements = _reader(file, dialect, variables, sent, getenv, commands)
+        except BaseException:
+            file.close()
+            raise
+
+        def from_file() -> Iterator[Union[Statement, Command]]:
+            with file:
+                yield from statements
+
+        return from_file()
+    return _reader(source, dialect, variables, sent, getenv, commands)
+
+
+def _reader(source, dialect, variables, sent, getenv, commands) -> Iterator[Union[Statement, Command]]:
+    read = getattr(source, "read", None)
+    if read is not None:
+        pieces = iter(lambda: read(_PIECE), None)
+        pieces = itertools.takewhile(bool, pieces)
+    else:
+        pieces = (piece for piece in source if piece)
+    first = next(pieces, None)
+    as_text = isinstance(first, str)
+    pieces = itertools.chain([first] if first is not None else [], pieces)
+    end = "" if as_text else b""
+
+    def next_piece() -> Script:
+        piece = next(pieces, end)
+        if isinstance(piece, str) != as_text:
+            raise TypeError("the pieces of a script are all str or all bytes")
+        return piece
+
+    return _core.Reader(next_piece, as_text, dialect, variables, sent, getenv, commands)
 
 
 class Token(NamedTuple):

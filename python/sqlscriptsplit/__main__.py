@@ -1,7 +1,10 @@
 """python3 -m sqlscriptsplit: what the sqlsplit command does, with the same options and output.
 
+Each file is read as a stream, each statement written once it is certain.
+
 Exit status: 0 all split, 1 a file could not be read (the others are still split) or the
-output not written, 2 a wrong command line.
+output not written, 2 a wrong command line, 3 with --strict a script ended inside something
+left open.
 """
 
 from __future__ import annotations
@@ -13,7 +16,21 @@ import os
 import sys
 from typing import BinaryIO, Optional, Sequence
 
-from . import DIALECTS, Command, Parser, ParserError, __version__, split
+from . import DIALECTS, Command, Parser, ParserError, __version__, iter_split
+
+_PROG = "python3 -m sqlscriptsplit"
+
+
+class _Open(Exception):
+    """--strict: the script ended inside something left open."""
+
+
+class _ReadFailed(Exception):
+    """A file could not be read (not the output written)."""
+
+    def __init__(self, error: OSError) -> None:
+        super().__init__(error.strerror)
+        self.strerror = error.strerror
 
 # JSON as sqlsplit writes it: a control character as \\u00XX except \\n, \\r and \\t; a byte
 # that is no part of valid UTF-8 as the character of the same value.
@@ -39,13 +56,24 @@ def _json_member(name: str, data: bytes) -> str:
     return member
 
 
-def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Namespace) -> bool:
-    """Writes the statements; False when one could not be written in the format."""
+def _write_statements(out: BinaryIO, shown: str, source: BinaryIO, args: argparse.Namespace) -> bool:
+    """Writes the statements as they are read; False when one could not be written in the
+    format. Raises _Open with --strict for a script left open."""
     all_written = True
     fmt = args.format
     variables = dict(v.split(b"=", 1) for v in args.set)
-    for s in split(data, args.dialect, variables=variables, sent=args.sent, getenv=args.getenv,
-                   commands=args.commands):
+
+    class Flushing:
+        # What was written goes out before each read, which may wait.
+        def read(self, size: int) -> bytes:
+            out.flush()
+            try:
+                return source.read(size)
+            except OSError as error:
+                raise _ReadFailed(error) from error
+
+    for s in iter_split(Flushing(), args.dialect, variables=variables, sent=args.sent,
+                        getenv=args.getenv, commands=args.commands):
         if isinstance(s, Command):
             if fmt == "text":
                 out.write(f"-- {shown}:{s.line} command\n".encode("utf-8", "surrogateescape"))
@@ -55,8 +83,15 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Nam
                         + f',"line":{s.line},"offset":{s.offset}' + _json_member("text", s.text))
                 out.write((line + "}\n").encode("utf-8"))
             continue
+        if not s.complete:
+            print(f"{_PROG}: {shown}:{s.open_line}: {'' if args.strict else 'warning: '}the "
+                  "script ends inside what begins here (a string, comment, quoted body or unit "
+                  "left open)", file=sys.stderr)
+            if args.strict:
+                raise _Open()
         if fmt == "text":
-            out.write(f"-- {shown}:{s.line}\n".encode("utf-8", "surrogateescape"))
+            code = f" (code at line {s.code_line})" if s.code_line != s.line else ""
+            out.write(f"-- {shown}:{s.line}{code}\n".encode("utf-8", "surrogateescape"))
             out.write(s.text + b"\n")
         elif fmt == "nul":
             if b"\0" in s.text:  # it would be two statements to the reader
@@ -70,7 +105,11 @@ def _write_statements(out: BinaryIO, shown: str, data: bytes, args: argparse.Nam
             member = _json_member("file", os.fsencode(shown))
             line = (
                 head + (member if args.commands else member[1:])
-                + f',"line":{s.line},"offset":{s.offset}' + _json_member("text", s.text)
+                + f',"line":{s.line},"offset":{s.offset}'
+                + f',"code_line":{s.code_line},"code_offset":{s.code_offset}'
+                + (',"complete":true' if s.complete else
+                   f',"complete":false,"open_line":{s.open_line},"open_offset":{s.open_offset}')
+                + _json_member("text", s.text)
             )
             if s.data:
                 line += _json_member("data", s.data)
@@ -115,6 +154,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                         help="let \\getenv read the environment")
     parser.add_argument("--commands", action="store_true",
                         help="write the client's own commands that run as well")
+    parser.add_argument("--strict", action="store_true",
+                        help="a script that ends inside something left open is an error "
+                        "(exit status 3)")
     parser.add_argument("--version", action="version", version=f"sqlscriptsplit {__version__}")
     parser.add_argument("files", nargs="*", metavar="FILE", help='standard input when none, or "-"')
     args = parser.parse_args(argv)
@@ -125,26 +167,28 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
               "commands", file=sys.stderr)
 
     out = sys.stdout.buffer
-    status = 0
+    failed = left_open = False
     try:
         for name in args.files or ["-"]:
             shown = "(standard input)" if name == "-" else name
             try:
-                if name == "-":
-                    data = sys.stdin.buffer.read()
-                else:
-                    with open(name, "rb") as file:
-                        data = file.read()
+                file = open(name, "rb") if name != "-" else _unclosed(sys.stdin.buffer)
             except OSError as error:
                 print(f"{parser.prog}: {shown}: {error.strerror}", file=sys.stderr)
-                status = 1
+                failed = True
                 continue
             try:
-                if not _write_statements(out, shown, data, args):
-                    status = 1
+                with file:
+                    if not _write_statements(out, shown, file, args):
+                        failed = True
+            except _Open:
+                left_open = True
+            except _ReadFailed as error:
+                print(f"{parser.prog}: {shown}: {error.strerror}", file=sys.stderr)
+                failed = True
             except MemoryError:
                 print(f"{parser.prog}: {shown}: out of memory", file=sys.stderr)
-                status = 1
+                failed = True
         out.flush()
     except BrokenPipeError:
         # The reader went away (| head -1): quietly, and without a second error at exit.
@@ -153,7 +197,23 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except OSError as error:
         print(f"{parser.prog}: standard output: {error.strerror}", file=sys.stderr)
         return 1
-    return status
+    return 1 if failed else 3 if left_open else 0
+
+
+class _unclosed:
+    """Standard input for a with statement, which must not close it."""
+
+    def __init__(self, file: BinaryIO) -> None:
+        self.file = file
+
+    def read(self, size: int) -> bytes:
+        return self.file.read(size)
+
+    def __enter__(self) -> "_unclosed":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        return None
 
 
 if __name__ == "__main__":

@@ -5,7 +5,10 @@
 // str is encoded as UTF-8 (strictly: a lone surrogate is refused) and positions given back
 // are then code points; bytes are taken as they are and positions are bytes.
 #include "sqlscriptsplit/QueryParserComp.h"
+#include "sqlscriptsplit/Split.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
@@ -62,13 +65,19 @@ py::object PieceOf(std::string_view Bytes, bool AsText) {
     return py::reinterpret_steal<py::object>(Text);
 }
 
-// Byte offsets into code points, for offsets that mostly grow: counts on from the last one.
+bool StartsCodePoint(char Byte) {
+    return (static_cast<unsigned char>(Byte) & 0xc0) != 0x80;
+}
+
+// Byte offsets into code points, for offsets that mostly grow: counts on from the last one
+// (or back: a command cut out of a statement is told before the statement).
 class TCodePoints {
 public:
     std::size_t At(std::string_view Text, std::size_t Byte) {
-        if (Byte < FByte) FByte = FPoints = 0;
+        for (; FByte > Byte; --FByte)
+            FPoints -= StartsCodePoint(Text[FByte - 1]);
         for (; FByte < Byte && FByte < Text.size(); ++FByte)
-            FPoints += (static_cast<unsigned char>(Text[FByte]) & 0xc0) != 0x80;
+            FPoints += StartsCodePoint(Text[FByte]);
         return FPoints;
     }
 
@@ -93,13 +102,28 @@ template <typename... TItems> py::object MakeTuple(PyTypeObject* Type, TItems...
     return Tuple;
 }
 
-py::object MakeStatement(py::object Text, std::size_t Offset, int32_t Line, py::object Data) {
-    return MakeTuple(StatementType, std::move(Text), py::int_(Offset), py::int_(Line),
-                     std::move(Data));
+py::object MakeStatement(py::object Text, py::object Offset, py::object Line, py::object Data,
+                         py::object CodeOffset, py::object CodeLine, py::object Complete,
+                         py::object OpenOffset, py::object OpenLine) {
+    return MakeTuple(StatementType, std::move(Text), std::move(Offset), std::move(Line),
+                     std::move(Data), std::move(CodeOffset), std::move(CodeLine),
+                     std::move(Complete), std::move(OpenOffset), std::move(OpenLine));
 }
 
-py::object MakeCommand(py::object Text, std::size_t Offset, int32_t Line) {
-    return MakeTuple(CommandType, std::move(Text), py::int_(Offset), py::int_(Line));
+// A statement of the statement API as Python's Statement or Command; Point gives a byte
+// offset in the caller's units.
+template <typename Points>
+py::object ItemOf(const sqlscriptsplit::Statement& S, bool AsText, bool Sent, Points Point) {
+    if (S.IsCommand)
+        return MakeTuple(CommandType, PieceOf(S.Text, AsText), py::int_(Point(S.Offset)),
+                         py::int_(S.Line));
+    return MakeStatement(PieceOf(Sent ? std::string_view(S.Sent) : S.Text, AsText),
+                         py::int_(Point(S.Offset)), py::int_(S.Line),
+                         S.Data.empty() ? py::none() : PieceOf(S.Data, AsText),
+                         py::int_(Point(S.CodeOffset)), py::int_(S.CodeLine),
+                         py::bool_(S.Complete),
+                         S.Complete ? py::object(py::none()) : py::int_(Point(S.OpenOffset)),
+                         S.Complete ? py::object(py::none()) : py::int_(S.OpenLine));
 }
 
 // Python's collector paused while a split's results are made: they are many small tuples of
@@ -133,90 +157,135 @@ TClientVariables VariablesOf(py::handle Mapping) {
     return Variables;
 }
 
-// split(): the whole script at once, without the GIL while it runs.
-py::list Split(py::handle Script, const std::string& DialectName, py::handle Variables, bool Sent,
-               bool Environment, bool Commands) {
-    const TSQLDialect Dialect = DialectNamed(DialectName);
-    TClientVariables Starting = VariablesOf(Variables);
+// What split() and iter_split() take: the dialect, psql's options (a warning where they do
+// not apply), commands.
+sqlscriptsplit::Options OptionsOf(const std::string& DialectName, py::handle Variables, bool Sent,
+                                  bool Environment, bool Commands) {
+    sqlscriptsplit::Options Options;
+    Options.Dialect = DialectNamed(DialectName);
+    Options.Variables = VariablesOf(Variables);
     // psql's options in another dialect change nothing: a warning, not a refusal.
-    if (Dialect != sdPostgreSQL && (!Starting.empty() || Sent || Environment) &&
+    if (Options.Dialect != sdPostgreSQL && (!Options.Variables.empty() || Sent || Environment) &&
         PyErr_WarnEx(PyExc_UserWarning,
                      "variables, sent and getenv apply to the postgresql dialect only; ignored",
                      1) != 0)
         throw py::error_already_set();
+    Options.SentText = Sent;
+    Options.Environment = Environment;
+    Options.Commands = Commands;
+    return Options;
+}
+
+// split(): the whole script at once, without the GIL while it runs.
+py::list Split(py::handle Script, const std::string& DialectName, py::handle Variables, bool Sent,
+               bool Environment, bool Commands) {
+    const sqlscriptsplit::Options Options =
+        OptionsOf(DialectName, Variables, Sent, Environment, Commands);
     bool AsText = false;
-    std::string Bytes = BytesOf(Script, AsText);
-    // A statement is almost always a piece of the script, kept as its place; the rest (a
-    // quote stripped by the settings) are copies kept aside.
-    struct TFound {
-        std::size_t From;
-        std::size_t Length;
-        std::size_t Offset; // From, or in code points for a str
-        int32_t Line;
-        int32_t Copy;          // index into Copies, or -1
-        std::string_view Data; // a piece of the parser's text, which outlives the list
-        bool Command;          // a client's command, not a statement
-    };
-    std::vector<TFound> Found;
-    std::vector<std::string> Copies;
-    TQueryParserComp Parser(nullptr);
+    const std::string Bytes = BytesOf(Script, AsText);
+    std::vector<sqlscriptsplit::Statement> Found;
     {
         // \getenv reads the process environment, which another thread may change through
         // os.environ while holding the GIL: a split that may read it keeps the GIL.
         std::optional<py::gil_scoped_release> Unlocked;
         if (!Environment) Unlocked.emplace();
-        if (!Bytes.empty()) {
-            Parser.SetDialect(Dialect);
-            Parser.SetStartingVariables(std::move(Starting));
-            Parser.SetReadsEnvironment(Environment);
-            Parser.SetIsEOFStmtDelimiter(true);
-            Parser.SetTextToParse(std::move(Bytes));
-            const std::string& Text = Parser.TextToParse();
-            std::string SentText;
-            Parser.SetOnStatementDelimiter([&](TComponent*, const std::string& Script) {
-                if (Script.empty()) return; // the generic rules' after a final ";"
-                if (Sent) SentText = Parser.SentStatement();
-                const std::string& Statement = Sent ? SentText : Script;
-                const std::size_t From = Parser.StatementOffset();
-                int32_t Copy = -1;
-                if (Text.compare(From, Statement.size(), Statement) != 0) {
-                    Copy = static_cast<int32_t>(Copies.size());
-                    Copies.push_back(Statement);
-                }
-                Found.push_back({From, Statement.size(), From, Parser.StatementLine(), Copy,
-                                 Parser.CopyData(), false});
-            });
-            if (Commands)
-                Parser.SetOnClientCommand([&](TComponent*, const std::string& Command) {
-                    const std::size_t From = Parser.StatementOffset();
-                    Found.push_back(
-                        {From, Command.size(), From, Parser.StatementLine(), -1, {}, true});
-                });
-            while (!Parser.EndOfText())
-                Parser.NextToken();
-            if (AsText) {
-                TCodePoints Points;
-                for (TFound& F : Found)
-                    F.Offset = Points.At(Text, F.From);
-            }
-        }
+        Found = sqlscriptsplit::Split(Bytes, Options);
     }
-    const std::string_view Text = Parser.TextToParse();
     const TCollectorPaused Paused;
+    TCodePoints Points;
+    const auto Point = [&](std::uint64_t Byte) {
+        return AsText ? Points.At(Bytes, static_cast<std::size_t>(Byte))
+                      : static_cast<std::size_t>(Byte);
+    };
     py::list Result(Found.size());
-    for (std::size_t I = 0; I < Found.size(); ++I) {
-        const TFound& F = Found[I];
-        const std::string_view Statement =
-            F.Copy < 0 ? Text.substr(F.From, F.Length)
-                       : std::string_view(Copies[static_cast<std::size_t>(F.Copy)]);
-        py::object Data = F.Data.empty() ? py::none() : PieceOf(F.Data, AsText);
-        py::object Item = F.Command ? MakeCommand(PieceOf(Statement, AsText), F.Offset, F.Line)
-                                    : MakeStatement(PieceOf(Statement, AsText), F.Offset, F.Line,
-                                                    std::move(Data));
-        PyList_SET_ITEM(Result.ptr(), static_cast<Py_ssize_t>(I), Item.release().ptr());
-    }
+    for (std::size_t I = 0; I < Found.size(); ++I)
+        PyList_SET_ITEM(Result.ptr(), static_cast<Py_ssize_t>(I),
+                        ItemOf(Found[I], AsText, Sent, Point).release().ptr());
     return Result;
 }
+
+// iter_split(): a StatementReader over the pieces a Python callable gives (bytes, or str
+// encoded as UTF-8; an empty one at the end). For str, code points are counted over the bytes
+// from the last statement given on, which are kept until the next one.
+class TPyReader {
+public:
+    TPyReader(py::object NextPiece, bool AsText, const sqlscriptsplit::Options& Options)
+        : FNextPiece(std::move(NextPiece)), FAsText(AsText),
+          FReader([this](char* Buffer, std::size_t Size) { return Read(Buffer, Size); }, Options,
+                  "source"),
+          FSent(Options.SentText) {}
+
+    py::object Next() {
+        sqlscriptsplit::Statement S;
+        bool Got = false;
+        try {
+            Got = FReader.Next(S);
+        } catch (const TRaised&) {
+            FRaised->restore();
+            FRaised.reset();
+            throw py::error_already_set();
+        }
+        if (!Got) throw py::stop_iteration();
+        py::object Item = ItemOf(S, FAsText, FSent, [this](std::uint64_t Byte) { return Point(Byte); });
+        // Nothing that follows a statement comes before its places.
+        if (!S.IsCommand) Forget(std::max(S.CodeOffset, S.Offset));
+        return Item;
+    }
+
+private:
+    struct TRaised {}; // a Python exception, kept in FRaised, passes through the reader
+
+    std::size_t Read(char* Buffer, std::size_t Size) {
+        while (FPieceAt == FPiece.size()) {
+            py::object Piece;
+            try {
+                Piece = FNextPiece();
+            } catch (py::error_already_set& Raised) {
+                FRaised.emplace(std::move(Raised));
+                throw TRaised{};
+            }
+            bool IsText = false;
+            try {
+                FPiece = BytesOf(Piece, IsText);
+            } catch (py::error_already_set& Raised) {
+                FRaised.emplace(std::move(Raised));
+                throw TRaised{};
+            }
+            FPieceAt = 0;
+            if (FPiece.empty()) return 0;
+            if (FAsText) FKept += FPiece;
+        }
+        const std::size_t N = std::min(Size, FPiece.size() - FPieceAt);
+        std::memcpy(Buffer, FPiece.data() + FPieceAt, N);
+        FPieceAt += N;
+        return N;
+    }
+    std::size_t Point(std::uint64_t Byte) {
+        if (!FAsText) return static_cast<std::size_t>(Byte);
+        std::size_t Points = FKeptPoints;
+        for (std::size_t I = 0; I < Byte - FKeptFrom && I < FKept.size(); ++I)
+            Points += StartsCodePoint(FKept[I]);
+        return Points;
+    }
+    void Forget(std::uint64_t Byte) {
+        if (!FAsText || Byte <= FKeptFrom) return;
+        const std::size_t N = std::min<std::size_t>(static_cast<std::size_t>(Byte - FKeptFrom), FKept.size());
+        FKeptPoints = Point(FKeptFrom + N);
+        FKept.erase(0, N);
+        FKeptFrom += N;
+    }
+
+    py::object FNextPiece;
+    bool FAsText;
+    std::string FPiece;
+    std::size_t FPieceAt = 0;
+    std::string FKept;             // (str) the bytes from FKeptFrom on
+    std::uint64_t FKeptFrom = 0;
+    std::size_t FKeptPoints = 0;   // code points before FKeptFrom
+    std::optional<py::error_already_set> FRaised;
+    sqlscriptsplit::StatementReader FReader;
+    bool FSent;
+};
 
 // The component with Python's types. The statement callback lives in the instance's
 // __dict__, so that the cycle a callback referring to its parser makes is one Python's
@@ -288,9 +357,11 @@ public:
         }
         Component().SetOnStatementDelimiter([this, Self](TComponent*, const std::string& Text) {
             const py::object Callback = py::handle(Self).attr("__dict__")["_on_statement"];
-            Callback(
-                MakeStatement(Piece(Text), StatementOffset(), FParser.StatementLine(),
-                              FParser.CopyData().empty() ? py::none() : Piece(FParser.CopyData())));
+            // (The component does not follow where the code starts, nor what is left open.)
+            Callback(MakeStatement(
+                Piece(Text), py::int_(StatementOffset()), py::int_(FParser.StatementLine()),
+                FParser.CopyData().empty() ? py::none() : Piece(FParser.CopyData()), py::none(),
+                py::none(), py::none(), py::none(), py::none()));
         });
     }
 
@@ -354,12 +425,20 @@ PYBIND11_MODULE(_core, Module) {
     py::register_exception<Exception>(Module, "ParserError", PyExc_ValueError);
 
     const py::object NamedTuple = py::module_::import("collections").attr("namedtuple");
-    py::object Statement = NamedTuple("Statement", py::make_tuple("text", "offset", "line", "data"),
-                                      py::arg("module") = "sqlscriptsplit");
+    py::object Statement = NamedTuple(
+        "Statement",
+        py::make_tuple("text", "offset", "line", "data", "code_offset", "code_line", "complete",
+                       "open_offset", "open_line"),
+        // (Code that made one of the first four goes on working.)
+        py::arg("defaults") = py::make_tuple(py::none(), py::none(), py::none(), py::none(), py::none()),
+        py::arg("module") = "sqlscriptsplit");
     Statement.attr("__doc__") =
         "A statement of a script: its text, where it starts (offset in characters of a str, "
-        "bytes of bytes; line from 1) and, for a PostgreSQL COPY ... FROM STDIN, its data "
-        "lines (else None).";
+        "bytes of bytes; line from 1), for a PostgreSQL COPY ... FROM STDIN its data lines "
+        "(else None), where its code starts after the comments before it (code_offset, "
+        "code_line), whether it is complete (False when the script ended inside a string, "
+        "comment, quoted body or unit) and then where that began (open_offset, open_line; "
+        "else None). A Parser's callback gets None for the last five.";
     Module.attr("Statement") = Statement;
     StatementType = reinterpret_cast<PyTypeObject*>(Statement.release().ptr());
     py::object Command = NamedTuple("Command", py::make_tuple("text", "offset", "line"),
@@ -384,6 +463,16 @@ PYBIND11_MODULE(_core, Module) {
     Module.def("split", &Split, py::arg("script"), py::arg("dialect"), py::arg("variables"),
                py::arg("sent"), py::arg("getenv"), py::arg("commands"),
                "The statements of a script; see sqlscriptsplit.split.");
+
+    py::class_<TPyReader>(Module, "Reader")
+        .def(py::init([](py::object NextPiece, bool AsText, const std::string& Dialect,
+                         py::handle Variables, bool Sent, bool Environment, bool Commands) {
+            return std::make_unique<TPyReader>(
+                std::move(NextPiece), AsText,
+                OptionsOf(Dialect, Variables, Sent, Environment, Commands));
+        }))
+        .def("__iter__", [](py::object Self) { return Self; })
+        .def("__next__", &TPyReader::Next);
 
     using P = TPyParser;
     py::class_<P>(Module, "Parser", py::dynamic_attr())

@@ -23,10 +23,10 @@ SPLIT_ROWS = {
         {},
         [("select 1", 0, 1), ("select 'a;b'", 10, 2)],
     ),
-    "generic_reports_comments": (
+    "generic_leaves_comments_out_too": (
         PLAIN,
         {"dialect": "generic"},
-        [("select 1", 0, 1), ("select 'a", 10, 2), ("b'", 20, 2), ("-- c", 24, 3)],
+        [("select 1", 0, 1), ("select 'a", 10, 2), ("b'", 20, 2)],
     ),
     "postgresql_function_body": (
         "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql;\nSELECT f();",
@@ -87,8 +87,8 @@ def test_bytes_that_are_no_utf8_stay_bytes():
 def test_copy_data_comes_with_its_statement():
     script = "COPY t (a, b) FROM STDIN;\n1\tx;y\n\\.\nSELECT 1;"
     assert split(script, "postgresql") == [
-        Statement("COPY t (a, b) FROM STDIN", 0, 1, "1\tx;y\n"),
-        Statement("SELECT 1", 35, 4, None),
+        Statement("COPY t (a, b) FROM STDIN", 0, 1, "1\tx;y\n", 0, 1, True),
+        Statement("SELECT 1", 35, 4, None, 35, 4, True),
     ]
 
 
@@ -104,7 +104,7 @@ def test_client_commands_come_in_order_with_the_statements():
     assert split(script, "pg", commands=True) == [
         Command("\\set a 1", 0, 1),
         Command("\\set b 2", 18, 2),
-        Statement("SELECT 1", 9, 2, None),
+        Statement("SELECT 1", 9, 2, None, 9, 2, True),
         Command("\\if false", 29, 4),
         Command("\\endif", 48, 6),
     ]
@@ -286,13 +286,16 @@ CLI_SCRIPT = (
                                      ["--dialect", "generic"],
                                      ["--dialect", "pg", "--commands"],
                                      ["--dialect", "postgresql", "--commands", "--format", "json"],
-                                     ["--commands"]],
+                                     ["--commands"], ["--strict"], ["--strict", "--format", "json"]],
                          ids=["text", "nul", "json", "json_postgresql", "postgresql_sent",
-                              "generic", "commands", "commands_json", "commands_standard"])
+                              "generic", "commands", "commands_json", "commands_standard",
+                              "strict", "strict_json"])
 def test_module_writes_what_sqlsplit_writes(tmp_path, options):
     (tmp_path / "a.sql").write_bytes(CLI_SCRIPT)
     (tmp_path / "b.sql").write_bytes(b"select 1; select 2")
-    files = ["a.sql", "-", "b.sql"]
+    # Code after comments, and a string left open at the end.
+    (tmp_path / "c.sql").write_bytes(b"-- c\nselect 1;\n/* d */\nselect 'x\n")
+    files = ["a.sql", "-", "c.sql", "b.sql"]
     ours = subprocess.run([sys.executable, "-m", "sqlscriptsplit", *options, *files],
                           cwd=tmp_path, input=b"x; y", capture_output=True)
     theirs = subprocess.run([os.environ["SQLSPLIT"], *options, *files], cwd=tmp_path,
@@ -400,3 +403,93 @@ def test_module_names_a_file_that_runs_out_of_memory_and_goes_on(tmp_path):
     assert run.returncode == 1
     assert run.stderr == b"python3 -m sqlscriptsplit: oom.sql: out of memory\n"
     assert run.stdout.endswith(b"SELECT 2\n")
+
+
+# --- iter_split: the same statements from a script read piece by piece -----------------------
+
+STREAM_SCRIPT = (
+    "-- head\nselect 'żółć;';\n\\set a 1\nCOPY t FROM stdin;\n1\t2\n\\.\n"
+    "DELIMITER //\nselect 1//\nDELIMITER ;\nselect $$ x; $$;\nGO\nselect 2\n"
+)
+
+
+def _random_pieces(text, seed):
+    import random
+    rng = random.Random(seed)
+    at = 0
+    while at < len(text):
+        n = rng.randint(1, 7)
+        yield text[at:at + n]
+        at += n
+
+
+SOURCES = {
+    "path": lambda folder, text: _written(folder, text),
+    "binary_file": lambda folder, text: open(_written(folder, text), "rb"),
+    "text_file": lambda folder, text: open(_written(folder, text), encoding="utf-8"),
+    "str_pieces": lambda folder, text: _random_pieces(text, 1),
+    "bytes_pieces": lambda folder, text: _random_pieces(text.encode(), 2),
+    "lines": lambda folder, text: iter(text.splitlines(keepends=True)),
+}
+
+
+def _written(folder, text):
+    path = folder / "script.sql"
+    path.write_bytes(text.encode())
+    return path
+
+
+@pytest.mark.parametrize("dialect", sqlscriptsplit.DIALECTS)
+@pytest.mark.parametrize("source", SOURCES.keys())
+def test_iter_split_gives_what_split_gives(tmp_path, source, dialect):
+    made = SOURCES[source](tmp_path, STREAM_SCRIPT)
+    as_bytes = source in ("path", "binary_file", "bytes_pieces")
+    whole = STREAM_SCRIPT.encode() if as_bytes else STREAM_SCRIPT
+    expected = split(whole, dialect, commands=True)
+    assert list(sqlscriptsplit.iter_split(made, dialect, commands=True)) == expected
+    if hasattr(made, "close"):
+        made.close()
+
+
+@pytest.mark.parametrize("source", SOURCES.keys())
+def test_iter_split_of_an_empty_or_blank_script_gives_nothing(tmp_path, source):
+    for text in ("", " \n\t", "-- c\n"):
+        made = SOURCES[source](tmp_path, text)
+        assert list(sqlscriptsplit.iter_split(made)) == []
+        if hasattr(made, "close"):
+            made.close()
+
+
+def test_code_place_and_what_is_left_open():
+    got = split("select 1; -- one\nselect 'abc;\n", "standard")
+    assert got == [
+        Statement("select 1", 0, 1, None, 0, 1, True, None, None),
+        Statement("-- one\nselect 'abc;", 10, 1, None, 17, 2, False, 24, 2),
+    ]
+
+
+def test_a_source_that_fails_passes_its_error_after_the_statements_before_it():
+    def failing():
+        yield "select 1;\n" * 3000
+        raise OSError("connection reset")
+
+    given = []
+    with pytest.raises(OSError, match="connection reset"):
+        for s in sqlscriptsplit.iter_split(failing()):
+            given.append(s.text)
+    assert len(given) > 2990 and given == ["select 1"] * len(given)
+
+
+@pytest.mark.parametrize(
+    "call,error",
+    [
+        (lambda: sqlscriptsplit.iter_split(["select 1;\n", b"select 2;"]).__next__(), TypeError),
+        (lambda: sqlscriptsplit.iter_split(["x"], "klingon"), ValueError),
+        (lambda: sqlscriptsplit.iter_split(["x"], "pg", variables={"a b": "1"}), ParserError),
+        (lambda: sqlscriptsplit.iter_split("/no/such/file.sql"), FileNotFoundError),
+    ],
+    ids=["str_and_bytes_mixed", "unknown_dialect", "refused_variable", "missing_file"],
+)
+def test_iter_split_refuses_at_once(call, error):
+    with pytest.raises(error):
+        call()
