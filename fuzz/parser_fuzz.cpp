@@ -10,10 +10,15 @@
 // - the component's scanner gives exactly what the rules taken one character at a time give,
 //   also when a setting changes between two calls:
 //   TReferenceParser for the generic rules, the component held to one character at a time
-//   in a dialect; with each block classifier the processor runs.
+//   in a dialect; with each block classifier the processor runs;
+// - the statement API: a stream read in pieces cut where the input says gives exactly Split's
+//   statements (text, places, data, sent text, what is left open), and Split gives the
+//   component's reports.
 #include "ParserTestSupport.h"
 #include "ReferenceParser.h"
+#include "SplitTestAccess.h"
 #include "sqlscriptsplit/QueryParserComp.h"
+#include "sqlscriptsplit/Split.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -84,6 +89,111 @@ template <typename Parser> void CopySwitches(const TQueryParserComp& From, Parse
 bool IsTrimmed(const std::string& S) {
     return S.empty() || (static_cast<unsigned char>(S.front()) > 32 &&
                          static_cast<unsigned char>(S.back()) > 32);
+}
+
+std::string Described(const sqlscriptsplit::Statement& S) {
+    return std::string(S.IsCommand ? "command " : "") + std::to_string(S.Offset) + ":" +
+           std::to_string(S.Line) + " " + std::to_string(S.CodeOffset) + ":" +
+           std::to_string(S.CodeLine) + (S.Complete ? " " : " open ") +
+           std::to_string(S.OpenOffset) + ":" + std::to_string(S.OpenLine) + " [" +
+           std::string(S.Text) + "] [" + std::string(S.Data) + "] [" + S.Sent + "]";
+}
+
+// The statement API over Text: read in pieces whose sizes Seed draws, the statements are
+// Split's; Split's are the component's reports (Parser's rules, the end of the text ending
+// the last statement), blank and comment-only ones aside.
+void CheckStatementApi(const TQueryParserComp& Parser, bool OwnCharacters, const std::string& Text,
+                       std::uint32_t Seed) {
+    namespace ss = sqlscriptsplit;
+    ss::Options Options;
+    Options.Dialect = Parser.Dialect();
+    Options.Variables = Parser.StartingVariables();
+    Options.SentText = true;
+    Options.Commands = true;
+    Options.Generic.StringDelimiters = Parser.StringDelimiters();
+    Options.Generic.SpecialCharacters = Parser.SpecialCharacters();
+    Options.Generic.StatementDelimiters.assign(Parser.StatementDelimiters().begin(),
+                                               Parser.StatementDelimiters().end());
+    std::vector<std::string> Whole;
+    std::vector<std::string> Reports; // of statements, for the component
+    for (const ss::Statement& S : ss::Split(Text, Options)) {
+        Whole.push_back(Described(S));
+        // (The API tells of a comment left open with nothing before it: no statement to the
+        // component. It has no code, so its code's place is its end.)
+        const bool CodeLess = !S.Complete && S.CodeOffset == S.Offset + S.Text.size();
+        if (!S.IsCommand && !CodeLess)
+            Reports.push_back(std::to_string(S.Offset) + ":" + std::to_string(S.Line) + " [" +
+                              std::string(S.Text) + "] [" + std::string(S.Data) + "] [" + S.Sent +
+                              "]");
+    }
+    std::size_t Pos = 0;
+    std::uint32_t Random = Seed | 1;
+    ss::StatementReader Reader(
+        [&](char* Buffer, std::size_t Size) {
+            Random ^= Random << 13;
+            Random ^= Random >> 17;
+            Random ^= Random << 5;
+            // Mostly small pieces, now and then a large one.
+            const std::size_t Want = Random % 8 == 0 ? Random % 4096 + 1 : Random % 24 + 1;
+            const std::size_t N = std::min({Size, Want, Text.size() - Pos});
+            std::memcpy(Buffer, Text.data() + Pos, N);
+            Pos += N;
+            return N;
+        },
+        Options);
+    std::vector<std::string> Streamed;
+    for (const ss::Statement& S : Reader)
+        Streamed.push_back(Described(S));
+    if (Streamed != Whole) {
+        const auto Print = [](const char* Which, const std::string& S) {
+            std::fprintf(stderr, "%s", Which);
+            for (const char C : S)
+                std::fprintf(stderr, C >= 32 && C < 127 ? "%c" : "\\x%02x",
+                             static_cast<unsigned char>(C));
+            std::fprintf(stderr, "\n");
+        };
+        for (const std::string& S : Whole)
+            Print("whole:    ", S);
+        for (const std::string& S : Streamed)
+            Print("streamed: ", S);
+        Broken("a stream's statements differ from the whole text's");
+    }
+
+    // A dialect's own characters only: the API has no others.
+    if (Text.empty() || (Options.Dialect != sdGeneric && OwnCharacters)) return;
+    TQueryParserComp Component(nullptr);
+    Component.SetDialect(Options.Dialect);
+    if (Options.Dialect == sdGeneric) {
+        // (Delimiters last, as they check nothing, onto characters that start out empty.)
+        Component.SetStatementDelimiters({});
+        Component.SetSpecialCharacters("");
+        Component.SetStringDelimiters(Parser.StringDelimiters());
+        Component.SetSpecialCharacters(Parser.SpecialCharacters());
+        Component.SetStatementDelimiters(Parser.StatementDelimiters());
+    }
+    Component.SetStartingVariables(Parser.StartingVariables());
+    Component.SetIsEOFStmtDelimiter(true);
+    Component.SetTextToParse(Text);
+    std::vector<std::string> Told;
+    Component.SetOnStatementDelimiter([&](TComponent*, const std::string& Statement) {
+        Told.push_back(std::to_string(Component.StatementOffset()) + ":" +
+                       std::to_string(Component.StatementLine()) + " [" + Statement + "] [" +
+                       std::string(Component.CopyData()) + "] [" + Component.SentStatement() + "]");
+    });
+    while (!Component.EndOfText())
+        Component.NextToken();
+    if (Options.Dialect != sdGeneric) {
+        Check(Reports == Told, "Split differs from the component");
+        return;
+    }
+    // The generic rules report blank and comment-only statements too: Split's are among them.
+    std::size_t At = 0;
+    for (const std::string& Report : Reports) {
+        while (At < Told.size() && Told[At] != Report)
+            ++At;
+        Check(At < Told.size(), "Split gave a statement the component did not");
+        ++At;
+    }
 }
 
 } // namespace
@@ -180,6 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             Check(Parser.SentStatement().empty(), "a command has a sent text");
         });
     }
+
+    CheckStatementApi(Parser, OwnCharacters, Text, static_cast<std::uint32_t>(Choice << 8 | Flags));
 
     if (Text.empty()) {
         try {

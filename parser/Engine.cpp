@@ -768,6 +768,7 @@ void TEngine::ReportToSink() {
         Report.View.Cuts,
         InDialect() ? FReportCode : std::string_view::npos,
         Data ? FScanText.substr(FCopy.From, FCopy.To - FCopy.From) : std::string_view(),
+        Data ? FCopy.End : std::string_view::npos,
         FStatementEnd == FScanText.size() ? FOpenAt : std::string_view::npos,
     };
     StartStatementAt(P);
@@ -1039,6 +1040,12 @@ void TEngine::SaveBoundary(TBoundary& Boundary) const {
     Boundary.TokenLength = FTokenLength;
     Boundary.QuoteChar = FQuoteChar;
     Boundary.WordCount = FWordCount;
+    Boundary.State = FCursor.Flags.State;
+    Boundary.LastCharPending = FCursor.Flags.LastCharPending;
+    Boundary.CommentDepth = FCommentDepth;
+    Boundary.CommentOpenedAt = FCommentOpenedAt;
+    Boundary.Copy = FCopy;
+    Boundary.CopyStatementEnd = FCopyStatementEnd;
 }
 
 void TEngine::ResumeAt(std::string_view Script, const TBoundary& Boundary, std::size_t Shift) {
@@ -1056,14 +1063,18 @@ void TEngine::ResumeAt(std::string_view Script, const TBoundary& Boundary, std::
     StartStatementAt(FScanPos);
     FCurrentDelimiter = Boundary.CurrentDelimiter;
     FTokenKind = Boundary.Kind;
-    FTokenStart = Boundary.TokenStart >= Shift ? Boundary.TokenStart - Shift : 0;
+    const auto Moved = [Shift](std::size_t At) { return At >= Shift ? At - Shift : 0; };
+    FTokenStart = Moved(Boundary.TokenStart);
     FTokenLength = Boundary.TokenStart >= Shift ? Boundary.TokenLength : 0;
     FQuoteChar = Boundary.QuoteChar;
     FWordCount = Boundary.WordCount;
-    FCursor.Flags.EndOfText = FScanPos >= FScanText.size();
-    if (FCursor.Flags.EndOfText) {
-        // Nothing after the boundary: the end's report, as a scan that reached it makes.
-        FEndReportDue = FIsEOFStmtDelimiter;
-        ReportEndOfText();
-    }
+    FCursor.Flags.State = Boundary.State;
+    FCursor.Flags.LastCharPending = Boundary.LastCharPending;
+    FCommentDepth = Boundary.CommentDepth;
+    FCommentOpenedAt = Moved(Boundary.CommentOpenedAt);
+    FCopy.At = Moved(Boundary.Copy.At);
+    FCopy.From = Moved(Boundary.Copy.From);
+    FCopy.To = Moved(Boundary.Copy.To);
+    FCopy.End = Moved(Boundary.Copy.End);
+    FCopyStatementEnd = Moved(Boundary.CopyStatementEnd);
 }

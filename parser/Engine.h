@@ -109,6 +109,7 @@ public:
         // do not follow it) not known.
         std::size_t Code;
         std::string_view Data; // the data lines a COPY ... FROM STDIN reads
+        std::size_t DataEnd;   // where they end, their end line taken (npos: none follow)
         // Where the string, comment, quoted body or unit that the text's end left open began;
         // npos: none.
         std::size_t OpenAt;
@@ -137,19 +138,26 @@ public:
         std::size_t TokenLength = 0;
         char QuoteChar = '\0';
         int32_t WordCount = 0;
+        // (The generic rules may stand inside a string after a delimiter: a character can be
+        // a string delimiter and part of a statement delimiter at once.)
+        unsigned char State = 0;
+        bool LastCharPending = false;
+        std::size_t CommentDepth = 0;
+        std::size_t CommentOpenedAt = 0;
+        // COPY data that the statement before sends, taken once the scan reaches it.
+        TCopyData Copy;
+        std::size_t CopyStatementEnd = 0;
     };
     void SaveBoundary(TBoundary& Boundary) const;
     // Scans Script (lent, as SetScript) on from Boundary, saved in a text that began Shift
-    // bytes before Script; the boundary stands in Script, so do the lines before it that the
-    // rules look back at.
+    // bytes before Script; the boundary stands in Script, before its end, and so does the
+    // start of its line, which the rules look back to.
     void ResumeAt(std::string_view Script, const TBoundary& Boundary, std::size_t Shift);
     // Where the scan stands: the next token's start.
     std::size_t ScanPos() const {
         Settle();
         return FScanPos;
     }
-    // Whether COPY data waits to be taken as the next token.
-    bool CopyDataDue() const { return FCursor.Flags.State == ssCopyData; }
 
     // Tests only: a word count near its limit, the scanner held to one character at a time,
     // the block classifier.

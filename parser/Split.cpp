@@ -45,6 +45,7 @@ struct TPending {
     std::size_t Code = None; // None: a comment left open, with nothing before it
     std::size_t OpenAt = None;
     std::string_view Data;
+    std::size_t DataEnd = None;
     std::shared_ptr<const std::string> Text; // without its cuts, where it has any
     std::string Sent;
 };
@@ -119,12 +120,10 @@ private:
     std::size_t FBreak2 = None;
     std::size_t FBreaksTo = 0; // how far they were looked for
     // The boundary that the next round starts from, and how far the text moved since it was
-    // saved; whether a statement was taken in the round under way, and whether the boundary is
-    // still to be saved (COPY data due first).
+    // saved; whether a statement was taken in the round under way.
     TEngine::TBoundary FBoundary;
     std::size_t FShift = 0;
     bool FTook = false;
-    bool FBoundaryDue = false;
     // No round is tried again before the text reaches this size (it doubles after a round
     // that took nothing).
     std::size_t FRetryAt = 0;
@@ -137,6 +136,10 @@ private:
     void Setup(TEngine& Engine) {
         Engine.SetDialect(FOptions.Dialect);
         if (FOptions.Dialect == sdGeneric) {
+            // Each setter checks its value against the others' current ones: the delimiters
+            // are set last, as they check nothing, onto characters that start out empty.
+            Engine.SetStatementDelimiters({});
+            Engine.SetSpecialCharacters("");
             Engine.SetStringDelimiters(FOptions.Generic.StringDelimiters);
             Engine.SetSpecialCharacters(FOptions.Generic.SpecialCharacters);
             Engine.SetStatementDelimiters(TStringList(FOptions.Generic.StatementDelimiters.begin(),
@@ -154,6 +157,7 @@ private:
         P.Code = R.Code;
         P.OpenAt = R.OpenAt;
         P.Data = R.Data;
+        P.DataEnd = R.DataEnd;
         if (FOptions.Dialect == sdGeneric && !GenericCode(P)) return;
         if (!R.Cuts.empty()) {
             auto Own = std::make_shared<std::string>();
@@ -270,7 +274,6 @@ void StatementReader::TState::StartRound() {
 void StatementReader::TState::Rollback() {
     FRunning = false;
     FHeld.clear();
-    FBoundaryDue = false;
     if (!FTook) FRetryAt = 2 * FBuffer.size();
 }
 
@@ -287,10 +290,6 @@ void StatementReader::TState::Step() {
     }
     FCall.clear();
     FEngine.NextToken();
-    if (FBoundaryDue && !FEngine.CopyDataDue() && FCall.empty()) {
-        FBoundaryDue = false;
-        SaveBoundary();
-    }
     if (FCall.empty()) return;
     bool Took = false;
     for (TPending& P : FCall) {
@@ -299,12 +298,9 @@ void StatementReader::TState::Step() {
             continue;
         }
         if (!FFinal) {
-            // Where the call's scan stood: its data's end where COPY data follows.
+            // Where the call's scan stood, or looked: the end of the data lines that follow.
             std::size_t Reached = FEngine.ScanPos();
-            if (!P.Data.empty())
-                Reached =
-                    std::max(Reached, static_cast<std::size_t>(P.Data.data() - Text().data()) +
-                                          P.Data.size());
+            if (P.DataEnd != None) Reached = std::max(Reached, P.DataEnd);
             if (FBreak1 == None || Reached > FBreak1 || Reached + FMargin > FBuffer.size())
                 return Rollback();
         }
@@ -321,11 +317,7 @@ void StatementReader::TState::Step() {
     for (TPending& H : FHeld)
         FReady.push_back(std::move(H));
     FHeld.clear();
-    if (FFinal) return;
-    if (FEngine.CopyDataDue())
-        FBoundaryDue = true;
-    else
-        SaveBoundary();
+    if (!FFinal) SaveBoundary();
 }
 
 void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) {
@@ -335,7 +327,10 @@ void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) 
     Out.Text = Out.Storage ? std::string_view(*Out.Storage) : T.substr(P.First, P.Last - P.First);
     Out.Offset = FBase + P.First;
     Out.Line = FLines.LineAt(T, P.First);
-    const std::size_t Code = P.Code == None ? P.First : P.Code;
+    // (No code: a comment left open is all there is; its place is then the text's end. Code
+    // before the text's start is none of it: on psql's COPY line after the COPY, before its
+    // data, which the statement after the data starts after.)
+    const std::size_t Code = P.Code == None ? P.Last : std::max(P.Code, P.First);
     Out.CodeOffset = FBase + Code;
     Out.CodeLine = FLines.LineAt(T, Code);
     Out.Data = P.Data;

@@ -29,7 +29,8 @@ struct Statement {
     std::uint64_t Offset = 0;
     std::uint64_t Line = 1;
     // Where its first token that is no blank or comment starts: where a server's error about
-    // it points.
+    // it points. (At the end of Text for the one statement that holds no code: a comment the
+    // script ended inside, with nothing before it.)
     std::uint64_t CodeOffset = 0;
     std::uint64_t CodeLine = 1;
     // The data lines a PostgreSQL COPY ... FROM STDIN reads after it; empty otherwise.
