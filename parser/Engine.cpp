@@ -389,6 +389,7 @@ void TEngine::ResetState() {
     FCopyStatementEnd = 0;
     FCommandFrom = FCommandTo = 0;
     FCommandEnds = false;
+    FOpenAt = std::string_view::npos;
     if (ClientDelimiterByte() != NoChar)
         MarkClientDelimiter(static_cast<char>(ClientDelimiterByte()), false);
     FClient->Restart();
@@ -596,6 +597,11 @@ void TEngine::ReportEndOfText() {
     if (!FEndReportDue) return;
     FEndReportDue = false;
     FStatementEnd = FScanText.size();
+    // What EndText found left open is this report's alone.
+    struct Clearing {
+        std::size_t& OpenAt;
+        ~Clearing() { OpenAt = std::string_view::npos; }
+    } Clear{FOpenAt};
     if (InDialect()) {
         const bool Code = FShape.HasCode();
         const bool Runs = FClient->LinesRun();
@@ -769,7 +775,7 @@ void TEngine::ReportToSink() {
         InDialect() ? FReportCode : std::string_view::npos,
         Data ? FScanText.substr(FCopy.From, FCopy.To - FCopy.From) : std::string_view(),
         Data ? FCopy.End : std::string_view::npos,
-        FStatementEnd == FScanText.size() ? FOpenAt : std::string_view::npos,
+        FOpenAt, // (npos but in the end's report)
     };
     StartStatementAt(P);
     if (FCountFromStatement) FWordCount = 0;

@@ -406,3 +406,54 @@ TEST(StatementReaderErrors, FileThroughItsDescriptor) {
 }
 
 } // namespace
+
+namespace {
+
+// --- What a script tells of its dialect ---------------------------------------------------
+
+struct GuessRow {
+    const char* Name;
+    std::string Head;
+    TSQLDialect Dialect;
+    std::uint64_t Line;
+    const char* Marker;
+};
+
+void PrintTo(const GuessRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+const GuessRow GuessRows[] = {
+    {"PlainSqlTellsNothing", "select 1;\ncreate table t (a int);\n", sdStandard, 0, ""},
+    {"DollarQuote", "select 1;\ncreate function f() returns int as $$ select 1 $$;\n", sdPostgreSQL,
+     2, "$$"},
+    {"TaggedDollarQuote", "select $body$ x $body$;", sdPostgreSQL, 1, "$body$"},
+    {"PsqlCommand", "-- head\n\\connect shop\nselect 1;\n", sdPostgreSQL, 2, "\\connect"},
+    {"CopyFromStdin", "COPY t (a) FROM stdin;\n1\n\\.\n", sdPostgreSQL, 1, "COPY ... FROM STDIN"},
+    {"DotCommand", "PRAGMA foreign_keys=OFF;\n.mode csv\n", sdSQLite, 2, ".mode"},
+    {"DelimiterLine", "select 1;\nDELIMITER //\ncreate procedure p() begin end//\n", sdMySQL, 2,
+     "DELIMITER"},
+    {"GoLine", "select 1\nGO\n", sdTransactSQL, 2, "GO"},
+    {"GoWithCount", "select 1\ngo 5\n", sdTransactSQL, 2, "go"},
+    {"SlashLine", "begin\n  null;\nend;\n/\n", sdOracle, 4, "/"},
+    {"MarksInStringsAndCommentsDoNotCount",
+     "select '$$', 'GO';\n/* \\set\nGO\n/\n*/ -- DELIMITER //\nselect \"$$\";\n", sdStandard, 0,
+     ""},
+    {"GoInsideALineIsNoGoLine", "select 1 go\nselect 2 / 3\n", sdStandard, 0, ""},
+    {"FirstMarkTells", "select 1\nGO\ncreate function f() as $$ x $$;\n", sdTransactSQL, 2, "GO"},
+};
+
+class GuessDialect : public testing::TestWithParam<GuessRow> {};
+
+TEST_P(GuessDialect, FromTheFirstMarkOfAClient) {
+    const GuessRow& Row = GetParam();
+    const ss::DialectGuess Guess = ss::GuessDialect(Row.Head);
+    EXPECT_EQ(Guess.Dialect, Row.Dialect);
+    EXPECT_EQ(Guess.Line, Row.Line);
+    EXPECT_EQ(Guess.Marker, Row.Marker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GuessDialect, testing::ValuesIn(GuessRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace

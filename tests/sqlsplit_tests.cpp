@@ -278,7 +278,8 @@ TEST(Sqlsplit, WritesTheClientsCommandsWhenAsked) {
     const Outcome Plain = Sqlsplit({"--commands", "c.sql"});
     EXPECT_EQ(Plain.Status, 0);
     EXPECT_EQ(Plain.Err, "sqlsplit: warning: --commands: the standard dialect has no client "
-                         "commands\n");
+                         "commands\nsqlsplit: c.sql:1: warning: .mode is the sqlite dialect's; "
+                         "plain SQL splits it otherwise (--dialect sqlite, or auto)\n");
 }
 
 // A full disk: the failure is named and the status says so, however small the output.
@@ -336,8 +337,8 @@ TEST(Sqlsplit, TellsWhereTheCodeStarts) {
     TempFolder Folder;
     const std::string Commented = "select 1; -- one\n/* two */\nselect 2;\n";
     EXPECT_EQ(Sqlsplit({}, Commented).Out, "-- (standard input):1\nselect 1\n"
-                                        "-- (standard input):1 (code at line 3)\n"
-                                        "-- one\n/* two */\nselect 2\n");
+                                           "-- (standard input):1 (code at line 3)\n"
+                                           "-- one\n/* two */\nselect 2\n");
     EXPECT_EQ(Sqlsplit({"--format", "json"}, Commented).Out,
               "{\"file\":\"(standard input)\",\"line\":1,\"offset\":0,\"code_line\":1,"
               "\"code_offset\":0,\"complete\":true,\"text\":\"select 1\"}\n"
@@ -426,5 +427,52 @@ TEST(Sqlsplit, WritesStatementsBeforeItsInputEnds) {
     waitpid(Child, &Status, 0);
     EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
+
+struct GuessRow {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Script;
+    std::string Out;
+    std::string Err;
+};
+
+const GuessRow GuessRows[] = {
+    {"DefaultWarnsOfAClientsMark",
+     {"g.sql"},
+     "select 1;\nselect $$a;b$$;\n",
+     "-- g.sql:1\nselect 1\n-- g.sql:2\nselect $$a\n-- g.sql:2\nb$$\n",
+     "sqlsplit: g.sql:2: warning: $$ is the postgresql dialect's; plain SQL splits it otherwise "
+     "(--dialect postgresql, or auto)\n"},
+    {"AutoTakesTheDialectOfTheMark",
+     {"--dialect", "auto", "g.sql"},
+     "select 1;\nselect $$a;b$$;\n",
+     "-- g.sql:1\nselect 1\n-- g.sql:2\nselect $$a;b$$\n",
+     ""},
+    {"AutoWithoutMarksIsPlainSql",
+     {"--dialect", "auto", "g.sql"},
+     "select 1;\n",
+     "-- g.sql:1\nselect 1\n",
+     ""},
+    {"AGivenDialectIsNotSecondGuessed",
+     {"--dialect", "standard", "g.sql"},
+     "select 1\nGO\n",
+     "-- g.sql:1\nselect 1\nGO\n",
+     ""},
+};
+
+class SqlsplitGuess : public testing::TestWithParam<GuessRow> {};
+
+TEST_P(SqlsplitGuess, SaysOrTakesTheDialectAScriptShows) {
+    const GuessRow& Row = GetParam();
+    TempFolder Folder;
+    WriteFile("g.sql", Row.Script);
+    const Outcome R = Sqlsplit(Row.Args);
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out, Row.Out);
+    EXPECT_EQ(R.Err, Row.Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SqlsplitGuess, testing::ValuesIn(GuessRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

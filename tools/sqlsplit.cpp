@@ -31,7 +31,7 @@
 namespace {
 
 const char* const Usage =
-    "usage: sqlsplit [--dialect standard|sqlite|postgresql|mysql|tsql|oracle|generic]\n"
+    "usage: sqlsplit [--dialect standard|sqlite|postgresql|mysql|tsql|oracle|generic|auto]\n"
     "                [--format text|nul|json] [--commands] [--set NAME=VALUE]... [--sent]\n"
     "                [--getenv] [--strict] [FILE...]\n"
     "       sqlsplit --version\n"
@@ -47,6 +47,9 @@ const char* const Usage =
     "standard, is plain SQL: '...' strings, \"...\" names, -- and /* */ comments, ';' ends a\n"
     "statement; generic is the parser component's own rules. Other names, in any case:\n"
     "postgres, pg, psql (postgresql); mariadb (mysql); sqlserver, mssql (tsql); sqlite3.\n"
+    "auto picks each file's dialect from the first mark of a client in its first 64 KiB\n"
+    "($$ or COPY ... FROM STDIN, \\ or . commands, DELIMITER, GO or / lines); without\n"
+    "--dialect, such a mark gets a warning, as plain SQL splits the script otherwise.\n"
     "--commands writes the client's own commands that run as well (\\set, DELIMITER, .mode,\n"
     ":r, ...), in order: text \"-- FILE:LINE command\", json \"kind\":\"command\" (and\n"
     "\"kind\":\"statement\" for the statements); not with --format nul.\n"
@@ -66,6 +69,8 @@ struct TOptions {
     bool Environment = false;
     bool Commands = false;
     bool Strict = false;
+    bool DialectGiven = false;
+    bool Guess = false; // --dialect auto
 };
 
 // The output could not be written (a full disk, say): nothing more is worth splitting.
@@ -221,8 +226,34 @@ TResult SplitFile(const std::string& Name, const TOptions& Options) {
             if (Descriptor > 0) ::close(Descriptor);
         }
     } Guard{Descriptor};
+    // The script's first part, from which its dialect is guessed, or told where the default
+    // plainly does not fit it.
+    auto ReadFile = sqlscriptsplit::ReadFrom(Descriptor, File);
+    std::string Head;
+    try {
+        constexpr std::size_t HeadSize = 1 << 16;
+        Head.resize(HeadSize);
+        std::size_t Got = 0;
+        // (auto waits for the whole of it; the default's warning takes what the first read
+        // gives, so that a statement is written as soon as it came.)
+        for (std::size_t N = 1; N > 0 && Got < HeadSize && (Options.Guess || Got == 0); Got += N)
+            N = ReadFile(Head.data() + Got, HeadSize - Got);
+        Head.resize(Got);
+    } catch (const sqlscriptsplit::ReadError& Failure) {
+        std::fprintf(stderr, "sqlsplit: %s\n", Failure.what());
+        return TResult::Failed;
+    }
+    const sqlscriptsplit::DialectGuess Guess = sqlscriptsplit::GuessDialect(Head);
     sqlscriptsplit::Options Split;
-    Split.Dialect = Options.Dialect;
+    Split.Dialect = Options.Guess ? Guess.Dialect : Options.Dialect;
+    if (!Options.DialectGiven && Guess.Dialect != sdStandard) {
+        const char* Dialect = TQueryParserComp::DialectName(Guess.Dialect);
+        std::fprintf(stderr,
+                     "sqlsplit: %s:%llu: warning: %s is the %s dialect's; plain SQL splits it "
+                     "otherwise (--dialect %s, or auto)\n",
+                     File.c_str(), static_cast<unsigned long long>(Guess.Line),
+                     Guess.Marker.c_str(), Dialect, Dialect);
+    }
     Split.Variables = Options.Variables;
     Split.SentText = Options.Sent;
     Split.Environment = Options.Environment;
@@ -230,10 +261,16 @@ TResult SplitFile(const std::string& Name, const TOptions& Options) {
     TResult Result = TResult::Split;
     try {
         // What was written goes out before each read, which may wait: a statement reaches
-        // the reader as soon as the script's text after it has come.
-        auto ReadFile = sqlscriptsplit::ReadFrom(Descriptor, File);
+        // the reader as soon as the script's text after it has come. (The head first.)
+        std::size_t HeadGiven = 0;
         sqlscriptsplit::StatementReader Reader(
-            [&ReadFile](char* Buffer, std::size_t Size) {
+            [&](char* Buffer, std::size_t Size) {
+                if (HeadGiven < Head.size()) {
+                    const std::size_t N = std::min(Size, Head.size() - HeadGiven);
+                    std::memcpy(Buffer, Head.data() + HeadGiven, N);
+                    HeadGiven += N;
+                    return N;
+                }
                 Flush();
                 return ReadFile(Buffer, Size);
             },
@@ -351,7 +388,9 @@ int main(int Argc, char** Argv) {
                 return WrongUsage("--set: invalid variable name: ", Value.c_str());
             Options.Variables.insert_or_assign(Value.substr(0, NameEnd), Value.substr(NameEnd + 1));
         } else if (Name == "--dialect") {
-            if (!TQueryParserComp::DialectNamed(Value, Options.Dialect))
+            Options.DialectGiven = true;
+            Options.Guess = Value == "auto";
+            if (!Options.Guess && !TQueryParserComp::DialectNamed(Value, Options.Dialect))
                 return WrongUsage("unknown dialect: ", Value.c_str());
         } else if (Name == "--format") {
             if (Value == "text")
@@ -369,13 +408,14 @@ int main(int Argc, char** Argv) {
     if (Files.empty()) Files.push_back("-");
     if (Options.Commands && Options.Format == TFormat::Nul)
         return WrongUsage("--commands cannot be told apart from statements in ", "--format nul");
-    if (Options.Commands && !HasClientCommands(Options.Dialect))
+    // (auto's dialect is each file's: these are for a dialect given.)
+    if (Options.Commands && !Options.Guess && !HasClientCommands(Options.Dialect))
         std::fprintf(stderr,
                      "sqlsplit: warning: --commands: the %s dialect has no client "
                      "commands\n",
                      TQueryParserComp::DialectName(Options.Dialect));
     // Options of psql's client in another dialect change nothing: said once, not refused.
-    if (Options.Dialect != sdPostgreSQL &&
+    if (Options.Dialect != sdPostgreSQL && !Options.Guess &&
         (!Options.Variables.empty() || Options.Sent || Options.Environment))
         std::fputs("sqlsplit: warning: --set, --sent and --getenv apply to the postgresql "
                    "dialect only; ignored\n",

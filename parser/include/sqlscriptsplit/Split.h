@@ -75,10 +75,24 @@ public:
     using Exception::Exception;
 };
 
+// What the first part of a script tells of its dialect.
+struct DialectGuess {
+    TSQLDialect Dialect = sdStandard; // standard: nothing of a client's is there
+    std::uint64_t Line = 0;           // where the mark that tells stands (0: none)
+    std::string Marker{};             // that mark, such as $$, DELIMITER, GO, / or \set
+};
+
+// The dialect whose client's mark comes first in Head, a script's first part (64 KiB tell
+// what most scripts can): a dollar quote or a COPY ... FROM STDIN (postgresql), a backslash
+// command at a line's start (postgresql), a dot command at a line's start (sqlite), a
+// DELIMITER line (mysql), a GO line (tsql), a line holding "/" (oracle); strings and comments
+// aside. A script with none of them is plain SQL to every client here: sdStandard.
+SQLSCRIPTSPLIT_API DialectGuess GuessDialect(std::string_view Head);
+
 // A read function over a file descriptor, which stays open: EINTR is read again, an error
 // throws ReadError naming the source as Name.
 SQLSCRIPTSPLIT_API std::function<std::size_t(char*, std::size_t)> ReadFrom(int FileDescriptor,
-                                                                          std::string Name);
+                                                                           std::string Name);
 
 // The statements of Script, as views into it (Statement::Storage aside): the end of the text
 // ends the last one; blank and comment-only ones are left out; none for an empty script.
