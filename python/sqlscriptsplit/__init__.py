@@ -21,17 +21,19 @@ import os
 from typing import Callable, Iterable, Iterator, Mapping, NamedTuple, Optional, Union
 
 from . import _core
-from ._core import Command, ParserError, Statement, TokenKind
+from ._core import Command, DialectGuess, ParserError, Statement, TokenKind
 
 __all__ = [
     "Command",
     "DIALECTS",
+    "DialectGuess",
     "Parser",
     "ParserError",
     "Statement",
     "Token",
     "TokenKind",
     "__version__",
+    "guess_dialect",
     "iter_split",
     "split",
     "tokens",
@@ -78,6 +80,18 @@ def split(
     in order with the statements.
     """
     return _core.split(script, dialect, variables, sent, getenv, commands)
+
+
+def guess_dialect(script: Script) -> DialectGuess:
+    """The dialect whose client's mark comes first in a script's first part (64 KiB tell
+    what most scripts can), as ``DialectGuess(dialect, line, marker)``: a dollar quote or a
+    ``COPY ... FROM STDIN`` (``"postgresql"``), a backslash command at a line's start
+    (``"postgresql"``), a dot command at a line's start (``"sqlite"``), a ``DELIMITER`` line
+    (``"mysql"``), a ``GO`` line (``"tsql"``), a line holding ``/`` (``"oracle"``); strings
+    and comments aside. With none of them the script is plain SQL to every client here:
+    ``"standard"``, line 0.
+    """
+    return _core.guess_dialect(script)
 
 
 _PIECE = 1 << 16

@@ -16,13 +16,23 @@ import os
 import sys
 from typing import BinaryIO, Optional, Sequence
 
-from . import DIALECTS, Command, Parser, ParserError, __version__, iter_split
+from . import DIALECTS, Command, Parser, ParserError, __version__, guess_dialect, iter_split
 
 _PROG = "python3 -m sqlscriptsplit"
 
 
 class _Open(Exception):
     """--strict: the script ended inside something left open."""
+
+
+_HEAD = 1 << 16
+
+
+def _read(source: BinaryIO, size: int) -> bytes:
+    try:
+        return source.read(size)
+    except OSError as error:
+        raise _ReadFailed(error) from error
 
 
 class _ReadFailed(Exception):
@@ -62,17 +72,35 @@ def _write_statements(out: BinaryIO, shown: str, source: BinaryIO, args: argpars
     all_written = True
     fmt = args.format
     variables = dict(v.split(b"=", 1) for v in args.set)
+    # The script's first part, from which its dialect is guessed, or told where the default
+    # plainly does not fit it (auto waits for the whole of it; the default's warning takes
+    # what the first read gives, so that a statement is written as soon as it came).
+    head = b""
+    while len(head) < _HEAD:
+        piece = _read(source, _HEAD - len(head))
+        head += piece
+        if not piece or args.dialect != "auto":
+            break
+    guess = guess_dialect(head)
+    dialect = guess.dialect if args.dialect == "auto" else args.dialect
+    if args.dialect_given is False and guess.dialect != "standard":
+        print(f"{_PROG}: {shown}:{guess.line}: warning: {os.fsdecode(guess.marker)} is the "
+              f"{guess.dialect} dialect's; plain SQL splits it otherwise (--dialect "
+              f"{guess.dialect}, or auto)", file=sys.stderr)
 
     class Flushing:
-        # What was written goes out before each read, which may wait.
-        def read(self, size: int) -> bytes:
-            out.flush()
-            try:
-                return source.read(size)
-            except OSError as error:
-                raise _ReadFailed(error) from error
+        # What was written goes out before each read, which may wait. (The head first.)
+        def __init__(self) -> None:
+            self.head = head
 
-    for s in iter_split(Flushing(), args.dialect, variables=variables, sent=args.sent,
+        def read(self, size: int) -> bytes:
+            if self.head:
+                piece, self.head = self.head[:size], self.head[size:]
+                return piece
+            out.flush()
+            return _read(source, size)
+
+    for s in iter_split(Flushing(), dialect, variables=variables, sent=args.sent,
                         getenv=args.getenv, commands=args.commands):
         if isinstance(s, Command):
             if fmt == "text":
@@ -119,6 +147,8 @@ def _write_statements(out: BinaryIO, shown: str, source: BinaryIO, args: argpars
 
 def _dialect(name: str) -> str:
     """The dialect's own name, from it or another name people give it (as split() takes)."""
+    if name == "auto":
+        return name
     parser = Parser()
     try:
         parser.dialect = name
@@ -143,8 +173,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         prog="python3 -m sqlscriptsplit",
         description="Splits SQL scripts into statements as the database's own client does.",
     )
-    parser.add_argument("--dialect", type=_dialect, default="standard",
-                        help=f"{', '.join(DIALECTS)} (default standard), or another name for one")
+    parser.add_argument("--dialect", type=_dialect, default=None,
+                        help=f"{', '.join(DIALECTS)} (default standard), another name for one, "
+                        "or auto (each file's, from the first mark of a client)")
     parser.add_argument("--format", choices=("text", "nul", "json"), default="text")
     parser.add_argument("--set", "-v", action="append", default=[], type=_variable,
                         metavar="NAME=VALUE", help="a psql variable's starting value")
@@ -160,6 +191,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     parser.add_argument("--version", action="version", version=f"sqlscriptsplit {__version__}")
     parser.add_argument("files", nargs="*", metavar="FILE", help='standard input when none, or "-"')
     args = parser.parse_args(argv)
+    args.dialect_given = args.dialect is not None
+    if args.dialect is None:
+        args.dialect = "standard"
     if args.commands and args.format == "nul":
         parser.error("--commands cannot be told apart from statements in --format nul")
     if args.commands and args.dialect in ("standard", "generic"):

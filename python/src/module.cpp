@@ -460,6 +460,21 @@ PYBIND11_MODULE(_core, Module) {
         .value("CLIENT_COMMAND", tkClientCommand)
         .value("COPY_DATA", tkCopyData);
 
+    py::object Guess = NamedTuple("DialectGuess", py::make_tuple("dialect", "line", "marker"),
+                                  py::arg("module") = "sqlscriptsplit");
+    Guess.attr("__doc__") = "What a script's first part tells of its dialect: the dialect's name, "
+                            "and the line and text of the mark that tells (0 and '' for none).";
+    Module.attr("DialectGuess") = Guess;
+    Module.def(
+        "guess_dialect",
+        [Guess](py::handle Script) {
+            bool AsText = false;
+            const std::string Bytes = BytesOf(Script, AsText);
+            const sqlscriptsplit::DialectGuess G = sqlscriptsplit::GuessDialect(Bytes);
+            return Guess(TQueryParserComp::DialectName(G.Dialect), G.Line,
+                         PieceOf(G.Marker, AsText));
+        },
+        py::arg("script"), "The dialect a script's first part shows; see sqlscriptsplit.");
     Module.def("split", &Split, py::arg("script"), py::arg("dialect"), py::arg("variables"),
                py::arg("sent"), py::arg("getenv"), py::arg("commands"),
                "The statements of a script; see sqlscriptsplit.split.");

@@ -286,16 +286,19 @@ CLI_SCRIPT = (
                                      ["--dialect", "generic"],
                                      ["--dialect", "pg", "--commands"],
                                      ["--dialect", "postgresql", "--commands", "--format", "json"],
-                                     ["--commands"], ["--strict"], ["--strict", "--format", "json"]],
+                                     ["--commands"], ["--strict"], ["--strict", "--format", "json"],
+                                     ["--dialect", "auto", "--format", "json"]],
                          ids=["text", "nul", "json", "json_postgresql", "postgresql_sent",
                               "generic", "commands", "commands_json", "commands_standard",
-                              "strict", "strict_json"])
+                              "strict", "strict_json", "auto"])
 def test_module_writes_what_sqlsplit_writes(tmp_path, options):
     (tmp_path / "a.sql").write_bytes(CLI_SCRIPT)
     (tmp_path / "b.sql").write_bytes(b"select 1; select 2")
     # Code after comments, and a string left open at the end.
     (tmp_path / "c.sql").write_bytes(b"-- c\nselect 1;\n/* d */\nselect 'x\n")
-    files = ["a.sql", "-", "c.sql", "b.sql"]
+    # A mark of MySQL's client: warned of by default, its dialect taken by auto.
+    (tmp_path / "d.sql").write_bytes(b"select 1;\nDELIMITER //\nselect 2; select 3//\n")
+    files = ["a.sql", "-", "c.sql", "d.sql", "b.sql"]
     ours = subprocess.run([sys.executable, "-m", "sqlscriptsplit", *options, *files],
                           cwd=tmp_path, input=b"x; y", capture_output=True)
     theirs = subprocess.run([os.environ["SQLSPLIT"], *options, *files], cwd=tmp_path,
@@ -493,3 +496,17 @@ def test_a_source_that_fails_passes_its_error_after_the_statements_before_it():
 def test_iter_split_refuses_at_once(call, error):
     with pytest.raises(error):
         call()
+
+
+@pytest.mark.parametrize(
+    "script,expected",
+    [
+        ("select 1;\n", ("standard", 0, "")),
+        ("select 1;\nselect $$a;b$$;\n", ("postgresql", 2, "$$")),
+        (b"select 1\nGO\n", ("tsql", 2, b"GO")),
+        ("select '$$';\n-- GO\n", ("standard", 0, "")),
+    ],
+    ids=["plain", "dollar_quote", "go_line_in_bytes", "marks_in_strings_and_comments"],
+)
+def test_guess_dialect(script, expected):
+    assert tuple(sqlscriptsplit.guess_dialect(script)) == expected
