@@ -4,6 +4,7 @@
 // prints our throughput as a ratio to both, and the per-byte cost at 16 MB against 1 MB.
 #include "ScriptShapes.h"
 #include "sqlscriptsplit/QueryParserComp.h"
+#include "sqlscriptsplit/Split.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,6 +95,54 @@ std::size_t Words(TQueryParserComp& Parser, std::string&& Text) {
     while (!Parser.EndOfText())
         Count += !Parser.NextWord().empty();
     return Count;
+}
+
+// The statement API on the same rules as the component's rows (generic, ' strings), and on
+// its default, plain SQL.
+sqlscriptsplit::Options ApiOptions(bool Standard) {
+    sqlscriptsplit::Options Options;
+    Options.Dialect = Standard ? sdStandard : sdGeneric;
+    Options.Generic.StringDelimiters = "'";
+    return Options;
+}
+
+void Api(benchmark::State& State, const std::string& Text, bool Standard) {
+    const sqlscriptsplit::Options Options = ApiOptions(Standard);
+    std::size_t Count = 0;
+    for (auto _ : State) {
+        Count = sqlscriptsplit::Split(Text, Options).size();
+        benchmark::DoNotOptimize(Count);
+    }
+    State.counters["items"] = static_cast<double>(Count);
+    State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+
+// StatementReader over a pipe that a thread fills with the text, as a dump arrives.
+void Reader(benchmark::State& State, const std::string& Text) {
+    const sqlscriptsplit::Options Options = ApiOptions(false);
+    std::size_t Count = 0;
+    for (auto _ : State) {
+        int Pipe[2];
+        if (pipe(Pipe) != 0) State.SkipWithError("no pipe");
+        std::thread Writer([&] {
+            for (std::size_t At = 0; At < Text.size();) {
+                const ssize_t N = write(Pipe[1], Text.data() + At, Text.size() - At);
+                if (N <= 0) break;
+                At += static_cast<std::size_t>(N);
+            }
+            close(Pipe[1]);
+        });
+        Count = 0;
+        sqlscriptsplit::Statement S;
+        sqlscriptsplit::StatementReader Statements(Pipe[0], Options);
+        while (Statements.Next(S))
+            ++Count;
+        Writer.join();
+        close(Pipe[0]);
+        benchmark::DoNotOptimize(Count);
+    }
+    State.counters["items"] = static_cast<double>(Count);
+    State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
 }
 
 void Memchr(benchmark::State& State, const std::string& Text) {
@@ -254,6 +305,19 @@ void Register() {
                 [P, Size](benchmark::State& St) { RunParser(St, Input(*P, Size), Split<>); })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
+            for (const bool Standard : {false, true})
+                benchmark::RegisterBenchmark(
+                    Name(S, Size, Standard ? "api-standard" : "api").c_str(),
+                    [P, Size, Standard](benchmark::State& St) {
+                        Api(St, Input(*P, Size), Standard);
+                    })
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.5);
+            benchmark::RegisterBenchmark(
+                Name(S, Size, "reader").c_str(),
+                [P, Size](benchmark::State& St) { Reader(St, Input(*P, Size)); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
             benchmark::RegisterBenchmark(
                 Name(S, Size, "words").c_str(),
                 [P, Size](benchmark::State& St) { RunParser(St, Input(*P, Size), Words); })
@@ -304,6 +368,24 @@ public:
                             Sql > 0 ? Fixed(Sql / MB, 1).c_str() : "-",
                             Sql > 0 ? Fixed(Split / Sql, 2).c_str() : "-", Split / Mem,
                             Sql > 0 ? Fixed(Words / Sql, 2).c_str() : "-");
+            }
+        }
+        std::printf("\nThe statement API: Split on the same rules (api) and on plain SQL "
+                    "(standard), StatementReader from a pipe (reader)\n");
+        std::printf("%-10s %9s %9s %9s %13s %13s %13s\n", "input", "api", "standard", "reader",
+                    "api/sqlite", "api/split", "reader/api");
+        for (const Shape& S : Shapes) {
+            for (std::size_t Size : Sizes) {
+                const double Api = Get(Name(S, Size, "api"));
+                const double Standard = Get(Name(S, Size, "api-standard"));
+                const double Read = Get(Name(S, Size, "reader"));
+                const double Sql = Get(Name(S, Size, "sqlite"));
+                const std::string Input =
+                    std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB";
+                std::printf("%-10s %9.1f %9.1f %9.1f %13s %13.2f %13.2f\n", Input.c_str(),
+                            Api / MB, Standard / MB, Read / MB,
+                            Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
+                            Api / Get(Name(S, Size, "split")), Read / Api);
             }
         }
         std::printf("\nPer-byte cost at 16 MB over 1 MB (1.00: flat)\n");

@@ -6,8 +6,10 @@
 
 #include "sqlscriptsplit/Component.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,38 @@ inline const char* const UnknownReadErrorMessage = "the read failed";
 // (then the line feed ends it). Lines are counted so everywhere.
 inline bool EndsLine(std::string_view Text, std::size_t I) {
     return Text[I] == '\n' || (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n'));
+}
+
+// How many characters from From to To end a line (EndsLine), 16 at a time where a line
+// feed may follow each: a statement's line is counted on from the one before, over every
+// byte of a script.
+inline std::size_t CountLineEnds(std::string_view Text, std::size_t From, std::size_t To) {
+    using TBytes = unsigned char __attribute__((vector_size(16)));
+    using TCounts = signed char __attribute__((vector_size(16)));
+    const char* const Data = Text.data();
+    std::size_t Ends = 0;
+    std::size_t I = From;
+    // (A byte and the one after it, so the last block stops one short of the text's end.)
+    while (I + 17 <= std::min(To + 1, Text.size())) {
+        TCounts Counts{}; // minus each lane's line ends, up to 127 blocks
+        for (int Block = 0; Block < 127 && I + 17 <= std::min(To + 1, Text.size());
+             ++Block, I += 16) {
+            TBytes Here;
+            TBytes Next;
+            std::memcpy(&Here, Data + I, 16);
+            std::memcpy(&Next, Data + I + 1, 16);
+            Counts += reinterpret_cast<TCounts>((Here == '\n') | ((Here == '\r') & (Next != '\n')));
+        }
+        for (int Lane = 0; Lane < 16; ++Lane)
+            Ends += static_cast<std::size_t>(-Counts[Lane]);
+    }
+    const auto* const Bytes = reinterpret_cast<const unsigned char*>(Data);
+    for (const std::size_t Paired = std::min(To, Text.size() - 1); I < Paired; ++I)
+        Ends += static_cast<std::size_t>((Bytes[I] == '\n') |
+                                         ((Bytes[I] == '\r') & (Bytes[I + 1] != '\n')));
+    for (; I < To; ++I) // (the text's last byte)
+        Ends += EndsLine(Text, I);
+    return Ends;
 }
 
 // Every failure goes through here.

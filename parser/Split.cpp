@@ -57,8 +57,8 @@ public:
     std::uint64_t LineAt(std::string_view Text, std::size_t To) {
         for (; FAt > To; --FAt)
             if (ParserText::EndsLine(Text, FAt - 1)) --FLineEnds;
-        for (; FAt < To; ++FAt)
-            if (ParserText::EndsLine(Text, FAt)) ++FLineEnds;
+        if (FAt < To) FLineEnds += ParserText::CountLineEnds(Text, FAt, To);
+        FAt = std::max(FAt, To);
         return FLineEnds + 1;
     }
     // The text now starts By bytes further on (which must be at or before where it counted).
@@ -128,9 +128,12 @@ private:
     // that took nothing).
     std::size_t FRetryAt = 0;
 
-    std::vector<TPending> FCall; // the reports of the engine's call under way
-    std::vector<TPending> FHeld; // commands after the last statement taken
-    std::deque<TPending> FReady; // taken, not yet given
+    // The round's reports not yet given, the first FTaken of them taken (the others wait for
+    // a statement after them to be taken, or are thrown away when the round goes back).
+    std::deque<TPending> FReports;
+    std::size_t FTaken = 0;
+    std::size_t FReported = 0; // reports made: one test a token
+    void TakeAll() { FTaken = FReports.size(); }
     TLineCounter FLines;
 
     void Setup(TEngine& Engine) {
@@ -151,30 +154,30 @@ private:
     }
 
     void StatementEnded(const TEngine::TReported& R) override {
-        TPending P;
+        TPending& P = FReports.emplace_back();
         P.First = R.First;
         P.Last = R.Last;
         P.Code = R.Code;
         P.OpenAt = R.OpenAt;
         P.Data = R.Data;
         P.DataEnd = R.DataEnd;
-        if (FOptions.Dialect == sdGeneric && !GenericCode(P)) return;
+        if (FOptions.Dialect == sdGeneric && !GenericCode(P)) return FReports.pop_back();
         if (!R.Cuts.empty()) {
             auto Own = std::make_shared<std::string>();
             FEngine.StatementText(R, *Own);
             P.Text = std::move(Own);
         }
         if (FOptions.SentText) P.Sent = FEngine.SentStatement();
-        FCall.push_back(std::move(P));
+        ++FReported;
     }
     void CommandRan(std::size_t From, std::size_t To) override {
         if (!FOptions.Commands) return;
-        TPending P;
+        TPending& P = FReports.emplace_back();
+        ++FReported;
         P.Command = true;
         P.First = From;
         P.Last = To;
         P.Code = From;
-        FCall.push_back(std::move(P));
     }
 
     // Where a statement of the generic rules has its code; false: it has none.
@@ -249,9 +252,7 @@ bool StatementReader::TState::Refill() {
         const std::size_t At = FBoundary.Client ? FBoundary.Pos - FShift : 0;
         if (At >= FBuffer.size()) { // nothing after the last statement
             FDone = true;
-            for (TPending& P : FHeld)
-                FReady.push_back(std::move(P));
-            FHeld.clear();
+            TakeAll();
             return false;
         }
         return true;
@@ -273,7 +274,7 @@ void StatementReader::TState::StartRound() {
 // The round goes back to the last boundary, to be run again once more is read.
 void StatementReader::TState::Rollback() {
     FRunning = false;
-    FHeld.clear();
+    FReports.erase(FReports.begin() + static_cast<std::ptrdiff_t>(FTaken), FReports.end());
     if (!FTook) FRetryAt = 2 * FBuffer.size();
 }
 
@@ -283,41 +284,34 @@ void StatementReader::TState::Step() {
         if (!FFinal) return Rollback();
         FRunning = false;
         FDone = true;
-        for (TPending& P : FHeld)
-            FReady.push_back(std::move(P));
-        FHeld.clear();
+        TakeAll();
         return;
     }
-    FCall.clear();
-    FEngine.NextToken();
-    if (FCall.empty()) return;
+    // (Most calls take a token and report nothing: in line, until one does.)
+    const std::size_t Reported = FReported;
+    do
+        FEngine.NextToken();
+    while (FReported == Reported && !FEngine.EndOfText());
+    if (FReported == Reported) return;
+    const std::size_t Before = FReports.size() - (FReported - Reported);
+    if (FFinal) return TakeAll();
     bool Took = false;
-    for (TPending& P : FCall) {
-        if (P.Command) {
-            FHeld.push_back(std::move(P));
-            continue;
-        }
-        if (!FFinal) {
-            // Where the call's scan stood, or looked: the end of the data lines that follow.
-            std::size_t Reached = FEngine.ScanPos();
-            if (P.DataEnd != None) Reached = std::max(Reached, P.DataEnd);
-            if (FBreak1 == None || Reached > FBreak1 || Reached + FMargin > FBuffer.size())
-                return Rollback();
-        }
-        for (TPending& H : FHeld)
-            FReady.push_back(std::move(H));
-        FHeld.clear();
-        FReady.push_back(std::move(P));
+    for (std::size_t I = Before; I < FReports.size(); ++I) {
+        const TPending& P = FReports[I];
+        if (P.Command) continue;
+        // Where the call's scan stood, or looked: the end of the data lines that follow.
+        std::size_t Reached = FEngine.ScanPos();
+        if (P.DataEnd != None) Reached = std::max(Reached, P.DataEnd);
+        if (FBreak1 == None || Reached > FBreak1 || Reached + FMargin > FBuffer.size())
+            return Rollback();
         Took = true;
     }
     if (!Took) return;
+    // Commands after the statement in the same call come before the boundary.
+    TakeAll();
     FTook = true;
     FRetryAt = 0;
-    // Commands after the statement in the same call come before the boundary.
-    for (TPending& H : FHeld)
-        FReady.push_back(std::move(H));
-    FHeld.clear();
-    if (!FFinal) SaveBoundary();
+    SaveBoundary();
 }
 
 void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) {
@@ -342,9 +336,10 @@ void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) 
 
 bool StatementReader::TState::Next(sqlscriptsplit::Statement& Out) {
     for (;;) {
-        if (!FReady.empty()) {
-            Give(FReady.front(), Out);
-            FReady.pop_front();
+        if (FTaken > 0) {
+            Give(FReports.front(), Out);
+            FReports.pop_front();
+            --FTaken;
             return true;
         }
         if (FDone || FFailed) return false;
