@@ -382,9 +382,8 @@ public:
                 const double Sql = Get(Name(S, Size, "sqlite"));
                 const std::string Input =
                     std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB";
-                std::printf("%-10s %9.1f %9.1f %9.1f %13s %13.2f %13.2f\n", Input.c_str(),
-                            Api / MB, Standard / MB, Read / MB,
-                            Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
+                std::printf("%-10s %9.1f %9.1f %9.1f %13s %13.2f %13.2f\n", Input.c_str(), Api / MB,
+                            Standard / MB, Read / MB, Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
                             Api / Get(Name(S, Size, "split")), Read / Api);
             }
         }

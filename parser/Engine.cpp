@@ -490,12 +490,7 @@ void TEngine::ReportCommand() {
     const std::string Text(FScanText.substr(From, To - From));
     // (No text: it is no statement, which SentStatement would read.)
     TReport Report{{From, To, {}}, FReport, nullptr, nullptr};
-    struct Reporting {
-        TEngine& Parser;
-        TReport& Report;
-        ~Reporting() { Parser.FReport = Report.Outer; }
-    } Guard{*this, Report};
-    FReport = &Report;
+    const TReporting Reporting(*this, Report);
     const TEndOfStatement Handler = FOnClientCommand; // it may replace itself
     Handler(FOwner, Text);
 }
@@ -779,12 +774,7 @@ void TEngine::ReportToSink() {
     };
     StartStatementAt(P);
     if (FCountFromStatement) FWordCount = 0;
-    struct Reporting {
-        TEngine& Parser;
-        TReport& Report;
-        ~Reporting() { Parser.FReport = Report.Outer; }
-    } Guard{*this, Report};
-    FReport = &Report;
+    const TReporting Reporting(*this, Report);
     FSink->StatementEnded(Reported);
 }
 
@@ -1032,6 +1022,11 @@ SQLSCRIPTSPLIT_NOINLINE bool TEngine::StatementRan(std::size_t From, std::size_t
 // Streams
 // -------
 // The state between two statements, kept to scan a later text of the same script from.
+
+std::size_t TEngine::ScanPos() const {
+    Settle();
+    return FScanPos;
+}
 
 void TEngine::SaveBoundary(TBoundary& Boundary) const {
     Settle();

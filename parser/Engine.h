@@ -154,10 +154,7 @@ public:
     // start of its line, which the rules look back to.
     void ResumeAt(std::string_view Script, const TBoundary& Boundary, std::size_t Shift);
     // Where the scan stands: the next token's start.
-    std::size_t ScanPos() const {
-        Settle();
-        return FScanPos;
-    }
+    std::size_t ScanPos() const;
 
     // Tests only: a word count near its limit, the scanner held to one character at a time,
     // the block classifier.
@@ -515,6 +512,19 @@ private:
         const std::string* Text; // null: no handler's text was made
     };
     TReport* FReport = nullptr; // null: no report under way
+    // The report under way for a scope; the one it was made inside again after it.
+    struct TReporting {
+        TReporting(TEngine& Parser, TReport& Report) : FParser(Parser), FOuter(Report.Outer) {
+            Parser.FReport = &Report;
+        }
+        ~TReporting() { FParser.FReport = FOuter; }
+        TReporting(const TReporting&) = delete;
+        TReporting& operator=(const TReporting&) = delete;
+
+    private:
+        TEngine& FParser;
+        TReport* FOuter;
+    };
     TSink* FSink = nullptr;
     void ReportToSink();
     // Of the statement that ends: its code's start (a dialect's), and where the text's end

@@ -422,11 +422,10 @@ bool StatementReader::Next(Statement& Out) {
 }
 
 std::vector<Statement> Split(std::string_view Script, const Options& Options) {
-    StatementReader::TState State(Options);
-    State.Lend(Script.data() != nullptr ? Script : std::string_view("", 0));
+    StatementReader Reader = StatementReader::InMemory(Script, Options);
     std::vector<Statement> Statements;
     Statement S;
-    while (State.Next(S))
+    while (Reader.Next(S))
         Statements.push_back(std::move(S));
     return Statements;
 }
@@ -435,8 +434,8 @@ void StatementReaderTestAccess::SetClassifier(StatementReader& Reader, TClassify
     Reader.FState->SetClassifier(Classify);
 }
 
-StatementReader StatementReaderTestAccess::Lent(std::string_view Script, const Options& Options) {
-    StatementReader Reader([](char*, std::size_t) -> std::size_t { return 0; }, Options);
+StatementReader StatementReader::InMemory(std::string_view Script, const Options& Options) {
+    StatementReader Reader([](char*, std::size_t) -> std::size_t { return 0; }, Options, "script");
     Reader.FState->Lend(Script.data() != nullptr ? Script : std::string_view("", 0));
     return Reader;
 }

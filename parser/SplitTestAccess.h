@@ -1,5 +1,5 @@
-// What the tests reach inside a StatementReader: the block classifier its engine uses, and a
-// reader over a text in memory, as Split makes one. Internal to the parser.
+// What the tests reach inside a StatementReader: the block classifier its engine uses.
+// Internal to the parser.
 #pragma once
 
 #include "BlockClassifier.h"
@@ -11,8 +11,6 @@ namespace sqlscriptsplit {
 
 struct SQLSCRIPTSPLIT_API StatementReaderTestAccess {
     static void SetClassifier(StatementReader& Reader, TClassifyBlocks Classify);
-    // A reader that splits Script whole, as Split does (Script must outlive it).
-    static StatementReader Lent(std::string_view Script, const Options& Options);
 };
 
 } // namespace sqlscriptsplit

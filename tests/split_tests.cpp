@@ -4,12 +4,12 @@
 #include "../bench/ScriptShapes.h"
 #include "ParserTestSupport.h"
 #include "SplitTestAccess.h"
-#include "TempFolder.h"
 #include "sqlscriptsplit/Split.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -242,7 +242,7 @@ TEST_P(StreamedEqualsWhole, ForEveryCutOfTheReads) {
     Options.Variables = {{"v", "1"}};
     for (const auto& [Name, Script] : StreamScripts(Dialect)) {
         for (const ClassifierRow& Classifier : ScannerClassifiers()) {
-            ss::StatementReader Whole = ss::StatementReaderTestAccess::Lent(Script, Options);
+            ss::StatementReader Whole = ss::StatementReader::InMemory(Script, Options);
             ss::StatementReaderTestAccess::SetClassifier(Whole, Classifier.Classify);
             std::vector<std::string> Expected;
             for (const ss::Statement& S : Whole)
@@ -357,9 +357,9 @@ TEST(StatementReaderErrors, SourceThatThrowsIsNamedAfterTheStatementsBeforeIt) {
     EXPECT_FALSE(Reader.Next(S));
 }
 
+#ifndef _WIN32 // (Windows opens no folder as a file)
 TEST(StatementReaderErrors, DescriptorAndStreamThatCannotBeReadAreNamed) {
-    TempFolder Folder;
-    const int Directory = ::open(Folder.Path().string().c_str(), O_RDONLY);
+    const int Directory = ::open(std::filesystem::temp_directory_path().string().c_str(), O_RDONLY);
     ASSERT_GE(Directory, 0);
     ss::Statement S;
     try {
@@ -370,10 +370,12 @@ TEST(StatementReaderErrors, DescriptorAndStreamThatCannotBeReadAreNamed) {
     }
     ::close(Directory);
 
-    std::ifstream Missing(Folder.Path() / "missing.sql", std::ios::binary);
+    std::ifstream Missing(std::filesystem::temp_directory_path() / "no-such-script.sql",
+                          std::ios::binary);
     Missing.setstate(std::ios::badbit);
     EXPECT_FALSE(ss::StatementReader(Missing, {}, "missing.sql").Next(S)); // a stream at its end
 }
+#endif
 
 TEST(StatementReaderErrors, StreamThatThrowsIsNamed) {
     struct FailingBuffer : std::streambuf {
@@ -392,15 +394,16 @@ TEST(StatementReaderErrors, StreamThatThrowsIsNamed) {
 
 // A file read through its descriptor, as sqlsplit reads one.
 TEST(StatementReaderErrors, FileThroughItsDescriptor) {
-    TempFolder Folder;
-    const std::string Path = (Folder.Path() / "a.sql").string();
-    WriteFile(Path, "select 1;\n-- two\nselect 2");
-    const int File = ::open(Path.c_str(), O_RDONLY);
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() /
+                                       ("split-tests-" + std::to_string(::getpid()) + ".sql");
+    std::ofstream(Path, std::ios::binary) << "select 1;\n-- two\nselect 2";
+    const int File = ::open(Path.string().c_str(), O_RDONLY);
     ASSERT_GE(File, 0);
     std::vector<std::string> Seen;
-    for (const ss::Statement& S : ss::StatementReader(File, {}, Path))
+    for (const ss::Statement& S : ss::StatementReader(File, {}, Path.string()))
         Seen.push_back(Brief(S));
     ::close(File);
+    std::filesystem::remove(Path);
     EXPECT_EQ(Seen,
               (std::vector<std::string>{"[select 1] 1 code 1", "[-- two\nselect 2] 2 code 3"}));
 }

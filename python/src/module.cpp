@@ -111,17 +111,20 @@ py::object MakeStatement(py::object Text, py::object Offset, py::object Line, py
 }
 
 // A statement of the statement API as Python's Statement or Command; Point gives a byte
-// offset in the caller's units.
-template <typename Points>
-py::object ItemOf(const sqlscriptsplit::Statement& S, bool AsText, bool Sent, Points Point) {
+// offset in the caller's units. (The code's place is most often the text's: one object.)
+// (Record: a Statement, or split()'s record of its fields.)
+template <typename Record, typename Points>
+py::object ItemOf(const Record& S, std::string_view Text, bool AsText, Points Point) {
+    py::int_ Offset(Point(S.Offset));
+    py::int_ Line(S.Line);
     if (S.IsCommand)
-        return MakeTuple(CommandType, PieceOf(S.Text, AsText), py::int_(Point(S.Offset)),
-                         py::int_(S.Line));
-    return MakeStatement(PieceOf(Sent ? std::string_view(S.Sent) : S.Text, AsText),
-                         py::int_(Point(S.Offset)), py::int_(S.Line),
+        return MakeTuple(CommandType, PieceOf(Text, AsText), std::move(Offset), std::move(Line));
+    py::object CodeOffset =
+        S.CodeOffset == S.Offset ? py::object(Offset) : py::int_(Point(S.CodeOffset));
+    py::object CodeLine = S.CodeLine == S.Line ? py::object(Line) : py::int_(S.CodeLine);
+    return MakeStatement(PieceOf(Text, AsText), std::move(Offset), std::move(Line),
                          S.Data.empty() ? py::none() : PieceOf(S.Data, AsText),
-                         py::int_(Point(S.CodeOffset)), py::int_(S.CodeLine),
-                         py::bool_(S.Complete),
+                         std::move(CodeOffset), std::move(CodeLine), py::bool_(S.Complete),
                          S.Complete ? py::object(py::none()) : py::int_(Point(S.OpenOffset)),
                          S.Complete ? py::object(py::none()) : py::int_(S.OpenLine));
 }
@@ -176,20 +179,52 @@ sqlscriptsplit::Options OptionsOf(const std::string& DialectName, py::handle Var
     return Options;
 }
 
-// split(): the whole script at once, without the GIL while it runs.
+// split(): the whole script at once, without the GIL while it runs. A statement is kept as
+// its place and fields, its text a piece of the script unless it has its own (commands cut
+// out of it, or as sent), until the Python objects are made.
 py::list Split(py::handle Script, const std::string& DialectName, py::handle Variables, bool Sent,
                bool Environment, bool Commands) {
     const sqlscriptsplit::Options Options =
         OptionsOf(DialectName, Variables, Sent, Environment, Commands);
     bool AsText = false;
     const std::string Bytes = BytesOf(Script, AsText);
-    std::vector<sqlscriptsplit::Statement> Found;
+    struct TFound {
+        std::uint64_t Offset, Line, CodeOffset, CodeLine, OpenOffset, OpenLine;
+        std::string_view Data;
+        std::size_t From;
+        std::size_t Length;
+        std::int64_t Own; // index into Owned, or -1: a piece of the script
+        bool Complete, IsCommand;
+    };
+    std::vector<TFound> Found;
+    std::vector<std::string> Owned;
     {
         // \getenv reads the process environment, which another thread may change through
         // os.environ while holding the GIL: a split that may read it keeps the GIL.
         std::optional<py::gil_scoped_release> Unlocked;
         if (!Environment) Unlocked.emplace();
-        Found = sqlscriptsplit::Split(Bytes, Options);
+        sqlscriptsplit::StatementReader Reader =
+            sqlscriptsplit::StatementReader::InMemory(Bytes, Options);
+        sqlscriptsplit::Statement S;
+        while (Reader.Next(S)) {
+            const std::string_view Text = Sent && !S.IsCommand ? std::string_view(S.Sent) : S.Text;
+            const bool Piece = Text.data() >= Bytes.data() &&
+                               Text.data() + Text.size() <= Bytes.data() + Bytes.size();
+            TFound& F = Found.emplace_back();
+            F.From = Piece ? static_cast<std::size_t>(Text.data() - Bytes.data()) : 0;
+            F.Length = Text.size();
+            F.Own = Piece ? -1 : static_cast<std::int64_t>(Owned.size());
+            if (!Piece) Owned.emplace_back(Text);
+            F.Offset = S.Offset;
+            F.Line = S.Line;
+            F.CodeOffset = S.CodeOffset;
+            F.CodeLine = S.CodeLine;
+            F.Data = S.Data;
+            F.Complete = S.Complete;
+            F.OpenOffset = S.OpenOffset;
+            F.OpenLine = S.OpenLine;
+            F.IsCommand = S.IsCommand;
+        }
     }
     const TCollectorPaused Paused;
     TCodePoints Points;
@@ -198,9 +233,14 @@ py::list Split(py::handle Script, const std::string& DialectName, py::handle Var
                       : static_cast<std::size_t>(Byte);
     };
     py::list Result(Found.size());
-    for (std::size_t I = 0; I < Found.size(); ++I)
+    for (std::size_t I = 0; I < Found.size(); ++I) {
+        const TFound& F = Found[I];
+        const std::string_view Text =
+            F.Own < 0 ? std::string_view(Bytes).substr(F.From, F.Length)
+                      : std::string_view(Owned[static_cast<std::size_t>(F.Own)]);
         PyList_SET_ITEM(Result.ptr(), static_cast<Py_ssize_t>(I),
-                        ItemOf(Found[I], AsText, Sent, Point).release().ptr());
+                        ItemOf(F, Text, AsText, Point).release().ptr());
+    }
     return Result;
 }
 
@@ -226,7 +266,9 @@ public:
             throw py::error_already_set();
         }
         if (!Got) throw py::stop_iteration();
-        py::object Item = ItemOf(S, FAsText, FSent, [this](std::uint64_t Byte) { return Point(Byte); });
+        const std::string_view Text = FSent && !S.IsCommand ? std::string_view(S.Sent) : S.Text;
+        py::object Item =
+            ItemOf(S, Text, FAsText, [this](std::uint64_t Byte) { return Point(Byte); });
         // Nothing that follows a statement comes before its places.
         if (!S.IsCommand) Forget(std::max(S.CodeOffset, S.Offset));
         return Item;
@@ -269,7 +311,8 @@ private:
     }
     void Forget(std::uint64_t Byte) {
         if (!FAsText || Byte <= FKeptFrom) return;
-        const std::size_t N = std::min<std::size_t>(static_cast<std::size_t>(Byte - FKeptFrom), FKept.size());
+        const std::size_t N =
+            std::min<std::size_t>(static_cast<std::size_t>(Byte - FKeptFrom), FKept.size());
         FKeptPoints = Point(FKeptFrom + N);
         FKept.erase(0, N);
         FKeptFrom += N;
@@ -279,9 +322,9 @@ private:
     bool FAsText;
     std::string FPiece;
     std::size_t FPieceAt = 0;
-    std::string FKept;             // (str) the bytes from FKeptFrom on
+    std::string FKept; // (str) the bytes from FKeptFrom on
     std::uint64_t FKeptFrom = 0;
-    std::size_t FKeptPoints = 0;   // code points before FKeptFrom
+    std::size_t FKeptPoints = 0; // code points before FKeptFrom
     std::optional<py::error_already_set> FRaised;
     sqlscriptsplit::StatementReader FReader;
     bool FSent;
@@ -425,13 +468,14 @@ PYBIND11_MODULE(_core, Module) {
     py::register_exception<Exception>(Module, "ParserError", PyExc_ValueError);
 
     const py::object NamedTuple = py::module_::import("collections").attr("namedtuple");
-    py::object Statement = NamedTuple(
-        "Statement",
-        py::make_tuple("text", "offset", "line", "data", "code_offset", "code_line", "complete",
-                       "open_offset", "open_line"),
-        // (Code that made one of the first four goes on working.)
-        py::arg("defaults") = py::make_tuple(py::none(), py::none(), py::none(), py::none(), py::none()),
-        py::arg("module") = "sqlscriptsplit");
+    py::object Statement =
+        NamedTuple("Statement",
+                   py::make_tuple("text", "offset", "line", "data", "code_offset", "code_line",
+                                  "complete", "open_offset", "open_line"),
+                   // (Code that made one of the first four goes on working.)
+                   py::arg("defaults") =
+                       py::make_tuple(py::none(), py::none(), py::none(), py::none(), py::none()),
+                   py::arg("module") = "sqlscriptsplit");
     Statement.attr("__doc__") =
         "A statement of a script: its text, where it starts (offset in characters of a str, "
         "bytes of bytes; line from 1), for a PostgreSQL COPY ... FROM STDIN its data lines "

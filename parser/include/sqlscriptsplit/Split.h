@@ -114,6 +114,9 @@ public:
                              std::string Name = "file descriptor");
     explicit StatementReader(ReadFunction Read, const Options& Options = {},
                              std::string Name = "read function");
+    // A script in memory, which must outlive the reader: Split's statements one at a time,
+    // as views into it.
+    static StatementReader InMemory(std::string_view Script, const Options& Options = {});
     ~StatementReader();
     StatementReader(StatementReader&&) noexcept;
     StatementReader& operator=(StatementReader&&) noexcept;
@@ -153,7 +156,6 @@ public:
 private:
     struct TState;
     std::unique_ptr<TState> FState;
-    friend std::vector<Statement> Split(std::string_view Script, const Options& Options);
     friend struct StatementReaderTestAccess;
 };
 
