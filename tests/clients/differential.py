@@ -6,7 +6,9 @@ sqlsplit; what each client ran must be what sqlsplit split.
 Every statement the generator writes leaves its mark in a table `log` (an id, in the order
 run); a statement of sqlsplit's must be one of the generated statements, and the ids of the
 statements it split, in order, must be the ids the client logged. So a statement cut in two,
-two run as one, or one lost shows, whatever the client printed.
+two run as one, or one lost shows, whatever the client printed. Each script also goes through
+sqlsplit's standard input in small writes of random sizes, so that it reads the script in
+pieces: what it writes must be what it wrote for the whole file.
 
 Servers live in a temporary folder, listen on a Unix socket only, and are stopped at the end,
 also on failure. Usage: differential.py SQLSPLIT [--scripts N] [--seed S] [--clients ...]
@@ -23,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 from typing import Callable
@@ -468,6 +471,12 @@ def ours(sqlsplit: str, dialect: str, script: Script, folder: str) -> list[int] 
     out = run([sqlsplit, "--dialect", dialect, "--format", "json", *sent, path])
     if out.returncode != 0:
         return "sqlsplit failed: " + out.stderr
+    piecewise = streamed([sqlsplit, "--dialect", dialect, "--format", "json", *sent],
+                         script.text.encode(), random.Random(len(script.text)))
+    whole = [{k: v for k, v in json.loads(line).items() if k != "file"}
+             for line in out.stdout.splitlines()]
+    if piecewise != whole:
+        return f"sqlsplit read in pieces split otherwise: {piecewise} for {whole}"
     ids: list[int] = []
     left = {text: list(each) for text, each in script.statements.items()}
     for line in out.stdout.splitlines():
@@ -476,6 +485,34 @@ def ours(sqlsplit: str, dialect: str, script: Script, folder: str) -> list[int] 
             return f"split a statement the script does not hold: {text!r}"
         ids += left[text].pop(0)
     return ids
+
+
+def streamed(command: list[str], data: bytes, r: random.Random) -> list[dict] | str:
+    """What sqlsplit writes (its statements, without the file's name) for data written to
+    its standard input a few bytes at a time."""
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+    def feed() -> None:
+        at = 0
+        try:
+            while at < len(data):
+                n = r.randint(1, 64)
+                proc.stdin.write(data[at:at + n])
+                proc.stdin.flush()
+                at += n
+        finally:
+            proc.stdin.close()
+
+    writer = threading.Thread(target=feed)
+    writer.start()
+    out = proc.stdout.read()
+    err = proc.stderr.read()
+    writer.join(timeout=TIMEOUT)
+    if proc.wait(timeout=TIMEOUT) != 0:
+        return "sqlsplit failed on its standard input: " + err.decode()
+    return [{k: v for k, v in json.loads(line).items() if k != "file"}
+            for line in out.decode().splitlines()]
 
 
 def main() -> int:
