@@ -60,6 +60,9 @@ DialectGuess GuessDialect(std::string_view Head) {
         const std::size_t End = Scanner.ScanPos();
         const std::string_view Token = Head.substr(Start, End - Start);
         const TTokenKind Kind = Scanner.TokenKind();
+        // MySQL's dumps wrap what only MySQL runs in /*!...*/.
+        if (Kind == tkCommentDelimiter && Head.substr(Start, 3) == "/*!")
+            return Found(sdMySQL, Line, "/*!");
         if (Kind == tkSeparator || Kind == tkComment || Kind == tkCommentDelimiter) {
             for (std::size_t I = Start; I < End; ++I)
                 if (ParserText::EndsLine(Head, I)) {
@@ -81,9 +84,11 @@ DialectGuess GuessDialect(std::string_view Head) {
         const bool AtLineStart = LineStart;
         const bool AtStatementStart = StatementStart;
         LineStart = StatementStart = false;
-        if (Kind == tkString) continue;
+        if (Kind == tkString || Token.empty()) continue;
         if (AtLineStart) {
-            if (Token.size() > 1 && Token[0] == '\\' && IsLetter(Token[1]))
+            // (A command of one letter may be MySQL's client's too: only psql's longer names
+            // tell.)
+            if (Token.size() > 2 && Token[0] == '\\' && IsLetter(Token[1]) && IsLetter(Token[2]))
                 return Found(sdPostgreSQL, Line, Token);
             if (Token.size() > 1 && Token[0] == '.' && IsLetter(Token[1]))
                 return Found(sdSQLite, Line, Token);

@@ -443,6 +443,9 @@ const GuessRow GuessRows[] = {
      "select '$$', 'GO';\n/* \\set\nGO\n/\n*/ -- DELIMITER //\nselect \"$$\";\n", sdStandard, 0,
      ""},
     {"GoInsideALineIsNoGoLine", "select 1 go\nselect 2 / 3\n", sdStandard, 0, ""},
+    {"OneLetterCommandIsMySqlsToo", "select 1\n\\g\nselect 2;\n", sdStandard, 0, ""},
+    {"ExecutableComment", "/*!40101 SET NAMES utf8 */;\n", sdMySQL, 1, "/*!"},
+    {"BacktickNameTellsNothing", "select 1;\ncreate table `t` (a int);\n", sdStandard, 0, ""},
     {"FirstMarkTells", "select 1\nGO\ncreate function f() as $$ x $$;\n", sdTransactSQL, 2, "GO"},
 };
 
