@@ -9,7 +9,8 @@
 
 namespace sqlscriptsplit {
 
-struct SQLSCRIPTSPLIT_API StatementReaderTestAccess {
+// (Not exported: the tests link the static library.)
+struct StatementReaderTestAccess {
     static void SetClassifier(StatementReader& Reader, TClassifyBlocks Classify);
 };
 

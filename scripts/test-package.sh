@@ -115,11 +115,12 @@ check "pkg-config, shared" "$work/pkgconfig-shared"
 g++ -std=c++20 "$work/catch.cpp" $flags -Wl,-rpath,"$prefix/lib" -o "$work/catch-shared"
 check_catch shared "$work/catch-shared"
 
-# Only the public classes leave the shared library, and the standard library's templates that
-# their interface instantiates (weak symbols, as in every program that uses them: the psql
-# variables' std::map, say), which the standard library's headers give default visibility.
+# Only the public classes and the statement API leave the shared library, and the standard
+# library's templates that their interface instantiates (weak symbols, as in every program that
+# uses them: the psql variables' std::map, a statement's shared text), which the standard
+# library's headers give default visibility.
 if nm -DC --defined-only "$prefix/lib/libsqlscriptsplit.so" |
-    grep -v -E ' (TQueryParserComp|TStringList|TComponent|Exception)[:( ]|(typeinfo|vtable)( name)? for (TQueryParserComp|TStringList|TComponent|Exception)$| W std::'; then
+    grep -v -E ' (TQueryParserComp|TStringList|TComponent|Exception)[:( ]|(typeinfo|vtable)( name)? for (TQueryParserComp|TStringList|TComponent|Exception|sqlscriptsplit::ReadError)$| [WVu] std::|(typeinfo|vtable)( name)? for std::| sqlscriptsplit::(Split|StatementReader|ReadError|GuessDialect|ReadFrom)[:( ]'; then
     echo "test-package.sh: the shared library exports more than the public classes" >&2
     exit 1
 fi

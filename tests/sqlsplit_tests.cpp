@@ -353,6 +353,10 @@ struct OpenEndRow {
     std::string Line; // where what is left open begins
 };
 
+void PrintTo(const OpenEndRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
 const OpenEndRow OpenEndRows[] = {
     {"String", "standard", "select 1;\nselect 'abc;\nselect 2;\n", "2"},
     {"Comment", "standard", "select 1;\n\n/* rest\nselect 2;\n", "3"},
@@ -435,6 +439,10 @@ struct GuessRow {
     std::string Out;
     std::string Err;
 };
+
+void PrintTo(const GuessRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
 
 const GuessRow GuessRows[] = {
     {"DefaultWarnsOfAClientsMark",
