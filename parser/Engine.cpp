@@ -723,12 +723,7 @@ template <bool Plain> void TEngine::ReportTo() {
     std::optional<TReport::TKept> Kept;
     std::optional<std::string> Nested;
     if constexpr (!Plain) {
-        // Cuts and variable steps are kept aside for this report (moved: no allocation).
-        if (!FCuts.empty() || !FVariableSteps.empty()) {
-            Report.Kept =
-                &Kept.emplace(TReport::TKept{std::move(FCuts), std::move(FVariableSteps)});
-            Report.View.Cuts = std::span(Kept->Cuts).first(Report.View.Cuts.size());
-        }
+        KeepAside(Report, Kept);
         if (Report.Outer != nullptr) Statement = &Nested.emplace();
     }
     StatementText(Report.View, *Statement, Report.Kept ? &Report.Kept->Steps : nullptr);
@@ -753,15 +748,21 @@ template <bool Plain> void TEngine::ReportTo() {
     Handler(FOwner, *Statement);
 }
 
+// The statement's cuts and variable steps are kept aside for its report (moved: no
+// allocation), and its view reads its cuts there.
+void TEngine::KeepAside(TReport& Report, std::optional<TReport::TKept>& Kept) {
+    if (FCuts.empty() && FVariableSteps.empty()) [[likely]]
+        return;
+    Report.Kept = &Kept.emplace(TReport::TKept{std::move(FCuts), std::move(FVariableSteps)});
+    Report.View.Cuts = std::span(Kept->Cuts).first(Report.View.Cuts.size());
+}
+
 // A report to the sink: as a handler's, but the text stays a place in the script.
 void TEngine::ReportToSink() {
     const std::size_t P = FScanPos;
     TReport Report{StatementView(), FReport, nullptr, nullptr};
     std::optional<TReport::TKept> Kept;
-    if (!FCuts.empty() || !FVariableSteps.empty()) [[unlikely]] {
-        Report.Kept = &Kept.emplace(TReport::TKept{std::move(FCuts), std::move(FVariableSteps)});
-        Report.View.Cuts = std::span(Kept->Cuts).first(Report.View.Cuts.size());
-    }
+    KeepAside(Report, Kept);
     const bool Data = FCursor.Flags.State == ssCopyData && FStatementEnd == FCopyStatementEnd;
     const TReported Reported{
         Report.View.First,

@@ -526,6 +526,7 @@ private:
         TReport* FOuter;
     };
     TSink* FSink = nullptr;
+    void KeepAside(TReport& Report, std::optional<TReport::TKept>& Kept);
     void ReportToSink();
     // Of the statement that ends: its code's start (a dialect's), and where the text's end
     // left something open (npos: nothing).

@@ -55,10 +55,11 @@ struct TPending {
 class TLineCounter {
 public:
     std::uint64_t LineAt(std::string_view Text, std::size_t To) {
-        for (; FAt > To; --FAt)
-            if (ParserText::EndsLine(Text, FAt - 1)) --FLineEnds;
-        if (FAt < To) FLineEnds += ParserText::CountLineEnds(Text, FAt, To);
-        FAt = std::max(FAt, To);
+        if (FAt > To)
+            FLineEnds -= ParserText::CountLineEnds(Text, To, FAt);
+        else
+            FLineEnds += ParserText::CountLineEnds(Text, FAt, To);
+        FAt = To;
         return FLineEnds + 1;
     }
     // The text now starts By bytes further on (which must be at or before where it counted).
@@ -204,6 +205,8 @@ private:
     void StartRound();
     void Step();
     void Rollback();
+    // Where the next round starts in FBuffer.
+    std::size_t BoundaryAt() const { return FBoundary.Client ? FBoundary.Pos - FShift : 0; }
     void SaveBoundary() {
         FEngine.SaveBoundary(FBoundary);
         FShift = 0; // (it stands in the text under way)
@@ -215,7 +218,7 @@ private:
 bool StatementReader::TState::Refill() {
     // What the next round needs starts at the line of the boundary's statement.
     if (FBoundary.Client) {
-        const std::size_t At = FBoundary.Pos - FShift;
+        const std::size_t At = BoundaryAt();
         const std::size_t Break = At == 0 ? None : FBuffer.rfind('\n', At - 1);
         const std::size_t Start = Break == None ? 0 : Break + 1;
         if (Start > 0) {
@@ -249,7 +252,7 @@ bool StatementReader::TState::Refill() {
         }
     FBreaksTo = FBuffer.size();
     if (FFinal) {
-        const std::size_t At = FBoundary.Client ? FBoundary.Pos - FShift : 0;
+        const std::size_t At = BoundaryAt();
         if (At >= FBuffer.size()) { // nothing after the last statement
             FDone = true;
             TakeAll();
@@ -258,15 +261,12 @@ bool StatementReader::TState::Refill() {
         return true;
     }
     // Worth a round: a statement may be taken, and the text grew enough since the last try.
-    const std::size_t At = FBoundary.Client ? FBoundary.Pos - FShift : 0;
+    const std::size_t At = BoundaryAt();
     return FBreak1 != None && FBreak1 > At && FBuffer.size() >= FRetryAt;
 }
 
 void StatementReader::TState::StartRound() {
-    if (FLent.data() != nullptr)
-        FEngine.SetScript(FLent);
-    else
-        FEngine.ResumeAt(FBuffer, FBoundary, FShift);
+    FEngine.ResumeAt(Text(), FBoundary, FShift); // (no boundary yet: the script's start)
     FRunning = true;
     FTook = false;
 }

@@ -11,11 +11,21 @@ stops reading, or never writes, ends the measurement with an error instead of a 
 
 import argparse
 import os
+import select
 import subprocess
 import sys
 import time
 
-LIMIT = 1800  # seconds for the whole run
+LIMIT = int(os.environ.get("MEASURE_LIMIT", "1800"))  # seconds for each run
+
+
+def read(stream, size, start, label, stop):
+    """Up to size bytes of the splitter's output, waiting no longer than the run's limit."""
+    left = LIMIT - (time.monotonic() - start)
+    if left <= 0 or not select.select([stream], [], [], left)[0]:
+        stop()
+        sys.exit(f"{label}: not done within {LIMIT} s")
+    return os.read(stream.fileno(), size)
 
 
 def run(command, label):
@@ -26,19 +36,21 @@ def run(command, label):
     splitter = subprocess.Popen(["/usr/bin/time", "-f", "%M"] + command, stdin=feeder.stdout,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     feeder.stdout.close()
-    first = splitter.stdout.readline()
-    first_after = time.monotonic() - start
-    if not first:
-        sys.exit(f"{label}: wrote nothing")
-    written = len(first)
-    while True:
-        if time.monotonic() - start > LIMIT:
-            splitter.kill()
-            feeder.kill()
-            sys.exit(f"{label}: not done within {LIMIT} s")
-        piece = splitter.stdout.read(1 << 20)
+
+    def stop():
+        splitter.kill()
+        feeder.kill()
+
+    first = b""
+    while not first.endswith(b"\n"):
+        piece = read(splitter.stdout, 1 << 16, start, label, stop)
         if not piece:
-            break
+            stop()
+            sys.exit(f"{label}: wrote no whole line")
+        first += piece
+    first_after = time.monotonic() - start
+    written = len(first)
+    while piece := read(splitter.stdout, 1 << 20, start, label, stop):
         written += len(piece)
     err = splitter.stderr.read().decode()
     if splitter.wait(timeout=60) != 0 or feeder.wait(timeout=60) != 0:
@@ -48,7 +60,7 @@ def run(command, label):
     seconds = time.monotonic() - start
     print(f"{label}: {total / 2**30:.2f} GiB in {seconds:.1f} s, first statement after "
           f"{first_after * 1000:.0f} ms, peak resident set {peak_kb / 1024:.1f} MiB, "
-          f"{written / 2**20:.0f} MiB written")
+          f"{written:,} bytes written")
 
 
 parser = argparse.ArgumentParser()
