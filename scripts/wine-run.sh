@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the project's own prefix, build/wine-prefix (never the
 # user's ~/.wine). The prefix is made once and reused; Wine's debug chatter is off.
+#
+#   wine-run.sh PROGRAM [ARGUMENTS]   run it
+#   wine-run.sh --start-server        a Wine server that stays until --stop-server (tests)
+#   wine-run.sh --stop-server         end it, and every program still running in the prefix
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # KS51_WINE_DPI (96, or 144 for 150 %) gives a prefix of its own whose screen has that DPI.
@@ -40,6 +44,23 @@ if [ ! -f "$ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# A server that exits once its last program has ended (Debian's starts so) may be on its way
+# out just as the next program starts, which then ends at once with status 1 and says
+# nothing. A run of many short programs (the tests) keeps one server for its whole length.
+case "${1:-}" in
+  --start-server)
+    wineserver -k >/dev/null 2>&1 || true # (one left by an interrupted run)
+    wineserver -w
+    # It and the prefix's own programs (services, the desktop) run on in the background,
+    # apart from the output of what started them: CTest waits for a test's output to end.
+    wineserver -p </dev/null >/dev/null 2>&1
+    exec wineboot </dev/null >/dev/null 2>&1
+    ;;
+  --stop-server)
+    wineserver -k >/dev/null 2>&1 || true
+    exec wineserver -w
+    ;;
+esac
 # A Wine server on its way out (its last program has just ended) can reset the connection of
 # a program that starts at that moment: "wine client error:0: recvmsg: Connection reset by
 # peer", and the program never ran. Such a start is made once more.
