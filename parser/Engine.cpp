@@ -458,6 +458,7 @@ void TEngine::ScanAnyToken() {
                 MakeRoomForOne(FVariableSteps);
             }
         }
+        if (S.Kind == tkCopyData && FShape.HasCode()) MakeRoomForOne(FCuts);
         std::size_t End = S.Pos; // a delimiter may take the rest of its line
         Delimiter = EndsStatement(S.Kind, Start, End);
         TakeMore(S, End - S.Pos);

@@ -1209,6 +1209,11 @@ SQLSCRIPTSPLIT_INLINE void TEngine::Track(TTokenKind Kind, std::size_t Start, st
     if (Delimiter) return; // the report closes the statement
     if (Kind == tkClientCommand) return CommandRan(Start, End);
     if (!LinesRun()) return;
-    if (Kind == tkCopyData) return StartStatementAt(End); // part of no statement
+    if (Kind == tkCopyData) {
+        // Part of no statement; one that began on the COPY's line goes on after it, as psql
+        // keeps that rest of the line and reads on after the data. (Room was made.)
+        if (FShape.HasCode()) return static_cast<void>(FCuts.emplace_back(Start, End));
+        return StartStatementAt(End);
+    }
     FShape.Learn(Kind, std::string_view(FScanText.data() + Start, End - Start), Start);
 }

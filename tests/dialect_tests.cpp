@@ -222,6 +222,16 @@ const SplitRow SplitRows[] = {
       {"SELECT 1"},
       {"COPY t FROM STDIN", 0, 0, "6\n"},
       {"SELECT 2"}}},
+    // Regression: a statement that began on the COPY's line and went on after the data lost
+    // its start; psql sends it whole, the data left out.
+    {"PostgreSQLStatementBegunOnTheCopyLineKeepsItsStart",
+     sdPostgreSQL,
+     "COPY t FROM STDIN; INSERT INTO log(id)\n1\n\\.\nVALUES (7);\r\n"
+     "COPY t FROM STDIN;SELECT\r\n2\r\n\\.\r\n1;",
+     {{"COPY t FROM STDIN", 0, 0, "1\n"},
+      {"INSERT INTO log(id)\nVALUES (7)"},
+      {"COPY t FROM STDIN", 0, 0, "2\r\n"},
+      {"SELECT\r\n1"}}},
     // Regression (fuzz): a command cut out right after control characters, which trimming
     // drops, left the line break after it at the start of the statement.
     {"PostgreSQLCommandCutAfterControlCharacters",

@@ -122,16 +122,20 @@ def sqlite_dot(r: random.Random, s: Script, n: int) -> None:
 
 def pg_copy(r: random.Random, s: Script, n: int) -> None:
     stmt = "COPY log (id, v) FROM STDIN"
-    rest = r.choice(["", f" INSERT INTO log (id, v) VALUES ({n + 1}, 'after');"])
+    # The rest of the COPY's line runs after it: a whole statement, or one that goes on after
+    # the data.
+    after = f"INSERT INTO log (id, v) VALUES ({n + 1}, 'after')"
+    rest, tail = r.choice([("", ""), (f" {after};", ""),
+                           (" INSERT INTO log (id, v)", f"VALUES ({n + 1}, 'after');\n")])
     head, sent = r.choice([
         (stmt, stmt),
         # combined with another query by "\;", or STDIN a variable's value
         (f"SELECT 1 \\; {stmt}", f"SELECT 1 ; {stmt}"),
         (f"\\set src_{n} STDIN\nCOPY log (id, v) FROM :src_{n}", stmt),
     ])
-    s.add(head + ";" + rest + f"\n{n}\tdata; with ;\n\\.\n", sent, [n])
+    s.add(head + ";" + rest + f"\n{n}\tdata; with ;\n\\.\n" + tail, sent, [n])
     if rest:
-        s.expect(rest.strip().rstrip(";"), [n + 1])
+        s.expect(after, [n + 1])
 
 
 def pg_commands(r: random.Random, s: Script, n: int) -> None:
