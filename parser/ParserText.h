@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,8 +39,11 @@ inline std::size_t CountLineEnds(std::string_view Text, std::size_t From, std::s
     std::size_t I = From;
     // (A byte and the one after it, so the last block stops one short of the text's end.)
     while (I + 17 <= std::min(To + 1, Text.size())) {
-        TCounts Counts{}; // minus each lane's line ends, up to 127 blocks
-        for (int Block = 0; Block < 127 && I + 17 <= std::min(To + 1, Text.size());
+        // Minus each lane's line ends, over at most 31 blocks: then eight lanes sum to less
+        // than 256, and one multiplication adds them up (a lane at a time cost a statement
+        // more than its count).
+        TCounts Counts{};
+        for (int Block = 0; Block < 31 && I + 17 <= std::min(To + 1, Text.size());
              ++Block, I += 16) {
             TBytes Here;
             TBytes Next;
@@ -47,8 +51,11 @@ inline std::size_t CountLineEnds(std::string_view Text, std::size_t From, std::s
             std::memcpy(&Next, Data + I + 1, 16);
             Counts += reinterpret_cast<TCounts>((Here == '\n') | ((Here == '\r') & (Next != '\n')));
         }
-        for (int Lane = 0; Lane < 16; ++Lane)
-            Ends += static_cast<std::size_t>(-Counts[Lane]);
+        const TBytes Lanes = reinterpret_cast<TBytes>(-Counts);
+        std::uint64_t Halves[2];
+        std::memcpy(Halves, &Lanes, 16);
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        Ends += (Halves[0] * Ones >> 56) + (Halves[1] * Ones >> 56);
     }
     const auto* const Bytes = reinterpret_cast<const unsigned char*>(Data);
     for (const std::size_t Paired = std::min(To, Text.size() - 1); I < Paired; ++I)

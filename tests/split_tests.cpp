@@ -66,6 +66,13 @@ std::vector<std::string> Streamed(std::string_view Script, const ss::Options& Op
 
 // --- Split's statements -----------------------------------------------------------------
 
+std::string Repeated(std::string_view Piece, int Times) {
+    std::string Out;
+    for (int I = 0; I < Times; ++I)
+        Out += Piece;
+    return Out;
+}
+
 struct SplitRow {
     const char* Name;
     TSQLDialect Dialect;
@@ -150,6 +157,15 @@ const SplitRow SplitRows[] = {
      sdGeneric,
      "-- c\nselect 'a;b' ;; GO select 2",
      {"[-- c\nselect 'a] 1 code 2", "[b'] 2 code 2", "[select 2] 2 code 2"}},
+    // Lines are counted many bytes at a time: runs of every kind of line end longer than a
+    // count's lanes hold, and a CR LF pair across two of its blocks.
+    {"LinesAfterLongRunsOfLineEnds",
+     sdStandard,
+     "select 1;" + std::string(5000, '\n') + "select 2;" + Repeated("\r\n", 3000) + "select 3;" +
+         std::string(4000, '\r') + "select 4;" + Repeated("\r\r\n\n", 700) + std::string(15, 'x') +
+         "\r\n;",
+     {"[select 1] 1 code 1", "[select 2] 5001 code 5001", "[select 3] 8001 code 8001",
+      "[select 4] 12001 code 12001", "[" + std::string(15, 'x') + "] 14101 code 14101"}},
 };
 
 class SplitStatements : public testing::TestWithParam<SplitRow> {};
