@@ -239,6 +239,8 @@ std::vector<std::pair<std::string, std::string>> StreamScripts(TSQLDialect Diale
                     "select 3;\n\\endif\nselect 4;\n"},
         {"psql-copy",
          "COPY t FROM stdin;\n1\t2\n3\t4\n\\.\nselect 1;\nCOPY u FROM stdin;\nx\n\\.\n"},
+        {"psql-statement-across-copy-data",
+         "COPY t FROM stdin; select\n1\t2\n\\.\n1;\nCOPY u FROM stdin; select 2\nx\n\\.\n;\n"},
         {"psql-session", "set standard_conforming_strings = off;\nselect 'a\\';\nselect 1;\n"
                          "set standard_conforming_strings = on; select 'b\\';\nselect 2;\n"},
         {"go-and-slash", "select 1\nGO\nselect 2\nGO 2\nBEGIN\n NULL;\nEND;\n/\nselect 3;\n"},
