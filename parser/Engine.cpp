@@ -636,9 +636,11 @@ TEngine::TStatementView TEngine::StatementView() const {
         ++View.First;
     while (View.Last > View.First && IsBlank(Text[View.Last - 1]))
         --View.Last;
-    if (FCuts.empty()) [[likely]]
-        return View;
-    return ViewWithCuts(View);
+    // (One return, so the view is made where the caller keeps it: copied out, its fields'
+    // stores stalled the copy's loads, a twelfth of a short statement's report.)
+    if (!FCuts.empty()) [[unlikely]]
+        View = ViewWithCuts(View);
+    return View;
 }
 
 SQLSCRIPTSPLIT_NOINLINE TEngine::TStatementView TEngine::ViewWithCuts(TStatementView View) const {

@@ -5,6 +5,7 @@
 #include "sqlscriptsplit/Split.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace sqlscriptsplit {
 namespace {
@@ -35,6 +36,21 @@ bool IsDollarQuote(std::string_view Word) {
         if (!(IsLetter(Word[I]) || Word[I] == '_' || (I > 1 && Word[I] >= '0' && Word[I] <= '9')))
             return false;
     return true;
+}
+
+// The argument after At, on its line, is a delimiter that can be no name pattern, such as
+// $$, // or ;; (psql's \d takes a pattern: letters, digits, _, quotes, * ? .).
+bool DelimiterArgument(std::string_view Text, std::size_t At) {
+    while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t'))
+        ++At;
+    const std::size_t From = At;
+    for (; At < Text.size(); ++At) {
+        const auto C = static_cast<unsigned char>(Text[At]);
+        if (C == ' ' || C == '\t' || C == '\n' || C == '\r') break;
+        if (std::isalnum(C) != 0 || C >= 0x80 || std::strchr("_\"*?.", C) != nullptr)
+            return false;
+    }
+    return At > From;
 }
 
 } // namespace
@@ -99,6 +115,8 @@ DialectGuess GuessDialect(std::string_view Head) {
             if (Token == "/" && RestOfLineBlank(Head, End, false))
                 return Found(sdOracle, Line, Token);
         }
+        // MySQL's short DELIMITER, anywhere in code, before its argument reads as SQL.
+        if (Token == "\\d" && DelimiterArgument(Head, End)) return Found(sdMySQL, Line, Token);
         if (IsDollarQuote(Token))
             return Found(sdPostgreSQL, Line, Token.substr(0, Token.find('$', 1) + 1));
         if (AtStatementStart && IsKeyword(Token, "COPY")) {

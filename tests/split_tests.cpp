@@ -463,6 +463,10 @@ const GuessRow GuessRows[] = {
     {"GoInsideALineIsNoGoLine", "select 1 go\nselect 2 / 3\n", sdStandard, 0, ""},
     {"OneLetterCommandIsMySqlsToo", "select 1\n\\g\nselect 2;\n", sdStandard, 0, ""},
     {"ExecutableComment", "/*!40101 SET NAMES utf8 */;\n", sdMySQL, 1, "/*!"},
+    // Regression: MySQL's \d $$ was taken for psql's dollar quote.
+    {"ShortDelimiterCommand", "SELECT 0; \\d $$\nCREATE PROCEDURE p() BEGIN SELECT 1; END $$\n",
+     sdMySQL, 1, "\\d"},
+    {"DescribeCommandTellsNothing", "\\d t_users\n\\d *\nselect $$x$$;\n", sdPostgreSQL, 3, "$$"},
     {"BacktickNameTellsNothing", "select 1;\ncreate table `t` (a int);\n", sdStandard, 0, ""},
     {"FirstMarkTells", "select 1\nGO\ncreate function f() as $$ x $$;\n", sdTransactSQL, 2, "GO"},
 };

@@ -86,10 +86,10 @@ def guess_dialect(script: Script) -> DialectGuess:
     """The dialect whose client's mark comes first in a script's first part (64 KiB tell
     what most scripts can), as ``DialectGuess(dialect, line, marker)``: a dollar quote or a
     ``COPY ... FROM STDIN`` (``"postgresql"``), a backslash command at a line's start
-    (``"postgresql"``), a dot command at a line's start (``"sqlite"``), a ``DELIMITER`` line
-    (``"mysql"``), a ``GO`` line (``"tsql"``), a line holding ``/`` (``"oracle"``); strings
-    and comments aside. With none of them the script is plain SQL to every client here:
-    ``"standard"``, line 0.
+    (``"postgresql"``), a dot command at a line's start (``"sqlite"``), a ``DELIMITER`` line,
+    a ``/*!`` comment or ``\\d $$`` (``"mysql"``), a ``GO`` line (``"tsql"``), a line holding
+    ``/`` (``"oracle"``); strings and comments aside. With none of them the script is plain
+    SQL to every client here: ``"standard"``, line 0.
     """
     return _core.guess_dialect(script)
 

@@ -227,10 +227,12 @@ py::list Split(py::handle Script, const std::string& DialectName, py::handle Var
         }
     }
     const TCollectorPaused Paused;
+    // (In a str of ASCII alone, which most scripts are, a byte is a code point.)
+    const bool Counted = AsText && !PyUnicode_IS_ASCII(Script.ptr());
     TCodePoints Points;
     const auto Point = [&](std::uint64_t Byte) {
-        return AsText ? Points.At(Bytes, static_cast<std::size_t>(Byte))
-                      : static_cast<std::size_t>(Byte);
+        return Counted ? Points.At(Bytes, static_cast<std::size_t>(Byte))
+                       : static_cast<std::size_t>(Byte);
     };
     py::list Result(Found.size());
     for (std::size_t I = 0; I < Found.size(); ++I) {

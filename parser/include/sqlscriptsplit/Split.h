@@ -85,9 +85,10 @@ struct DialectGuess {
 // The dialect whose client's mark comes first in Head, a script's first part (64 KiB tell
 // what most scripts can): a dollar quote or a COPY ... FROM STDIN (postgresql), a backslash
 // command of two letters or more at a line's start (postgresql), a dot command at a line's
-// start (sqlite), a DELIMITER line or a /*! comment (mysql), a GO line (tsql), a line
-// holding "/" (oracle); other strings and comments aside. A script with none of them is taken
-// for plain SQL: sdStandard. (Backticks and [names] tell nothing: sqlite3 takes both.)
+// start (sqlite), a DELIMITER line, a /*! comment or \d before a delimiter that can be no
+// name, such as \d $$ (mysql), a GO line (tsql), a line holding "/" (oracle); other strings
+// and comments aside. A script with none of them is taken for plain SQL: sdStandard.
+// (Backticks and [names] tell nothing: sqlite3 takes both.)
 SQLSCRIPTSPLIT_API DialectGuess GuessDialect(std::string_view Head);
 
 // A read function over a file descriptor, which stays open: EINTR is read again, an error
