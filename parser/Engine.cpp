@@ -625,21 +625,23 @@ std::size_t TEngine::OpenAtEnd() const {
 
 // The statement under way as a view of the script: its text's bounds with the blanks around
 // it trimmed, and the pieces cut out of it. With cuts, the blanks are trimmed from what is
-// left (a cut may follow characters that only look blank, such as control characters, which
-// the scanner took as code).
+// left, never across a cut (a cut may follow characters that only look blank, such as
+// control characters, which the scanner took as code; COPY data may begin with them).
 TEngine::TStatementView TEngine::StatementView() const {
     const char* const Text = FScanText.data();
     // A handler may have set a shorter text; never outside it.
     const std::size_t End = std::min(FStatementEnd, FScanText.size());
     TStatementView View{std::min(FStatementStart, End), End, {}};
-    while (View.First < View.Last && IsBlank(Text[View.First]))
-        ++View.First;
-    while (View.Last > View.First && IsBlank(Text[View.Last - 1]))
-        --View.Last;
     // (One return, so the view is made where the caller keeps it: copied out, its fields'
     // stores stalled the copy's loads, a twelfth of a short statement's report.)
-    if (!FCuts.empty()) [[unlikely]]
+    if (FCuts.empty()) [[likely]] {
+        while (View.First < View.Last && IsBlank(Text[View.First]))
+            ++View.First;
+        while (View.Last > View.First && IsBlank(Text[View.Last - 1]))
+            --View.Last;
+    } else {
         View = ViewWithCuts(View);
+    }
     return View;
 }
 
@@ -668,7 +670,12 @@ SQLSCRIPTSPLIT_NOINLINE TEngine::TStatementView TEngine::ViewWithCuts(TStatement
         ++Within;
     }
     if (From < View.Last) Piece(From, View.Last);
-    if (First >= Last) return {View.First, View.First, {}};
+    if (First >= Last) { // nothing but blanks outside the cuts: empty, where its blanks end
+        std::size_t At = View.First;
+        while (At < View.Last && IsBlank(Text[At]))
+            ++At;
+        return {At, At, {}};
+    }
     View.First = First;
     View.Last = Last;
     View.Cuts = std::span(FCuts).first(Within);

@@ -232,6 +232,12 @@ const SplitRow SplitRows[] = {
       {"INSERT INTO log(id)\nVALUES (7)"},
       {"COPY t FROM STDIN", 0, 0, "2\r\n"},
       {"SELECT\r\n1"}}},
+    // Regression (fuzz): blanks and control characters before COPY data that begins with
+    // them were trimmed across the data, and the statement began inside it.
+    {"PostgreSQLStatementAfterCopyDataBeginningWithControlCharacters",
+     sdPostgreSQL,
+     "COPY t FROM STDIN;\x01\n\x02\n\\.\n select 1;",
+     {{"COPY t FROM STDIN", 0, 0, "\x02\n"}, {"select 1"}}},
     // Regression (fuzz): a command cut out right after control characters, which trimming
     // drops, left the line break after it at the start of the statement.
     {"PostgreSQLCommandCutAfterControlCharacters",
