@@ -632,8 +632,6 @@ TEngine::TStatementView TEngine::StatementView() const {
     // A handler may have set a shorter text; never outside it.
     const std::size_t End = std::min(FStatementEnd, FScanText.size());
     TStatementView View{std::min(FStatementStart, End), End, {}};
-    // (One return, so the view is made where the caller keeps it: copied out, its fields'
-    // stores stalled the copy's loads, a twelfth of a short statement's report.)
     if (FCuts.empty()) [[likely]] {
         while (View.First < View.Last && IsBlank(Text[View.First]))
             ++View.First;
