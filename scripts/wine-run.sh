@@ -63,13 +63,27 @@ case "${1:-}" in
 esac
 # A Wine server on its way out (its last program has just ended) can reset the connection of
 # a program that starts at that moment: "wine client error:0: recvmsg: Connection reset by
-# peer", and the program never ran. Such a start is made once more.
+# peer", and the program never ran. Such a start is made once more; so is one that Wine ended
+# with status 1 and no output at all within 2 s, too soon for any program here to have run
+# (seen once in some 400 starts with the server up; its cause is not known). Each says so.
+out=$(mktemp)
 err=$(mktemp)
-trap 'rm -f "$err"' EXIT
+trap 'rm -f "$out" "$err"' EXIT
 status=0
 for attempt in 1 2; do
-  wine "$@" 2>"$err" && status=0 || status=$?
+  started=$(date +%s%N)
+  wine "$@" >"$out" 2>"$err" && status=0 || status=$?
+  took=$((($(date +%s%N) - started) / 1000000))
+  cat "$out"
   cat "$err" >&2
-  grep -q 'recvmsg: Connection reset by peer' "$err" || break
+  if [ "$attempt" -eq 2 ]; then break; fi
+  if grep -q 'recvmsg: Connection reset by peer' "$err"; then
+    echo "wine-run.sh: Wine's server reset the connection; starting $1 again" >&2
+  elif [ "$status" -eq 1 ] && [ ! -s "$out" ] && [ ! -s "$err" ] && [ "$took" -lt 2000 ]; then
+    echo "wine-run.sh: Wine ended $1 with status 1 and no output after $took ms;" \
+      "starting it again" >&2
+  else
+    break
+  fi
 done
 exit "$status"
