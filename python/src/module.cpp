@@ -92,13 +92,16 @@ PyTypeObject* StatementType = nullptr;
 PyTypeObject* CommandType = nullptr;
 
 // A named tuple of Type built as tuple.__new__ builds one, without the class's Python-level
-// __new__: a script of short statements makes hundreds of thousands.
+// __new__: a script of short statements makes hundreds of thousands. Its items are strings,
+// numbers, booleans and None, which hold nothing, so it can be in no cycle: the collector is
+// told to leave it alone (it would walk every one of them, a sixth of a split's time).
 template <typename... TItems> py::object MakeTuple(PyTypeObject* Type, TItems... Items) {
     PyObject* Made = Type->tp_alloc(Type, sizeof...(Items));
     if (Made == nullptr) throw py::error_already_set();
     py::object Tuple = py::reinterpret_steal<py::object>(Made);
     Py_ssize_t I = 0;
     (PyTuple_SET_ITEM(Made, I++, Items.release().ptr()), ...);
+    PyObject_GC_UnTrack(Made);
     return Tuple;
 }
 
