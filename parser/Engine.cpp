@@ -633,10 +633,9 @@ TEngine::TStatementView TEngine::StatementView() const {
     const std::size_t End = std::min(FStatementEnd, FScanText.size());
     TStatementView View{std::min(FStatementStart, End), End, {}};
     if (FCuts.empty()) [[likely]] {
-        while (View.First < View.Last && IsBlank(Text[View.First]))
-            ++View.First;
-        while (View.Last > View.First && IsBlank(Text[View.Last - 1]))
-            --View.Last;
+        const auto [First, Last] = Trimmed(Text, View.First, View.Last);
+        View.First = First;
+        View.Last = Last;
     } else {
         View = ViewWithCuts(View);
     }
@@ -651,12 +650,7 @@ SQLSCRIPTSPLIT_NOINLINE TEngine::TStatementView TEngine::ViewWithCuts(TStatement
     std::size_t From = View.First;
     std::size_t Within = 0; // cuts that begin inside the bounds
     auto Piece = [&](std::size_t PieceFrom, std::size_t PieceTo) {
-        std::size_t A = PieceFrom;
-        std::size_t B = PieceTo;
-        while (A < B && IsBlank(Text[A]))
-            ++A;
-        while (B > A && IsBlank(Text[B - 1]))
-            --B;
+        const auto [A, B] = Trimmed(Text, PieceFrom, PieceTo);
         if (A == B) return;
         First = std::min(First, A);
         Last = B;
@@ -669,9 +663,7 @@ SQLSCRIPTSPLIT_NOINLINE TEngine::TStatementView TEngine::ViewWithCuts(TStatement
     }
     if (From < View.Last) Piece(From, View.Last);
     if (First >= Last) { // nothing but blanks outside the cuts: empty, where its blanks end
-        std::size_t At = View.First;
-        while (At < View.Last && IsBlank(Text[At]))
-            ++At;
+        const std::size_t At = Trimmed(Text, View.First, View.Last).First;
         return {At, At, {}};
     }
     View.First = First;

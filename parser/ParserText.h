@@ -126,6 +126,19 @@ inline bool IsBlank(char C) {
     return static_cast<unsigned char>(C) <= 32;
 }
 
+// The part of Text from From to To without the blanks around it (empty: at To).
+struct TTrimmed {
+    std::size_t First;
+    std::size_t Last;
+};
+inline TTrimmed Trimmed(const char* Text, std::size_t From, std::size_t To) {
+    while (From < To && IsBlank(Text[From]))
+        ++From;
+    while (To > From && IsBlank(Text[To - 1]))
+        --To;
+    return {From, To};
+}
+
 inline bool IsKeyword(std::string_view Word, std::string_view Keyword) {
     return Word.size() == Keyword.size() && SameIgnoringAZCase(Word, Keyword);
 }

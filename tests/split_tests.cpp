@@ -66,13 +66,6 @@ std::vector<std::string> Streamed(std::string_view Script, const ss::Options& Op
 
 // --- Split's statements -----------------------------------------------------------------
 
-std::string Repeated(std::string_view Piece, int Times) {
-    std::string Out;
-    for (int I = 0; I < Times; ++I)
-        Out += Piece;
-    return Out;
-}
-
 struct SplitRow {
     const char* Name;
     TSQLDialect Dialect;
@@ -161,9 +154,9 @@ const SplitRow SplitRows[] = {
     // count's lanes hold, and a CR LF pair across two of its blocks.
     {"LinesAfterLongRunsOfLineEnds",
      sdStandard,
-     "select 1;" + std::string(5000, '\n') + "select 2;" + Repeated("\r\n", 3000) + "select 3;" +
-         std::string(4000, '\r') + "select 4;" + Repeated("\r\r\n\n", 700) + std::string(15, 'x') +
-         "\r\n;",
+     "select 1;" + std::string(5000, '\n') + "select 2;" + Shapes::Repeated("", "\r\n", 6000, "") +
+         "select 3;" + std::string(4000, '\r') + "select 4;" +
+         Shapes::Repeated("", "\r\r\n\n", 2800, "") + std::string(15, 'x') + "\r\n;",
      {"[select 1] 1 code 1", "[select 2] 5001 code 5001", "[select 3] 8001 code 8001",
       "[select 4] 12001 code 12001", "[" + std::string(15, 'x') + "] 14101 code 14101"}},
 };
