@@ -94,6 +94,7 @@ struct StatementReader::TState final : private TEngine::TSink {
     std::string FName;
 
     bool Next(Statement& Out);
+    bool Waiting() const { return FWaiting; }
     void SetClassifier(TClassifyBlocks Classify) {
         FEngine.SetClassifier(Classify);
         FCodeReader.SetClassifier(Classify);
@@ -116,6 +117,7 @@ private:
     bool FRunning = false; // a round is under way
     bool FDone = false;
     bool FFailed = false;
+    bool FWaiting = false; // the source said NotYet
     // The last two line breaks read (None: not so many), in FBuffer.
     std::size_t FBreak1 = None;
     std::size_t FBreak2 = None;
@@ -243,6 +245,12 @@ bool StatementReader::TState::Refill() {
         FBuffer.resize(Had);
         throw;
     }
+    if (Got == NotYet) {
+        // (The text dropped above stays dropped: the next call finds nothing more to drop.)
+        FBuffer.resize(Had);
+        FWaiting = true;
+        return false;
+    }
     FBuffer.resize(Had + std::min(Got, Piece));
     if (Got == 0) FFinal = true;
     for (std::size_t I = FBreaksTo; I < FBuffer.size(); ++I)
@@ -335,6 +343,7 @@ void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) 
 }
 
 bool StatementReader::TState::Next(sqlscriptsplit::Statement& Out) {
+    FWaiting = false;
     for (;;) {
         if (FTaken > 0) {
             Give(FReports.front(), Out);
@@ -368,6 +377,7 @@ bool StatementReader::TState::Next(sqlscriptsplit::Statement& Out) {
             FFailed = true;
             throw;
         }
+        if (FWaiting) return false;
         if (Run) StartRound();
     }
 }
@@ -419,6 +429,10 @@ StatementReader& StatementReader::operator=(StatementReader&&) noexcept = defaul
 
 bool StatementReader::Next(Statement& Out) {
     return FState->Next(Out);
+}
+
+bool StatementReader::Waiting() const {
+    return FState->Waiting();
 }
 
 std::vector<Statement> Split(std::string_view Script, const Options& Options) {

@@ -48,10 +48,19 @@ std::vector<std::string> Described(const std::vector<ss::Statement>& All) {
 
 // The reads Cut gives (each read's size from what is left), through a read function.
 template <typename Cut>
-std::vector<std::string> Streamed(std::string_view Script, const ss::Options& Options, Cut Next) {
+// Reads cut by Next; with Waits, the source says NotYet before every read (a source fed by
+// events), and the reader is asked again.
+std::vector<std::string> Streamed(std::string_view Script, const ss::Options& Options, Cut Next,
+                                  bool Waits = false) {
     std::size_t Pos = 0;
+    bool Wait = Waits;
     ss::StatementReader Reader(
         [&](char* Buffer, std::size_t Size) {
+            if (Wait && Pos < Script.size()) {
+                Wait = false;
+                return ss::StatementReader::NotYet;
+            }
+            Wait = Waits;
             const std::size_t N = std::min({Size, Script.size() - Pos, Next()});
             std::memcpy(Buffer, Script.data() + Pos, N);
             Pos += N;
@@ -59,8 +68,14 @@ std::vector<std::string> Streamed(std::string_view Script, const ss::Options& Op
         },
         Options);
     std::vector<std::string> Lines;
-    for (const ss::Statement& S : Reader)
-        Lines.push_back(Described(S));
+    ss::Statement S;
+    for (;;) {
+        if (Reader.Next(S)) {
+            Lines.push_back(Described(S));
+            continue;
+        }
+        if (!Reader.Waiting()) break;
+    }
     return Lines;
 }
 
@@ -271,6 +286,8 @@ TEST_P(StreamedEqualsWhole, ForEveryCutOfTheReads) {
             << Name << " by 1-16";
         EXPECT_EQ(Streamed(Script, Options, [&] { return Large(Random); }), Expected)
             << Name << " by 1-5000";
+        EXPECT_EQ(Streamed(Script, Options, [&] { return Small(Random); }, true), Expected)
+            << Name << " by 1-16, nothing yet before each";
     }
 }
 

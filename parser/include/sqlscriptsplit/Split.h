@@ -105,8 +105,13 @@ SQLSCRIPTSPLIT_API std::vector<Statement> Split(std::string_view Script,
 // stay valid until the next call to Next (or the next step of a range-for).
 class SQLSCRIPTSPLIT_API StatementReader {
 public:
-    // Reads at most Size bytes into Buffer; returns how many, 0 at the end. May throw.
+    // Reads at most Size bytes into Buffer; returns how many, 0 at the end, or NotYet. May
+    // throw.
     using ReadFunction = std::function<std::size_t(char* Buffer, std::size_t Size)>;
+    // Returned by a source that has nothing now but more to come, one fed by events (a
+    // socket polled, a JavaScript stream): Next then returns false with Waiting() true, and
+    // a later Next goes on from where it stood.
+    static constexpr std::size_t NotYet = static_cast<std::size_t>(-1);
 
     // Name: the source as errors name it.
     explicit StatementReader(std::istream& In, const Options& Options = {},
@@ -127,6 +132,8 @@ public:
     // once every statement before it that the bytes read made certain was given; after a
     // throw, Next gives nothing more.
     bool Next(Statement& Out);
+    // Whether the last Next returned false because the source said NotYet.
+    bool Waiting() const;
 
     class iterator {
     public:
