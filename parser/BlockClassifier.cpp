@@ -1,5 +1,9 @@
 #include "BlockClassifier.h"
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define KS51_X86_64 1
@@ -126,6 +130,37 @@ struct TVec {
 } // namespace Avx2
 #endif
 
+#if defined(__wasm_simd128__)
+// WebAssembly's 128-bit SIMD, where the module is built for it (a module either has it or
+// not: the runtime picks the module, not the function).
+namespace Simd128 {
+
+struct TVec {
+    using T = v128_t;
+    static constexpr std::size_t Width = 16;
+    static constexpr bool Shuffles = true; // swizzle looks bytes up by their low nibble
+    static T LoadTable(const unsigned char* P) { return wasm_v128_load(P); }
+    static T Lookup(T Table, T Low) { return wasm_i8x16_swizzle(Table, Low); }
+    static T HighNibbles(T V) { return wasm_u8x16_shr(V, 4); }
+    static T LowNibbles(T V) { return wasm_v128_and(V, wasm_i8x16_splat(0x0f)); }
+    static T Load(const unsigned char* P) { return wasm_v128_load(P); }
+    static T Zero() { return wasm_i64x2_splat(0); }
+    static T Splat(unsigned char B) { return wasm_i8x16_splat(static_cast<signed char>(B)); }
+    static T Or(T A, T B) { return wasm_v128_or(A, B); }
+    static T And(T A, T B) { return wasm_v128_and(A, B); }
+    static T Equal(T A, T B) { return wasm_i8x16_eq(A, B); }
+    // (Bytes shift on their own here: no bits come in from a neighbour.)
+    template <unsigned Up> static std::uint64_t HighBits(T V) {
+        return static_cast<std::uint64_t>(wasm_i8x16_bitmask(wasm_i8x16_shl(V, Up)));
+    }
+};
+#define KS51_TARGET
+#include "BlockClassifierBody.h"
+#undef KS51_TARGET
+
+} // namespace Simd128
+#endif
+
 } // namespace
 
 namespace BlockClassifier {
@@ -156,6 +191,8 @@ bool HasAvx2() {
 TClassifyBlocks Portable() {
 #if defined(KS51_X86_64)
     return Sse2;
+#elif defined(__wasm_simd128__)
+    return ::Simd128::ClassifyBlocks;
 #else
     return Swar;
 #endif

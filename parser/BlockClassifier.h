@@ -63,7 +63,8 @@ extern const TClassifyBlocks Sse2;
 // 32-byte compares; null where the build has none, and not to be called unless HasAvx2().
 extern const TClassifyBlocks Avx2;
 bool HasAvx2();
-// What runs on any processor of the build's kind: SSE2 on x86-64, else SWAR.
+// What runs on any processor of the build's kind: SSE2 on x86-64, WebAssembly's SIMD in a
+// module built with it, else SWAR.
 TClassifyBlocks Portable();
 // The fastest one this processor runs.
 TClassifyBlocks Best();

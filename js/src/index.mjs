@@ -1,0 +1,604 @@
+// Split SQL scripts into statements as each database's own client does: the engine of the C++
+// library, compiled to WebAssembly and embedded here, so that it is ready as soon as this
+// module is (no file to fetch, nothing to await where the runtime has WebAssembly's SIMD).
+//
+// A script crosses into the engine's memory once, as UTF-8; what comes back is numbers, and a
+// statement's text is sliced from the script only when it is read.
+//
+// This file is written as ECMAScript modules; the package's CommonJS files are made from it
+// by tools/package.mjs, which knows only these forms: `import { a, b as c } from "./x.mjs";`,
+// `export function`, `export class`, `export const` and `import("./x.mjs")`.
+import { wasm as simdEngine } from "./engine-simd.mjs";
+
+// --- The engine ------------------------------------------------------------------------------
+
+// A statement's record, as binding.cpp writes it: the two must stay in step.
+const F = {
+  flags: 0, offset: 1, end: 2, line: 3, codeOffset: 4, codeLine: 5, dataOffset: 6, dataEnd: 7,
+  openOffset: 8, openLine: 9, textAt: 10, textSize: 11, sentAt: 12, sentSize: 13, dataAt: 14,
+  dataSize: 15, count: 16,
+};
+const COMPLETE = 1, COMMAND = 2, TEXT_IN_SIDE = 4, HAS_DATA = 8, DATA_IN_SIDE = 16,
+  HAS_SENT = 32;
+const SENT = 1, COMMANDS = 2, UTF16 = 4;
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+let exports_ = null; // the instance's exports, once loaded
+let engineName = null;
+
+function decodeBase64(text) {
+  const chars = atob(text);
+  const bytes = new Uint8Array(chars.length);
+  for (let i = 0; i < chars.length; ++i) bytes[i] = chars.charCodeAt(i);
+  return bytes;
+}
+
+function instantiate(base64, name) {
+  let memory = null;
+  const bytesOf = () => new Uint8Array(memory.buffer);
+  const imports = {
+    env: { emscripten_notify_memory_growth() {} },
+    // The engine reads no environment and never exits; these answer the C library's start.
+    wasi_snapshot_preview1: {
+      proc_exit(code) { throw new Error(`sqlscriptsplit: the engine stopped (${code})`); },
+      environ_sizes_get(count, size) {
+        const view = new DataView(memory.buffer);
+        view.setUint32(count, 0, true);
+        view.setUint32(size, 0, true);
+        return 0;
+      },
+      environ_get() { return 0; },
+    },
+  };
+  const instance = new WebAssembly.Instance(new WebAssembly.Module(decodeBase64(base64)), imports);
+  memory = instance.exports.memory;
+  instance.exports._initialize();
+  exports_ = { ...instance.exports, bytes: bytesOf };
+  engineName = name;
+  return name;
+}
+
+// Which engine: SIMD where the runtime validates it, or as SQLSCRIPTSPLIT_ENGINE says in Node
+// ("simd" or "portable", for the tests of both).
+function wantedEngine() {
+  const asked = globalThis.process?.env?.SQLSCRIPTSPLIT_ENGINE;
+  if (asked === "simd" || asked === "portable") return asked;
+  return WebAssembly.validate(decodeBase64(simdEngine)) ? "simd" : "portable";
+}
+
+/**
+ * Settles once the engine is loaded, with its name ("simd" or "portable"). Where the runtime
+ * has WebAssembly's SIMD (Node 18 on, every current browser) it is settled already and every
+ * function works at once; elsewhere, await it first.
+ */
+export const ready = wantedEngine() === "simd"
+  ? Promise.resolve(instantiate(simdEngine, "simd"))
+  : import("./engine-portable.mjs").then((m) => instantiate(m.wasm, "portable"));
+
+function engine() {
+  if (exports_ === null) {
+    throw new Error("sqlscriptsplit: the engine is still loading: await ready first");
+  }
+  return exports_;
+}
+
+/** The engine in use: "simd", "portable", or null while it loads. */
+export function engineKind() {
+  return engineName;
+}
+
+// A failure of the engine (a refused setting): its message, as the C++ library gives it.
+export class ParserError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = "ParserError";
+  }
+}
+
+function failed(e) {
+  const at = e.sss_error();
+  const bytes = e.bytes();
+  let end = at;
+  while (bytes[end] !== 0) ++end;
+  return new ParserError(decoder.decode(bytes.subarray(at, end)));
+}
+
+// --- Options ---------------------------------------------------------------------------------
+
+let dialectNames = null;
+
+/** The dialects' names, as sqlsplit and the Python package spell them. */
+export function dialects() {
+  if (dialectNames === null) {
+    const e = engine();
+    const names = [];
+    for (let d = 0; d < e.sss_dialect_count(); ++d) names.push(cString(e, e.sss_dialect_name(d)));
+    dialectNames = names;
+  }
+  return dialectNames.slice();
+}
+
+function cString(e, at) {
+  const bytes = e.bytes();
+  let end = at;
+  while (bytes[end] !== 0) ++end;
+  return decoder.decode(bytes.subarray(at, end));
+}
+
+const dialectByName = new Map();
+
+function dialectNumber(name) {
+  if (name === undefined) name = "standard";
+  if (typeof name !== "string") throw new TypeError("dialect: expected a string");
+  let number = dialectByName.get(name);
+  if (number === undefined) {
+    const e = engine();
+    const bytes = encoder.encode(name);
+    put(e, bytes);
+    number = e.sss_dialect_named(bytes.length);
+    if (number < 0) {
+      throw new RangeError(`unknown dialect: '${name}' (${dialects().join(", ")})`);
+    }
+    dialectByName.set(name, number);
+  }
+  return number;
+}
+
+const POSTGRESQL = "postgresql";
+
+// psql's variables as names and values, each ended by a NUL.
+function variableBytes(variables) {
+  if (variables === undefined || variables === null) return new Uint8Array(0);
+  const entries = variables instanceof Map ? [...variables] : Object.entries(variables);
+  return encoder.encode(entries.map(([k, v]) => `${k}\0${v}\0`).join(""));
+}
+
+function warn(message) {
+  if (typeof globalThis.process?.emitWarning === "function") {
+    globalThis.process.emitWarning(message);
+  } else {
+    console.warn(`sqlscriptsplit: ${message}`);
+  }
+}
+
+function callOptions(options = {}) {
+  const dialect = dialectNumber(options.dialect);
+  const variables = variableBytes(options.variables);
+  const pg = dialects()[dialect] === POSTGRESQL;
+  if (!pg && (variables.length > 0 || options.sent)) {
+    warn("variables and sent apply to the postgresql dialect only; ignored");
+  }
+  const flags = (options.sent ? SENT : 0) | (options.commands ? COMMANDS : 0);
+  return { dialect, variables, flags };
+}
+
+// Room for the next call's input, in the engine's memory.
+function input(e, size) {
+  const at = e.sss_input(size);
+  if (at === 0) throw new RangeError("sqlscriptsplit: out of memory");
+  return at;
+}
+
+// Bytes as the next call's input. (The room first: making it may grow the memory, which
+// leaves views made before without a buffer.)
+function put(e, bytes) {
+  const at = input(e, bytes.length);
+  e.bytes().set(bytes, at);
+}
+
+// The script into the engine's input, then `after` (psql's variables): the size of the
+// script's bytes, and whether it came from a string that is not all ASCII.
+function putScript(e, script, after) {
+  if (typeof script === "string") {
+    // ASCII fills exactly as many bytes as the string has units; more room only if not.
+    let room = script.length;
+    let at = input(e, room + after.length);
+    let { read, written } = encoder.encodeInto(script, e.bytes().subarray(at, at + room));
+    if (read < script.length) {
+      const rest = script.substring(read);
+      room = written + rest.length * 3;
+      at = input(e, room + after.length);
+      written += encoder.encodeInto(rest, e.bytes().subarray(at + written, at + room)).written;
+    }
+    e.bytes().set(after, at + written);
+    // (Equal counts: every unit became one byte, so all were ASCII.)
+    return { size: written, units: written !== script.length };
+  }
+  if (script instanceof Uint8Array) {
+    const at = input(e, script.length + after.length);
+    const bytes = e.bytes();
+    bytes.set(script, at);
+    bytes.set(after, at + script.length);
+    return { size: script.length, units: false };
+  }
+  throw new TypeError(`expected a string or a Uint8Array, not ${describe(script)}`);
+}
+
+function describe(value) {
+  return value === null ? "null" : typeof value === "object" ? value.constructor?.name ?? "an object" : typeof value;
+}
+
+// --- Statements ------------------------------------------------------------------------------
+
+/**
+ * A statement: `text`, where it starts (`offset`, `line`), where its code starts
+ * (`codeOffset`, `codeLine`: past the comments before it), COPY's `data` (or null),
+ * `complete` (false when the script ended inside a string, comment, quoted body or unit;
+ * `openOffset` and `openLine` then tell where that began, else they are null), and `sent`
+ * where asked.
+ */
+export class Statement {
+  #place;
+  constructor(place, offset, line, codeOffset, codeLine, complete, openOffset, openLine, sent) {
+    this.#place = place;
+    this.offset = offset;
+    this.line = line;
+    this.codeOffset = codeOffset;
+    this.codeLine = codeLine;
+    this.complete = complete;
+    this.openOffset = openOffset;
+    this.openLine = openLine;
+    if (sent !== undefined) this.sent = sent;
+  }
+  get text() {
+    return this.#place.text();
+  }
+  get data() {
+    return this.#place.data();
+  }
+  toJSON() {
+    const { offset, line, codeOffset, codeLine, complete, openOffset, openLine } = this;
+    const plain = { text: this.text, offset, line, codeOffset, codeLine, data: this.data, complete,
+      openOffset, openLine };
+    if ("sent" in this) plain.sent = this.sent;
+    return plain;
+  }
+}
+
+/** A client's own command that ran (psql's \set, MySQL's DELIMITER, ...), where asked. */
+export class Command {
+  #place;
+  constructor(place, offset, line) {
+    this.#place = place;
+    this.offset = offset;
+    this.line = line;
+  }
+  get text() {
+    return this.#place.text();
+  }
+  toJSON() {
+    return { text: this.text, offset: this.offset, line: this.line };
+  }
+}
+
+// Where a statement of a script in memory lies: its text sliced from the script when read.
+class Slices {
+  constructor(script, start, end, dataStart, dataEnd) {
+    this.script = script;
+    this.start = start;
+    this.end = end;
+    this.dataStart = dataStart;
+    this.dataEnd = dataEnd;
+  }
+  text() {
+    return slice(this.script, this.start, this.end);
+  }
+  data() {
+    return this.dataStart < 0 ? null : slice(this.script, this.dataStart, this.dataEnd);
+  }
+}
+
+// Texts already made (a stream's, or one that is no piece of the script).
+class Made {
+  constructor(text, data) {
+    this.madeText = text;
+    this.madeData = data;
+  }
+  text() {
+    return this.madeText;
+  }
+  data() {
+    return this.madeData;
+  }
+}
+
+function slice(script, start, end) {
+  return typeof script === "string" ? script.slice(start, end) : script.subarray(start, end);
+}
+
+function sideText(side, at, size, asString) {
+  const bytes = side.subarray(at, at + size);
+  return asString ? decoder.decode(bytes) : bytes.slice();
+}
+
+// The statements the engine's records tell; `script` where they are pieces of it.
+function fromRecords(records, count, side, script, asString, place) {
+  const out = new Array(count);
+  for (let i = 0, r = 0; i < count; ++i, r += F.count) {
+    const flags = records[r + F.flags];
+    let where;
+    if ((flags & (TEXT_IN_SIDE | DATA_IN_SIDE)) === 0 && script !== null) {
+      where = new Slices(script, records[r + F.offset], records[r + F.end],
+        flags & HAS_DATA ? records[r + F.dataOffset] : -1, records[r + F.dataEnd]);
+    } else {
+      const text = flags & TEXT_IN_SIDE
+        ? sideText(side, records[r + F.textAt], records[r + F.textSize], asString)
+        : slice(script, records[r + F.offset], records[r + F.end]);
+      let data = null;
+      if (flags & DATA_IN_SIDE) {
+        data = sideText(side, records[r + F.dataAt], records[r + F.dataSize], asString);
+      } else if (flags & HAS_DATA) {
+        data = slice(script, records[r + F.dataOffset], records[r + F.dataEnd]);
+      }
+      where = new Made(text, data);
+    }
+    const offset = place(records[r + F.offset]);
+    if (flags & COMMAND) {
+      out[i] = new Command(where, offset, records[r + F.line]);
+      continue;
+    }
+    const complete = (flags & COMPLETE) !== 0;
+    out[i] = new Statement(where, offset, records[r + F.line], place(records[r + F.codeOffset]),
+      records[r + F.codeLine], complete,
+      complete ? null : place(records[r + F.openOffset]), complete ? null : records[r + F.openLine],
+      flags & HAS_SENT
+        ? sideText(side, records[r + F.sentAt], records[r + F.sentSize], asString)
+        : undefined);
+  }
+  return out;
+}
+
+const same = (x) => x;
+
+/**
+ * The statements of a script (a string, or a Uint8Array of its bytes), in order. Positions
+ * count the units of what is given: UTF-16 code units for a string, so that
+ * `script.slice(s.offset, s.offset + s.text.length)` is the statement's text; bytes for a
+ * Uint8Array, whose statements' texts are views into it. Statements of nothing but blanks
+ * and comments are left out; the end of the script ends the last one.
+ *
+ * Options: `dialect` ("standard" by default; "sqlite", "postgresql", "mysql", "tsql",
+ * "oracle", "generic", or another name a dialect answers to), psql's `variables` at the start
+ * (an object or a Map), `sent` (each statement's `sent`: its text as psql sends it), and
+ * `commands` (the client's own commands that run, as Command objects, in order).
+ */
+export function split(script, options = {}) {
+  const e = engine();
+  const { dialect, variables, flags } = callOptions(options);
+  const { size, units } = putScript(e, script, variables);
+  const count = e.sss_split(size, variables.length, dialect, flags | (units ? UTF16 : 0));
+  if (count < 0) throw failed(e);
+  const records = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count);
+  return fromRecords(records, count, e.bytes().subarray(e.sss_side()), script,
+    typeof script === "string", same);
+}
+
+const KINDS = ["string", "word", "commentDelimiter", "separator", "specialChar",
+  "statementDelimiter", "comment", "clientCommand", "copyData"];
+
+/**
+ * Every token of a script, in order, each `{kind, text}`: kind "word", "string", "comment",
+ * "commentDelimiter", "separator", "specialChar", "statementDelimiter", and in a client's
+ * dialect "clientCommand" and "copyData". Their texts, joined, are the script.
+ */
+export function tokens(script, options = {}) {
+  const e = engine();
+  const dialect = dialectNumber(options.dialect);
+  const { size, units } = putScript(e, script, new Uint8Array(0));
+  const count = e.sss_tokens(size, dialect, units ? UTF16 : 0);
+  if (count < 0) throw failed(e);
+  const records = new Float64Array(e.memory.buffer, e.sss_records(), count * 3);
+  const out = new Array(count);
+  for (let i = 0; i < count; ++i) {
+    out[i] = { kind: KINDS[records[3 * i]], text: slice(script, records[3 * i + 1], records[3 * i + 2]) };
+  }
+  return out;
+}
+
+/**
+ * The dialect whose client's mark comes first in the script's first part, as `{dialect,
+ * line, marker}`: a dollar quote or a COPY ... FROM STDIN (postgresql), a backslash command
+ * at a line's start (postgresql), a dot command at a line's start (sqlite), a DELIMITER
+ * line, a /*! comment or \d $$ (mysql), a GO line (tsql), a line holding / (oracle); strings
+ * and comments aside. With none of them: "standard", line 0, marker "".
+ */
+export function guessDialect(script) {
+  const e = engine();
+  const { size } = putScript(e, script, new Uint8Array(0));
+  const dialect = e.sss_guess(size);
+  if (dialect < 0) throw failed(e);
+  const records = new Float64Array(e.memory.buffer, e.sss_records(), 2);
+  const marker = e.bytes().subarray(e.sss_side(), e.sss_side() + records[1]);
+  return {
+    dialect: dialects()[dialect],
+    line: records[0],
+    marker: typeof script === "string" ? decoder.decode(marker) : marker.slice(),
+  };
+}
+
+// --- Streams ---------------------------------------------------------------------------------
+
+const isLowSurrogate = (c) => c >= 0xdc00 && c < 0xe000;
+
+// Where a string stream's byte positions fall in its UTF-16 code units: the pieces given,
+// from the earliest that a statement still to come may start in.
+class UnitPlaces {
+  constructor() {
+    this.pieces = []; // {bytes, units, text, ascii, size}
+    this.bytes = 0;
+    this.units = 0;
+  }
+  add(text, size) {
+    this.pieces.push({ bytes: this.bytes, units: this.units, text, ascii: size === text.length,
+      size, seenByte: 0, seenUnit: 0 });
+    this.bytes += size;
+    this.units += text.length;
+  }
+  unitsAt(byte) {
+    const pieces = this.pieces;
+    let i = pieces.length - 1;
+    while (i > 0 && pieces[i].bytes > byte) --i;
+    const p = pieces[i];
+    if (p === undefined) return this.units;
+    const into = byte - p.bytes;
+    if (p.ascii || into >= p.size) return p.units + Math.min(into, p.text.length);
+    // Count forward from the last place asked in this piece (or its start).
+    let b = 0, u = 0;
+    if (p.seenByte <= into) {
+      b = p.seenByte;
+      u = p.seenUnit;
+    }
+    while (b < into) {
+      const c = p.text.charCodeAt(u);
+      if (c < 0x80) b += 1, u += 1;
+      else if (c < 0x800) b += 2, u += 1;
+      else if (c >= 0xd800 && c < 0xdc00 && isLowSurrogate(p.text.charCodeAt(u + 1))) b += 4, u += 2;
+      else b += 3, u += 1;
+    }
+    p.seenByte = b;
+    p.seenUnit = u;
+    return p.units + u;
+  }
+  // Nothing to come starts before this byte.
+  forgetBefore(byte) {
+    let drop = 0;
+    while (drop + 1 < this.pieces.length && this.pieces[drop + 1].bytes <= byte) ++drop;
+    if (drop > 0) this.pieces.splice(0, drop);
+  }
+}
+
+/**
+ * A script read piece by piece: `push(piece)` (a string or a Uint8Array; all of one kind)
+ * and `end()` each return the statements that became certain, the same `split` gives for the
+ * whole script however the pieces cut it; what is held meanwhile is the statement under way
+ * and a piece. Options as `split`'s. `close()` frees it early (after `end()` it is freed).
+ */
+export class StatementSplitter {
+  constructor(options = {}) {
+    const e = engine();
+    const { dialect, variables, flags } = callOptions(options);
+    put(e, variables);
+    this.handle = e.sss_stream_open(variables.length, dialect, flags);
+    if (this.handle < 0) throw failed(e);
+    this.asString = null;
+    this.places = null;
+    this.heldSurrogate = "";
+    closer?.register(this, this.handle, this);
+  }
+
+  push(piece) {
+    if (this.handle < 0) throw new Error("sqlscriptsplit: the splitter is closed");
+    const isString = typeof piece === "string";
+    if (!isString && !(piece instanceof Uint8Array)) {
+      throw new TypeError(`expected a string or a Uint8Array, not ${describe(piece)}`);
+    }
+    if (this.asString === null) {
+      this.asString = isString;
+      if (isString) this.places = new UnitPlaces();
+    } else if (this.asString !== isString) {
+      throw new TypeError("a stream's pieces are all strings or all bytes");
+    }
+    if (isString) {
+      // A surrogate pair cut between two pieces stays one character.
+      piece = this.heldSurrogate + piece;
+      this.heldSurrogate = "";
+      const last = piece.charCodeAt(piece.length - 1);
+      if (last >= 0xd800 && last < 0xdc00) {
+        this.heldSurrogate = piece[piece.length - 1];
+        piece = piece.slice(0, -1);
+      }
+      return this.feed(encoder.encode(piece), piece);
+    }
+    return this.feed(piece, null);
+  }
+
+  end() {
+    if (this.handle < 0) return [];
+    let out = [];
+    if (this.heldSurrogate !== "") {
+      out = this.feed(encoder.encode(this.heldSurrogate), this.heldSurrogate);
+      this.heldSurrogate = "";
+    }
+    const e = engine();
+    e.sss_stream_feed(this.handle, 0);
+    this.drain(e, out);
+    this.close();
+    return out;
+  }
+
+  close() {
+    if (this.handle >= 0) {
+      engine().sss_stream_close(this.handle);
+      closer?.unregister(this);
+      this.handle = -1;
+    }
+  }
+
+  feed(bytes, given) {
+    const e = engine();
+    if (this.places !== null) this.places.add(given, bytes.length);
+    const out = [];
+    if (bytes.length === 0) return out;
+    put(e, bytes);
+    e.sss_stream_feed(this.handle, bytes.length);
+    this.drain(e, out);
+    return out;
+  }
+
+  drain(e, out) {
+    for (;;) {
+      const got = e.sss_stream_next(this.handle);
+      if (got === 0 || got === 2) return;
+      if (got < 0) {
+        const error = failed(e);
+        this.close();
+        throw error;
+      }
+      const records = new Float64Array(e.memory.buffer, e.sss_records(), F.count);
+      const places = this.places;
+      const place = places === null ? same : (byte) => places.unitsAt(byte);
+      const [s] = fromRecords(records, 1, e.bytes().subarray(e.sss_side()), null,
+        this.asString !== false, place);
+      if (places !== null && !(s instanceof Command)) places.forgetBefore(records[F.offset]);
+      out.push(s);
+    }
+  }
+}
+
+// A splitter dropped unclosed still frees its engine's reader.
+const closer = typeof FinalizationRegistry === "function"
+  ? new FinalizationRegistry((handle) => exports_?.sss_stream_close(handle))
+  : null;
+
+/**
+ * The statements of a script that arrives in pieces: a Web ReadableStream, or any iterable
+ * or async iterable of strings or Uint8Arrays (a Node stream, a generator). An async
+ * iterator of what `split` gives for the whole script.
+ */
+export async function* iterSplit(source, options = {}) {
+  const splitter = new StatementSplitter(options);
+  try {
+    const pieces = typeof source?.getReader === "function" && !(Symbol.asyncIterator in source)
+      ? readAll(source)
+      : source;
+    for await (const piece of pieces) yield* splitter.push(piece);
+    yield* splitter.end();
+  } finally {
+    splitter.close();
+  }
+}
+
+async function* readAll(stream) {
+  const reader = stream.getReader();
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      yield value;
+    }
+  } finally {
+    reader.releaseLock();
+  }
+}
