@@ -225,13 +225,12 @@ function describe(value) {
 /**
  * A statement: `text`, where it starts (`offset`, `line`), where its code starts
  * (`codeOffset`, `codeLine`: past the comments before it), COPY's `data` (or null),
- * `complete` (false when the script ended inside a string, comment, quoted body or unit;
- * `openOffset` and `openLine` then tell where that began, else they are null), and `sent`
- * where asked.
+ * and `complete` (false when the script ended inside a string, comment, quoted body or unit;
+ * `openOffset` and `openLine` then tell where that began, else they are null).
  */
 export class Statement {
   #place;
-  constructor(place, offset, line, codeOffset, codeLine, complete, openOffset, openLine, sent) {
+  constructor(place, offset, line, codeOffset, codeLine, complete, openOffset, openLine) {
     this.#place = place;
     this.offset = offset;
     this.line = line;
@@ -240,7 +239,6 @@ export class Statement {
     this.complete = complete;
     this.openOffset = openOffset;
     this.openLine = openLine;
-    if (sent !== undefined) this.sent = sent;
   }
   get text() {
     return this.#place.text();
@@ -250,10 +248,8 @@ export class Statement {
   }
   toJSON() {
     const { offset, line, codeOffset, codeLine, complete, openOffset, openLine } = this;
-    const plain = { text: this.text, offset, line, codeOffset, codeLine, data: this.data, complete,
+    return { text: this.text, offset, line, codeOffset, codeLine, data: this.data, complete,
       openOffset, openLine };
-    if ("sent" in this) plain.sent = this.sent;
-    return plain;
   }
 }
 
@@ -339,13 +335,14 @@ function fromRecords(records, count, side, script, asString, place) {
       out[i] = new Command(where, offset, records[r + F.line]);
       continue;
     }
+    if (flags & HAS_SENT) {
+      where = new Made(sideText(side, records[r + F.sentAt], records[r + F.sentSize], asString),
+        where.data());
+    }
     const complete = (flags & COMPLETE) !== 0;
     out[i] = new Statement(where, offset, records[r + F.line], place(records[r + F.codeOffset]),
       records[r + F.codeLine], complete,
-      complete ? null : place(records[r + F.openOffset]), complete ? null : records[r + F.openLine],
-      flags & HAS_SENT
-        ? sideText(side, records[r + F.sentAt], records[r + F.sentSize], asString)
-        : undefined);
+      complete ? null : place(records[r + F.openOffset]), complete ? null : records[r + F.openLine]);
   }
   return out;
 }
@@ -361,8 +358,9 @@ const same = (x) => x;
  *
  * Options: `dialect` ("standard" by default; "sqlite", "postgresql", "mysql", "tsql",
  * "oracle", "generic", or another name a dialect answers to), psql's `variables` at the start
- * (an object or a Map), `sent` (each statement's `sent`: its text as psql sends it), and
- * `commands` (the client's own commands that run, as Command objects, in order).
+ * (an object or a Map), `sent` (each statement's text as psql sends it, its variables put
+ * in, instead of the script's), and `commands` (the client's own commands that run, as
+ * Command objects, in order with the statements).
  */
 export function split(script, options = {}) {
   const e = engine();

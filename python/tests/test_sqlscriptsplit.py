@@ -3,69 +3,45 @@
 from __future__ import annotations
 
 import array
+import json
 import os
 import subprocess
 import sys
 import threading
 import time
 import warnings
+from pathlib import Path
 
 import pytest
 
 import sqlscriptsplit
 from sqlscriptsplit import Command, Parser, ParserError, Statement, TokenKind, split, tokens
 
-PLAIN = "select 1;\nselect 'a;b';\n-- c\n"
-
+# The table every front end is held to (the JavaScript package's tests read it too): each
+# statement's text, offset and line, and in some rows its code's offset and line and whether
+# it is complete. The non-ASCII rows use characters of one UTF-16 unit, which count alike as
+# code points.
 SPLIT_ROWS = {
-    "standard_by_default": (
-        PLAIN,
-        {},
-        [("select 1", 0, 1), ("select 'a;b'", 10, 2)],
-    ),
-    "generic_leaves_comments_out_too": (
-        PLAIN,
-        {"dialect": "generic"},
-        [("select 1", 0, 1), ("select 'a", 10, 2), ("b'", 20, 2)],
-    ),
-    "postgresql_function_body": (
-        "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql;\nSELECT f();",
-        {"dialect": "postgresql"},
-        [("CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql", 0, 1),
-         ("SELECT f()", 65, 2)],
-    ),
-    "mysql_delimiter": (
-        "DELIMITER //\nCREATE PROCEDURE p() BEGIN SELECT 1; END//\nDELIMITER ;\nSELECT 2;",
-        {"dialect": "mysql"},
-        [("CREATE PROCEDURE p() BEGIN SELECT 1; END", 13, 2), ("SELECT 2", 68, 4)],
-    ),
-    "tsql_go_lines": (
-        "SELECT 1; SELECT 2\nGO\nSELECT 3\n",
-        {"dialect": "tsql"},
-        [("SELECT 1; SELECT 2", 0, 1), ("SELECT 3", 22, 3)],
-    ),
-    "postgresql_sent_with_variables": (
-        "\\set t tab\nSELECT :a, :'t' FROM :t \\; SELECT 2;",
-        {"dialect": "postgresql", "variables": {"a": "1"}, "sent": True},
-        [("SELECT 1, 'tab' FROM tab ; SELECT 2", 11, 2)],
-    ),
-    "postgresql_script_text_by_default": (
-        "\\set t tab\nSELECT :a, :'t' FROM :t \\; SELECT 2;",
-        {"dialect": "postgresql", "variables": {"a": "1"}},
-        [("SELECT :a, :'t' FROM :t \\; SELECT 2", 11, 2)],
-    ),
-    "empty_script": ("", {}, []),
+    name: (row["script"], row["options"], [tuple(s) for s in row["statements"]])
+    for name, row in json.loads(
+        (Path(__file__).parents[2] / "tests" / "data" / "split_cases.json").read_text("utf-8")
+    ).items()
 }
+
+FIELDS = ("text", "offset", "line", "code_offset", "code_line", "complete")
 
 
 @pytest.mark.parametrize("script,options,expected", SPLIT_ROWS.values(), ids=SPLIT_ROWS.keys())
 def test_split(script, options, expected):
     got = split(script, **options)
-    assert [(s.text, s.offset, s.line) for s in got] == expected
-    # bytes give the same statements as bytes; these scripts are ASCII, so offsets agree
+    assert [tuple(getattr(s, f) for f in FIELDS[: len(e)]) for s, e in zip(got, expected)] == expected
+    assert len(got) == len(expected)
+    if not script.isascii():
+        return
+    # bytes give the same statements as bytes; in ASCII scripts, offsets agree
     got_bytes = split(script.encode(), **options)
     assert [(s.text, s.offset, s.line) for s in got_bytes] == [
-        (t.encode(), o, l) for t, o, l in expected
+        (e[0].encode(), e[1], e[2]) for e in expected
     ]
 
 
