@@ -1,6 +1,6 @@
 # The README's commands. Each one first installs whatever this machine lacks.
 .PHONY: deps build windows-build windows run run-windows test fuzz bench startup \
-	startup-windows python bench-python test-clients clean
+	startup-windows python bench-python js bench-js test-clients clean
 
 PRESET ?= dev
 # The folder the launcher runs in; by default a sample simulator folder under build/.
@@ -25,12 +25,13 @@ windows: windows-build
 	@bash scripts/pack-windows.sh
 
 # The Windows tests run first: the Linux launcher's tests start their Windows stand-in.
-test: build windows-build
+test: build windows-build js
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	ctest --preset windows -j2
 	ctest --preset $(PRESET) -j2
 	ctest --preset fuzz
+	ctest --preset js
 
 run: deps
 	cmake --preset release
@@ -74,6 +75,17 @@ test-clients: build
 python:
 	@bash scripts/install-deps.sh python
 	bash scripts/build-python.sh
+
+# The npm package, build/js/sqlscriptsplit-VERSION.tgz: the engine as WebAssembly, built
+# offline with Debian's emscripten.
+js:
+	@bash scripts/install-deps.sh js
+	cmake --preset js
+	cmake --build --preset js
+
+# The npm package beside the most used JavaScript splitter, on the same scripts.
+bench-js: js
+	bash scripts/bench-js.sh
 
 # The Python package beside sqlparse.split on the same scripts.
 bench-python: deps python

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and this machine
 # lacks. Packages that are already there are left alone, so a warm machine pays nothing.
-# With "python", only what the Python package's build and tests need (make python).
+# With "python", only what the Python package's build and tests need (make python); with
+# "js", the npm package's (make js).
 set -euo pipefail
 
 python_packages=(
   g++ python3-dev python3-pybind11    # the Python package's binding (Debian's own Python)
   python3-setuptools python3-wheel python3-build python3-venv
   python3-pytest                      # its tests
+)
+
+js_packages=(
+  cmake ninja-build
+  emscripten binaryen                 # the npm package's engine, as WebAssembly
+  nodejs                              # its packing (npm) and its tests
+  chromium                            # its page, in a headless browser
 )
 
 packages=(
@@ -31,12 +39,14 @@ packages=(
   python3-sqlparse                    # the splitter the Python benchmark compares with
   sqlite3 postgresql                  # the real clients the dialects are checked against,
   mariadb-server mariadb-client       # with private servers the test starts
+  "${js_packages[@]}"
 )
 
 case "${1:-all}" in
   all) ;;
   python) packages=("${python_packages[@]}") ;;
-  *) echo "usage: install-deps.sh [all|python]" >&2; exit 2 ;;
+  js) packages=("${js_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [all|python|js]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -45,6 +55,12 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# Debian's nodejs comes without npm, a package of its own there; a Node.js that brings its
+# own npm (another vendor's build) must not get Debian's beside it: asked for by command.
+if [ "${1:-all}" != python ] && ! command -v npm > /dev/null; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

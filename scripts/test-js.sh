@@ -18,3 +18,32 @@ for engine in simd portable; do
     echo "== the $engine engine"
     (cd "$work" && SQLSCRIPTSPLIT_ENGINE=$engine node --test --test-reporter=dot ./*.test.mjs)
 done
+
+# The page, from its file, in headless Chromium; it must answer as Node does.
+echo "== a page in headless Chromium"
+browser=${CHROMIUM:-$(command -v chromium || true)}
+if [ -z "$browser" ]; then
+    echo "test-js.sh: no chromium on PATH (or CHROMIUM=)" >&2
+    exit 1
+fi
+cp "$root/js/test/page.html" "$root/js/test/page-check.mjs" "$work/"
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+       --disable-component-update --disable-sync --user-data-dir="$work/profile"
+       --allow-file-access-from-files --virtual-time-budget=10000)
+# Chromium refuses to start as root with its sandbox; a user keeps it.
+[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$work/page.html" 2> "$work/chromium.log" |
+    sed -n 's:.*<pre id="out">\(.*\)</pre>.*:\1:p' > "$work/page.out" || true
+(cd "$work" && node --input-type=module -e '
+    import * as lib from "sqlscriptsplit";
+    import { check } from "./page-check.mjs";
+    import { readFileSync } from "node:fs";
+    const page = readFileSync("page.out", "utf8").trim()
+      .replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, "\"").replace(/&amp;/g, "&");
+    const node = await check(lib);
+    if (page !== node) {
+      console.error(`test-js.sh: the page answered\n${page || "(nothing)"}\nwhere Node answers\n${node}`);
+      process.exit(1);
+    }
+    console.log(`ok: the page split as Node does (${JSON.parse(page).split.length} statements, the ${JSON.parse(page).engine} engine)`);
+') || { grep -v -i dbus "$work/chromium.log" | tail -20 >&2; exit 1; }

@@ -1,0 +1,94 @@
+/// <reference lib="dom" />
+// The package's interface. Node's entry adds splitStream; the browser's has everything else.
+
+/** A script: a string, or its bytes. Positions count UTF-16 units or bytes accordingly. */
+export type Script = string | Uint8Array;
+
+/** A dialect's name: these, or another a dialect answers to (postgres, pg, mariadb, ...). */
+export type Dialect =
+  | "standard" | "sqlite" | "postgresql" | "mysql" | "tsql" | "oracle" | "generic"
+  | (string & {});
+
+export interface SplitOptions {
+  /** Whose rules: "standard" (the default), or a client's. An unknown name throws RangeError. */
+  dialect?: Dialect;
+  /** psql's variables as the script starts (psql's -v), in the postgresql dialect. */
+  variables?: Record<string, string> | Map<string, string>;
+  /** Each statement's text as psql sends it (variables put in) instead of the script's. */
+  sent?: boolean;
+  /** Give the client's own commands that run, as Command objects, in order. */
+  commands?: boolean;
+}
+
+export class Statement<T extends Script = string> {
+  /** Its text, blanks around it trimmed (made from the script when read). */
+  readonly text: T;
+  /** Where its text starts: units (or bytes) from the start, and the line (from 1). */
+  offset: number;
+  line: number;
+  /** Where its first token that is no blank or comment starts: where a server's error points. */
+  codeOffset: number;
+  codeLine: number;
+  /** The data lines a PostgreSQL COPY ... FROM STDIN reads after it; null otherwise. */
+  readonly data: T | null;
+  /** False when the script ended inside a string, comment, quoted body or unit. */
+  complete: boolean;
+  /** Where what was left open began; null for a complete statement. */
+  openOffset: number | null;
+  openLine: number | null;
+  toJSON(): {
+    text: T; offset: number; line: number; codeOffset: number; codeLine: number;
+    data: T | null; complete: boolean; openOffset: number | null; openLine: number | null;
+  };
+}
+
+/** A client's own command that ran (psql's \set, MySQL's DELIMITER, sqlite3's .mode, ...). */
+export class Command<T extends Script = string> {
+  readonly text: T;
+  offset: number;
+  line: number;
+  toJSON(): { text: T; offset: number; line: number };
+}
+
+export type Piece<T extends Script> = Statement<T> | Command<T>;
+
+/** A failure of the engine: a setting it refuses, such as a variable name psql refuses. */
+export class ParserError extends Error {}
+
+/** Settles with the engine's name once it is loaded; settled at once where SIMD is there. */
+export const ready: Promise<"simd" | "portable">;
+/** The engine in use, or null while it loads. */
+export function engineKind(): "simd" | "portable" | null;
+/** The dialects' names. */
+export function dialects(): string[];
+
+/** The statements of a script, in order. */
+export function split<T extends Script>(script: T, options?: SplitOptions): Piece<T>[];
+
+export type TokenKind =
+  | "string" | "word" | "commentDelimiter" | "separator" | "specialChar"
+  | "statementDelimiter" | "comment" | "clientCommand" | "copyData";
+
+/** Every token of a script, in order; their texts, joined, are the script. */
+export function tokens<T extends Script>(
+  script: T, options?: { dialect?: Dialect }): { kind: TokenKind; text: T }[];
+
+/** The dialect whose client's mark comes first in the script's first part. */
+export function guessDialect<T extends Script>(
+  script: T): { dialect: string; line: number; marker: T };
+
+/** A script read piece by piece: each call gives the statements that became certain. */
+export class StatementSplitter<T extends Script = string> {
+  constructor(options?: SplitOptions);
+  push(piece: T): Piece<T>[];
+  end(): Piece<T>[];
+  close(): void;
+}
+
+/** The statements of a script arriving in pieces: a ReadableStream or an (async) iterable. */
+export function iterSplit<T extends Script>(
+  source: ReadableStream<T> | Iterable<T> | AsyncIterable<T>,
+  options?: SplitOptions): AsyncGenerator<Piece<T>, void, undefined>;
+
+/** Node only: a Transform stream, pieces in (Buffers or strings), statements out. */
+export function splitStream(options?: SplitOptions): import("node:stream").Transform;
