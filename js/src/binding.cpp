@@ -19,25 +19,31 @@ namespace ss = sqlscriptsplit;
 
 namespace {
 
-// A statement's record, as index.mjs reads it; both sides must stay in step.
+// A statement's record, as index.mjs reads it; both sides must stay in step. Most
+// statements need only the first six numbers; one with more (COPY data, something left open,
+// a text that is no piece of the script) has rExtras set and the ten numbers of TExtra, in
+// order, in the second array.
 enum TField : std::size_t {
-    fFlags,      // TFlag bits
-    fOffset,     // where its text starts (the script's units: see Flags::Utf16)
-    fEnd,        // where its text ends, if it is a piece of the script
+    fFlags,  // TFlag bits
+    fOffset, // where its text starts (in the script's units: see cUtf16)
+    fEnd,    // where its text ends, if it is a piece of the script
     fLine,
     fCodeOffset,
     fCodeLine,
-    fDataOffset, // COPY data, if a piece of the script
-    fDataEnd,
-    fOpenOffset,
-    fOpenLine,
-    fTextAt,     // in the side buffer, where the text is no piece of the script
-    fTextSize,
-    fSentAt,
-    fSentSize,
-    fDataAt,     // COPY data in the side buffer (a stream's statements have all three there)
-    fDataSize,
     FieldCount
+};
+enum TExtra : std::size_t {
+    xDataOffset, // COPY data, if a piece of the script
+    xDataEnd,
+    xOpenOffset,
+    xOpenLine,
+    xTextAt, // in the side buffer: the text, if it is no piece of the script
+    xTextSize,
+    xSentAt, // psql's sent text
+    xSentSize,
+    xDataAt, // COPY data (a stream's statements have all their texts there)
+    xDataSize,
+    ExtraCount
 };
 enum TFlag : unsigned {
     rComplete = 1,
@@ -46,6 +52,7 @@ enum TFlag : unsigned {
     rHasData = 8,
     rDataInSide = 16,
     rHasSent = 32,
+    rExtras = 64,
 };
 // The caller's flags.
 enum TCallFlag : int {
@@ -58,82 +65,79 @@ enum TCallFlag : int {
 
 std::string GInput;
 std::vector<double> GRecords;
+std::vector<double> GExtras;
 std::string GSide;
 std::string GError;
 
-// Bytes into the side buffer: their place and size in two fields.
-void ToSide(double* Record, TField At, std::string_view Bytes) {
-    Record[At] = static_cast<double>(GSide.size());
-    Record[At + 1] = static_cast<double>(Bytes.size());
-    GSide.append(Bytes);
-}
-
 bool Inside(std::string_view Piece, std::string_view Script) {
-    return Piece.data() >= Script.data() && Piece.data() + Piece.size() <= Script.data() + Script.size();
-}
-
-double* NewRecord() {
-    GRecords.resize(GRecords.size() + FieldCount, 0.0);
-    return GRecords.data() + GRecords.size() - FieldCount;
+    return Piece.data() >= Script.data() &&
+           Piece.data() + Piece.size() <= Script.data() + Script.size();
 }
 
 // Script: where views of the statement lie; null for a stream's, whose views die with the
 // call: then every text goes to the side buffer.
 void Record(const ss::Statement& S, const std::string_view* Script, bool WithSent) {
-    double* R = NewRecord();
-    unsigned Flags = (S.Complete ? rComplete : 0u) | (S.IsCommand ? rCommand : 0u);
-    R[fOffset] = static_cast<double>(S.Offset);
-    R[fLine] = static_cast<double>(S.Line);
-    R[fCodeOffset] = static_cast<double>(S.CodeOffset);
-    R[fCodeLine] = static_cast<double>(S.CodeLine);
-    R[fOpenOffset] = static_cast<double>(S.OpenOffset);
-    R[fOpenLine] = static_cast<double>(S.OpenLine);
-    if (Script != nullptr && !S.Storage && Inside(S.Text, *Script)) {
-        R[fEnd] = static_cast<double>(S.Offset + S.Text.size());
-    } else {
-        Flags |= rTextInSide;
-        ToSide(R, fTextAt, S.Text);
+    const bool Piece = Script != nullptr && !S.Storage && Inside(S.Text, *Script);
+    const bool DataPiece = Script != nullptr && Inside(S.Data, *Script);
+    const bool Sent = WithSent && !S.IsCommand;
+    unsigned Flags = (S.Complete ? rComplete : 0u) | (S.IsCommand ? rCommand : 0u) |
+                     (Piece ? 0u : rTextInSide) | (S.Data.empty() ? 0u : rHasData) |
+                     (S.Data.empty() || DataPiece ? 0u : rDataInSide) | (Sent ? rHasSent : 0u);
+    const bool Extras = !S.Complete || !Piece || !S.Data.empty() || Sent;
+    if (Extras) Flags |= rExtras;
+    GRecords.insert(GRecords.end(),
+                    {static_cast<double>(Flags), static_cast<double>(S.Offset),
+                     static_cast<double>(S.Offset + (Piece ? S.Text.size() : 0)),
+                     static_cast<double>(S.Line), static_cast<double>(S.CodeOffset),
+                     static_cast<double>(S.CodeLine)});
+    if (!Extras) return;
+    double X[ExtraCount] = {};
+    // Bytes into the side buffer: their place and size in two fields.
+    const auto ToSide = [&X](TExtra At, std::string_view Bytes) {
+        X[At] = static_cast<double>(GSide.size());
+        X[At + 1] = static_cast<double>(Bytes.size());
+        GSide.append(Bytes);
+    };
+    if (!Piece) ToSide(xTextAt, S.Text);
+    if (!S.Data.empty() && DataPiece) {
+        X[xDataOffset] = static_cast<double>(S.Data.data() - Script->data());
+        X[xDataEnd] = X[xDataOffset] + static_cast<double>(S.Data.size());
+    } else if (!S.Data.empty()) {
+        ToSide(xDataAt, S.Data);
     }
-    if (!S.Data.empty()) {
-        Flags |= rHasData;
-        if (Script != nullptr && Inside(S.Data, *Script)) {
-            R[fDataOffset] = static_cast<double>(S.Data.data() - Script->data());
-            R[fDataEnd] = R[fDataOffset] + static_cast<double>(S.Data.size());
-        } else {
-            Flags |= rDataInSide;
-            ToSide(R, fDataAt, S.Data);
-        }
-    }
-    if (WithSent && !S.IsCommand) {
-        Flags |= rHasSent;
-        ToSide(R, fSentAt, S.Sent);
-    }
-    R[fFlags] = Flags;
+    X[xOpenOffset] = static_cast<double>(S.OpenOffset);
+    X[xOpenLine] = static_cast<double>(S.OpenLine);
+    if (Sent) ToSide(xSentAt, S.Sent);
+    GExtras.insert(GExtras.end(), std::begin(X), std::end(X));
 }
 
-// Byte positions into UTF-16 code units, in place: Fields of each of Count records of Stride
-// numbers. (A field that holds no place holds 0, which stays 0.)
-void ToUnits(std::string_view Script, double* Records, std::size_t Count, std::size_t Stride,
-             std::initializer_list<std::size_t> Fields) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> Places; // (byte, index in Records)
-    Places.reserve(Count * Fields.size());
-    for (std::size_t I = 0; I < Count; ++I)
-        for (std::size_t F : Fields) {
-            const std::size_t At = I * Stride + F;
-            Places.emplace_back(static_cast<std::uint32_t>(Records[At]),
-                                static_cast<std::uint32_t>(At));
-        }
-    std::sort(Places.begin(), Places.end());
+// Byte positions into UTF-16 code units, in place. (A field that holds no place holds 0,
+// which stays 0.)
+void ToUnits(std::string_view Script, std::vector<double*>& Places) {
+    std::sort(Places.begin(), Places.end(), [](const double* A, const double* B) { return *A < *B; });
     std::size_t Byte = 0;
     double Units = 0;
-    for (const auto& [To, At] : Places) {
+    for (double* Place : Places) {
+        const auto To = static_cast<std::size_t>(*Place);
         for (; Byte < To; ++Byte) {
             const auto B = static_cast<unsigned char>(Script[Byte]);
             // A lead or single byte is one unit; a four-byte sequence, a surrogate pair, two.
             if ((B & 0xC0) != 0x80) Units += B >= 0xF0 ? 2 : 1;
         }
-        Records[At] = Units;
+        *Place = Units;
     }
+}
+
+// The places of the records made, in UTF-16 code units.
+void RecordsToUnits(std::string_view Script) {
+    std::vector<double*> Places;
+    for (std::size_t R = 0; R < GRecords.size(); R += FieldCount)
+        for (TField F : {fOffset, fEnd, fCodeOffset})
+            Places.push_back(&GRecords[R + F]);
+    for (std::size_t X = 0; X < GExtras.size(); X += ExtraCount)
+        for (TExtra F : {xDataOffset, xDataEnd, xOpenOffset})
+            Places.push_back(&GExtras[X + F]);
+    ToUnits(Script, Places);
 }
 
 ss::Options MakeOptions(int Dialect, int Flags, std::string_view Variables) {
@@ -154,6 +158,7 @@ ss::Options MakeOptions(int Dialect, int Flags, std::string_view Variables) {
 
 void Clear() {
     GRecords.clear();
+    GExtras.clear();
     GSide.clear();
     GError.clear();
 }
@@ -214,9 +219,9 @@ char* sss_input(std::size_t Size) {
     }
 }
 const double* sss_records() { return GRecords.data(); }
+const double* sss_extras() { return GExtras.data(); }
 const char* sss_side() { return GSide.data(); }
 const char* sss_error() { return GError.c_str(); }
-int sss_field_count() { return FieldCount; }
 
 // The dialect a name stands for, the name in the input; -1 for none.
 int sss_dialect_named(std::size_t Size) {
@@ -234,14 +239,16 @@ int sss_split(std::size_t ScriptSize, std::size_t VariablesSize, int Dialect, in
     return Guarded([&] {
         const std::string_view Script(GInput.data(), ScriptSize);
         const ss::Options O = MakeOptions(Dialect, Flags, {GInput.data() + ScriptSize, VariablesSize});
-        const std::vector<ss::Statement> Statements = ss::Split(Script, O);
-        GRecords.reserve(Statements.size() * FieldCount);
-        for (const ss::Statement& S : Statements)
-            Record(S, &Script, (Flags & cSent) != 0);
-        if ((Flags & cUtf16) != 0)
-            ToUnits(Script, GRecords.data(), Statements.size(), FieldCount,
-                    {fOffset, fEnd, fCodeOffset, fDataOffset, fDataEnd, fOpenOffset});
-        return static_cast<int>(Statements.size());
+        // Split's loop, each statement recorded as it comes: no vector of them is kept.
+        ss::StatementReader Reader = ss::StatementReader::InMemory(Script, O);
+        ss::Statement S;
+        int Count = 0;
+        while (Reader.Next(S)) {
+            Record(S, &Script, O.SentText);
+            ++Count;
+        }
+        if ((Flags & cUtf16) != 0) RecordsToUnits(Script);
+        return Count;
     });
 }
 
@@ -263,8 +270,12 @@ int sss_tokens(std::size_t ScriptSize, int Dialect, int Flags) {
             At += static_cast<double>(Size);
         }
         const std::size_t Count = GRecords.size() / 3;
-        if ((Flags & cUtf16) != 0)
-            ToUnits({GInput.data(), ScriptSize}, GRecords.data(), Count, 3, {1, 2});
+        if ((Flags & cUtf16) != 0) {
+            std::vector<double*> Places;
+            for (std::size_t R = 0; R < GRecords.size(); R += 3)
+                Places.insert(Places.end(), {&GRecords[R + 1], &GRecords[R + 2]});
+            ToUnits({GInput.data(), ScriptSize}, Places);
+        }
         return static_cast<int>(Count);
     });
 }
@@ -306,7 +317,7 @@ void sss_stream_feed(int Handle, std::size_t Size) {
     S.Taken = 0;
 }
 
-// 1: a statement, in the one record (its texts in the side buffer); 0: the pieces fed are
+// 1: a statement, in the one record, with its extras (its texts in the side buffer); 0: the pieces fed are
 // used up; 2: the stream's end; -1: failed.
 int sss_stream_next(int Handle) {
     Clear();

@@ -12,14 +12,13 @@ import { wasm as simdEngine } from "./engine-simd.mjs";
 
 // --- The engine ------------------------------------------------------------------------------
 
-// A statement's record, as binding.cpp writes it: the two must stay in step.
-const F = {
-  flags: 0, offset: 1, end: 2, line: 3, codeOffset: 4, codeLine: 5, dataOffset: 6, dataEnd: 7,
-  openOffset: 8, openLine: 9, textAt: 10, textSize: 11, sentAt: 12, sentSize: 13, dataAt: 14,
-  dataSize: 15, count: 16,
-};
+// A statement's record, as binding.cpp writes it: the two must stay in step. Six numbers
+// each; a statement with EXTRAS has ten more, in order, in the second array.
+const F = { flags: 0, offset: 1, end: 2, line: 3, codeOffset: 4, codeLine: 5, count: 6 };
+const X = { dataOffset: 0, dataEnd: 1, openOffset: 2, openLine: 3, textAt: 4, textSize: 5,
+  sentAt: 6, sentSize: 7, dataAt: 8, dataSize: 9, count: 10 };
 const COMPLETE = 1, COMMAND = 2, TEXT_IN_SIDE = 4, HAS_DATA = 8, DATA_IN_SIDE = 16,
-  HAS_SENT = 32;
+  HAS_SENT = 32, EXTRAS = 64;
 const SENT = 1, COMMANDS = 2, UTF16 = 4;
 
 const encoder = new TextEncoder();
@@ -229,22 +228,37 @@ function describe(value) {
  * `openOffset` and `openLine` then tell where that began, else they are null).
  */
 export class Statement {
-  #place;
-  constructor(place, offset, line, codeOffset, codeLine, complete, openOffset, openLine) {
-    this.#place = place;
+  // Few fields, as a script may have millions of statements: its text is
+  // #from.slice(offset, #end), made when read, where #from is the script; or, where #end is
+  // -1, #from is the text, made already. #more holds what few statements have: [data or
+  // null, openOffset, openLine], or null.
+  #from;
+  #end;
+  #more;
+  constructor(from, end, more, offset, line, codeOffset, codeLine) {
+    this.#from = from;
+    this.#end = end;
+    this.#more = more;
     this.offset = offset;
     this.line = line;
     this.codeOffset = codeOffset;
     this.codeLine = codeLine;
-    this.complete = complete;
-    this.openOffset = openOffset;
-    this.openLine = openLine;
   }
   get text() {
-    return this.#place.text();
+    return this.#end < 0 ? this.#from : slice(this.#from, this.offset, this.#end);
   }
   get data() {
-    return this.#place.data();
+    const d = this.#more?.[0] ?? null;
+    return d === null ? null : slice(d[0], d[1], d[2]);
+  }
+  get complete() {
+    return this.#more === null || this.#more[1] === null;
+  }
+  get openOffset() {
+    return this.#more?.[1] ?? null;
+  }
+  get openLine() {
+    return this.#more?.[2] ?? null;
   }
   toJSON() {
     const { offset, line, codeOffset, codeLine, complete, openOffset, openLine } = this;
@@ -255,53 +269,24 @@ export class Statement {
 
 /** A client's own command that ran (psql's \set, MySQL's DELIMITER, ...), where asked. */
 export class Command {
-  #place;
-  constructor(place, offset, line) {
-    this.#place = place;
+  #from;
+  #end;
+  constructor(from, end, offset, line) {
+    this.#from = from;
+    this.#end = end;
     this.offset = offset;
     this.line = line;
   }
   get text() {
-    return this.#place.text();
+    return this.#end < 0 ? this.#from : slice(this.#from, this.offset, this.#end);
   }
   toJSON() {
     return { text: this.text, offset: this.offset, line: this.line };
   }
 }
 
-// Where a statement of a script in memory lies: its text sliced from the script when read.
-class Slices {
-  constructor(script, start, end, dataStart, dataEnd) {
-    this.script = script;
-    this.start = start;
-    this.end = end;
-    this.dataStart = dataStart;
-    this.dataEnd = dataEnd;
-  }
-  text() {
-    return slice(this.script, this.start, this.end);
-  }
-  data() {
-    return this.dataStart < 0 ? null : slice(this.script, this.dataStart, this.dataEnd);
-  }
-}
-
-// Texts already made (a stream's, or one that is no piece of the script).
-class Made {
-  constructor(text, data) {
-    this.madeText = text;
-    this.madeData = data;
-  }
-  text() {
-    return this.madeText;
-  }
-  data() {
-    return this.madeData;
-  }
-}
-
-function slice(script, start, end) {
-  return typeof script === "string" ? script.slice(start, end) : script.subarray(start, end);
+function slice(from, start, end) {
+  return typeof from === "string" ? from.slice(start, end) : from.subarray(start, end);
 }
 
 function sideText(side, at, size, asString) {
@@ -309,45 +294,52 @@ function sideText(side, at, size, asString) {
   return asString ? decoder.decode(bytes) : bytes.slice();
 }
 
-// The statements the engine's records tell; `script` where they are pieces of it.
-function fromRecords(records, count, side, script, asString, place) {
+// The statements the engine's records tell, pieces of `script` where it is given; `place`
+// turns a position into the caller's units.
+function fromRecords(e, count, script, asString, place) {
+  const records = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count);
+  const numbers = new Float64Array(e.memory.buffer);
+  const side = e.bytes().subarray(e.sss_side());
   const out = new Array(count);
-  for (let i = 0, r = 0; i < count; ++i, r += F.count) {
-    const flags = records[r + F.flags];
-    let where;
-    if ((flags & (TEXT_IN_SIDE | DATA_IN_SIDE)) === 0 && script !== null) {
-      where = new Slices(script, records[r + F.offset], records[r + F.end],
-        flags & HAS_DATA ? records[r + F.dataOffset] : -1, records[r + F.dataEnd]);
-    } else {
-      const text = flags & TEXT_IN_SIDE
-        ? sideText(side, records[r + F.textAt], records[r + F.textSize], asString)
-        : slice(script, records[r + F.offset], records[r + F.end]);
+  for (let i = 0, r = 0, x = e.sss_extras() / 8; i < count; ++i, r += F.count) {
+    const flags = records[r];
+    let from = script, end = records[r + F.end], more = null;
+    if (flags & EXTRAS) {
+      if (flags & (HAS_SENT | TEXT_IN_SIDE)) {
+        from = flags & HAS_SENT
+          ? sideText(side, numbers[x + X.sentAt], numbers[x + X.sentSize], asString)
+          : sideText(side, numbers[x + X.textAt], numbers[x + X.textSize], asString);
+        end = -1;
+      }
       let data = null;
       if (flags & DATA_IN_SIDE) {
-        data = sideText(side, records[r + F.dataAt], records[r + F.dataSize], asString);
+        const d = sideText(side, numbers[x + X.dataAt], numbers[x + X.dataSize], asString);
+        data = [d, 0, d.length];
       } else if (flags & HAS_DATA) {
-        data = slice(script, records[r + F.dataOffset], records[r + F.dataEnd]);
+        data = [script, numbers[x + X.dataOffset], numbers[x + X.dataEnd]];
       }
-      where = new Made(text, data);
+      const open = !(flags & COMPLETE);
+      if (data !== null || open) {
+        more = [data, open ? place(numbers[x + X.openOffset]) : null,
+          open ? numbers[x + X.openLine] : null];
+      }
+      x += X.count;
     }
-    const offset = place(records[r + F.offset]);
-    if (flags & COMMAND) {
-      out[i] = new Command(where, offset, records[r + F.line]);
-      continue;
-    }
-    if (flags & HAS_SENT) {
-      where = new Made(sideText(side, records[r + F.sentAt], records[r + F.sentSize], asString),
-        where.data());
-    }
-    const complete = (flags & COMPLETE) !== 0;
-    out[i] = new Statement(where, offset, records[r + F.line], place(records[r + F.codeOffset]),
-      records[r + F.codeLine], complete,
-      complete ? null : place(records[r + F.openOffset]), complete ? null : records[r + F.openLine]);
+    const offset = whole(place(records[r + F.offset]));
+    const line = whole(records[r + F.line]);
+    out[i] = flags & COMMAND
+      ? new Command(from, whole(end), offset, line)
+      : new Statement(from, whole(end), more, offset, line,
+        whole(place(records[r + F.codeOffset])), whole(records[r + F.codeLine]));
   }
   return out;
 }
 
 const same = (x) => x;
+
+// A number read from a Float64Array, as a small integer where it is one: a field of
+// doubles would hold each in a box of its own, and millions of statements pay for them.
+const whole = (n) => (n <= 0x3fffffff && n >= -1 ? n | 0 : n);
 
 /**
  * The statements of a script (a string, or a Uint8Array of its bytes), in order. Positions
@@ -368,9 +360,7 @@ export function split(script, options = {}) {
   const { size, units } = putScript(e, script, variables);
   const count = e.sss_split(size, variables.length, dialect, flags | (units ? UTF16 : 0));
   if (count < 0) throw failed(e);
-  const records = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count);
-  return fromRecords(records, count, e.bytes().subarray(e.sss_side()), script,
-    typeof script === "string", same);
+  return fromRecords(e, count, script, typeof script === "string", same);
 }
 
 const KINDS = ["string", "word", "commentDelimiter", "separator", "specialChar",
@@ -554,12 +544,11 @@ export class StatementSplitter {
         this.close();
         throw error;
       }
-      const records = new Float64Array(e.memory.buffer, e.sss_records(), F.count);
       const places = this.places;
+      const offset = new Float64Array(e.memory.buffer, e.sss_records(), F.count)[F.offset];
       const place = places === null ? same : (byte) => places.unitsAt(byte);
-      const [s] = fromRecords(records, 1, e.bytes().subarray(e.sss_side()), null,
-        this.asString !== false, place);
-      if (places !== null && !(s instanceof Command)) places.forgetBefore(records[F.offset]);
+      const [s] = fromRecords(e, 1, null, this.asString !== false, place);
+      if (places !== null && !(s instanceof Command)) places.forgetBefore(offset);
       out.push(s);
     }
   }
