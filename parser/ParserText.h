@@ -57,6 +57,23 @@ inline std::size_t CountLineEnds(std::string_view Text, std::size_t From, std::s
         constexpr std::uint64_t Ones = 0x0101010101010101;
         Ends += (Halves[0] * Ones >> 56) + (Halves[1] * Ones >> 56);
     }
+    // The rest, shorter than a block (all of it between most statements), as one block whose
+    // lanes from To on are masked off, where the text has the bytes to load.
+    if (I < To && I + 17 <= Text.size()) {
+        constexpr TBytes Lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        const auto Left = static_cast<unsigned char>(To - I);
+        TBytes Here;
+        TBytes Next;
+        std::memcpy(&Here, Data + I, 16);
+        std::memcpy(&Next, Data + I + 1, 16);
+        const TCounts Counts = reinterpret_cast<TCounts>(
+            ((Here == '\n') | ((Here == '\r') & (Next != '\n'))) & (Lane < Left));
+        const TBytes Lanes = reinterpret_cast<TBytes>(-Counts);
+        std::uint64_t Halves[2];
+        std::memcpy(Halves, &Lanes, 16);
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        return Ends + (Halves[0] * Ones >> 56) + (Halves[1] * Ones >> 56);
+    }
     const auto* const Bytes = reinterpret_cast<const unsigned char*>(Data);
     for (const std::size_t Paired = std::min(To, Text.size() - 1); I < Paired; ++I)
         Ends += static_cast<std::size_t>((Bytes[I] == '\n') |

@@ -3,6 +3,7 @@
 // Split against the component, and read errors.
 #include "../bench/ScriptShapes.h"
 #include "ParserTestSupport.h"
+#include "ParserText.h"
 #include "SplitTestAccess.h"
 #include "sqlscriptsplit/Split.h"
 
@@ -223,6 +224,25 @@ TEST(SplitStatements, CommandsInOrderWhereAsked) {
                                               "[select :a] 2 code 2 sent [select 1]",
                                               "[select 2] 3 code 3 sent [select 2]",
                                               "command [\\g] 4 code 4 sent []"}));
+}
+
+// Line ends counted between any two places of a text of mixed ends are the ones a byte at a
+// time finds: spans shorter than a block (one masked block), longer ones, and spans that end
+// inside a CR LF pair (which counts once, at its LF) or at the text's last byte.
+TEST(LineCount, EverySpanCountsAsByteByByte) {
+    std::mt19937 Random(3);
+    const char* const Pieces[] = {"\n", "\r\n", "\r", "x", "ab", "\r\r\n", "\n\r"};
+    std::string Text;
+    while (Text.size() < 400)
+        Text += Pieces[Random() % std::size(Pieces)];
+    std::vector<std::size_t> Before{0}; // line ends before each place
+    for (std::size_t I = 0; I < Text.size(); ++I)
+        Before.push_back(Before.back() + (Text[I] == '\n' || (Text[I] == '\r' &&
+                                                           (I + 1 == Text.size() || Text[I + 1] != '\n'))));
+    for (std::size_t From = 0; From <= Text.size(); ++From)
+        for (std::size_t To = From; To <= Text.size(); ++To)
+            ASSERT_EQ(ParserText::CountLineEnds(Text, From, To), Before[To] - Before[From])
+                << "from " << From << " to " << To;
 }
 
 // --- A stream's statements are the whole text's -------------------------------------------
