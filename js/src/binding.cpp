@@ -169,6 +169,21 @@ int Failed(const char* Message) {
     return -1;
 }
 
+// The side buffer's places (each text's start and size) in the UTF-16 code units of the
+// buffer read as one string.
+void SideToUnits() {
+    std::vector<double*> Places;
+    for (std::size_t X = 0; X < GExtras.size(); X += ExtraCount)
+        for (TExtra At : {xTextAt, xSentAt, xDataAt}) {
+            GExtras[X + At + 1] += GExtras[X + At]; // sizes as ends, for the moment
+            Places.insert(Places.end(), {&GExtras[X + At], &GExtras[X + At + 1]});
+        }
+    ToUnits(GSide, Places);
+    for (std::size_t X = 0; X < GExtras.size(); X += ExtraCount)
+        for (TExtra At : {xTextAt, xSentAt, xDataAt})
+            GExtras[X + At + 1] -= GExtras[X + At];
+}
+
 template <typename F> int Guarded(F&& Work) {
     try {
         return Work();
@@ -186,6 +201,8 @@ struct TStream {
     std::string Pending;
     std::size_t Taken = 0;
     bool Ended = false;
+    bool Over = false;
+    bool Failed = false;
     ss::StatementReader Reader;
     ss::Statement Statement;
 
@@ -221,6 +238,7 @@ char* sss_input(std::size_t Size) {
 const double* sss_records() { return GRecords.data(); }
 const double* sss_extras() { return GExtras.data(); }
 const char* sss_side() { return GSide.data(); }
+std::size_t sss_side_size() { return GSide.size(); }
 const char* sss_error() { return GError.c_str(); }
 
 // The dialect a name stands for, the name in the input; -1 for none.
@@ -317,19 +335,33 @@ void sss_stream_feed(int Handle, std::size_t Size) {
     S.Taken = 0;
 }
 
-// 1: a statement, in the one record, with its extras (its texts in the side buffer); 0: the pieces fed are
-// used up; 2: the stream's end; -1: failed.
-int sss_stream_next(int Handle) {
+// The statements that the pieces fed so far make certain, recorded (their texts in the side
+// buffer, counted in UTF-16 code units where cUtf16 asks): how many. Then sss_stream_ended
+// tells whether the stream ended, and sss_stream_failed whether the engine failed after them
+// (its message in sss_error).
+int sss_stream_take(int Handle, int Flags) {
     Clear();
     TStream& S = *GStreams[static_cast<std::size_t>(Handle)];
-    return Guarded([&] {
-        if (S.Reader.Next(S.Statement)) {
+    int Count = 0;
+    try {
+        while (S.Reader.Next(S.Statement)) {
             Record(S.Statement, nullptr, S.Sent);
-            return 1;
+            ++Count;
         }
-        return S.Reader.Waiting() ? 0 : 2;
-    });
+        S.Over = !S.Reader.Waiting();
+    } catch (const std::bad_alloc&) {
+        Failed("out of memory");
+        S.Failed = true;
+    } catch (const std::exception& Error) {
+        Failed(Error.what());
+        S.Failed = true;
+    }
+    if ((Flags & cUtf16) != 0) SideToUnits();
+    return Count;
 }
+
+int sss_stream_ended(int Handle) { return GStreams[static_cast<std::size_t>(Handle)]->Over; }
+int sss_stream_failed(int Handle) { return GStreams[static_cast<std::size_t>(Handle)]->Failed; }
 
 void sss_stream_close(int Handle) {
     GStreams[static_cast<std::size_t>(Handle)].reset();

@@ -28,11 +28,17 @@ let exports_ = null; // the instance's exports, once loaded
 let engineName = null;
 
 function decodeBase64(text) {
+  if (typeof globalThis.Buffer === "function") return globalThis.Buffer.from(text, "base64");
   const chars = atob(text);
   const bytes = new Uint8Array(chars.length);
   for (let i = 0; i < chars.length; ++i) bytes[i] = chars.charCodeAt(i);
   return bytes;
 }
+
+// The smallest module with a SIMD instruction (v128.const, dropped): whether the runtime
+// has SIMD, told without decoding the engine twice.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 4, 1, 96, 0, 0, 3, 2, 1, 0,
+  10, 23, 1, 21, 0, 253, 12, ...new Array(16).fill(0), 26, 11]);
 
 function instantiate(base64, name) {
   let memory = null;
@@ -64,7 +70,7 @@ function instantiate(base64, name) {
 function wantedEngine() {
   const asked = globalThis.process?.env?.SQLSCRIPTSPLIT_ENGINE;
   if (asked === "simd" || asked === "portable") return asked;
-  return WebAssembly.validate(decodeBase64(simdEngine)) ? "simd" : "portable";
+  return WebAssembly.validate(SIMD_PROBE) ? "simd" : "portable";
 }
 
 /**
@@ -289,17 +295,21 @@ function slice(from, start, end) {
   return typeof from === "string" ? from.slice(start, end) : from.subarray(start, end);
 }
 
-function sideText(side, at, size, asString) {
-  const bytes = side.subarray(at, at + size);
-  return asString ? decoder.decode(bytes) : bytes.slice();
+// The texts of a call's side buffer, each made (decoded, or copied) when asked for.
+function sideTexts(e, asString) {
+  const side = e.bytes().subarray(e.sss_side());
+  return (at, size) => {
+    const bytes = side.subarray(at, at + size);
+    return asString ? decoder.decode(bytes) : bytes.slice();
+  };
 }
 
 // The statements the engine's records tell, pieces of `script` where it is given; `place`
-// turns a position into the caller's units.
-function fromRecords(e, count, script, asString, place) {
+// turns a position into the caller's units, `sideText(at, size)` makes a text of the side
+// buffer.
+function fromRecords(e, count, script, place, sideText) {
   const records = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count);
   const numbers = new Float64Array(e.memory.buffer);
-  const side = e.bytes().subarray(e.sss_side());
   const out = new Array(count);
   for (let i = 0, r = 0, x = e.sss_extras() / 8; i < count; ++i, r += F.count) {
     const flags = records[r];
@@ -307,13 +317,13 @@ function fromRecords(e, count, script, asString, place) {
     if (flags & EXTRAS) {
       if (flags & (HAS_SENT | TEXT_IN_SIDE)) {
         from = flags & HAS_SENT
-          ? sideText(side, numbers[x + X.sentAt], numbers[x + X.sentSize], asString)
-          : sideText(side, numbers[x + X.textAt], numbers[x + X.textSize], asString);
+          ? sideText(numbers[x + X.sentAt], numbers[x + X.sentSize])
+          : sideText(numbers[x + X.textAt], numbers[x + X.textSize]);
         end = -1;
       }
       let data = null;
       if (flags & DATA_IN_SIDE) {
-        const d = sideText(side, numbers[x + X.dataAt], numbers[x + X.dataSize], asString);
+        const d = sideText(numbers[x + X.dataAt], numbers[x + X.dataSize]);
         data = [d, 0, d.length];
       } else if (flags & HAS_DATA) {
         data = [script, numbers[x + X.dataOffset], numbers[x + X.dataEnd]];
@@ -360,7 +370,7 @@ export function split(script, options = {}) {
   const { size, units } = putScript(e, script, variables);
   const count = e.sss_split(size, variables.length, dialect, flags | (units ? UTF16 : 0));
   if (count < 0) throw failed(e);
-  return fromRecords(e, count, script, typeof script === "string", same);
+  return fromRecords(e, count, script, same, sideTexts(e, typeof script === "string"));
 }
 
 const KINDS = ["string", "word", "commentDelimiter", "separator", "specialChar",
@@ -535,21 +545,29 @@ export class StatementSplitter {
     return out;
   }
 
+  // What the pieces fed make certain, into out.
   drain(e, out) {
-    for (;;) {
-      const got = e.sss_stream_next(this.handle);
-      if (got === 0 || got === 2) return;
-      if (got < 0) {
-        const error = failed(e);
-        this.close();
-        throw error;
-      }
+    const count = e.sss_stream_take(this.handle, this.places === null ? 0 : UTF16);
+    if (count > 0) {
+      // The batch's side buffer made one text (or one copy) at once; each statement's is a
+      // slice of it.
+      const side = e.bytes().subarray(e.sss_side(), e.sss_side() + e.sss_side_size());
+      const all = this.places !== null ? decoder.decode(side) : side.slice();
       const places = this.places;
-      const offset = new Float64Array(e.memory.buffer, e.sss_records(), F.count)[F.offset];
       const place = places === null ? same : (byte) => places.unitsAt(byte);
-      const [s] = fromRecords(e, 1, null, this.asString !== false, place);
-      if (places !== null && !(s instanceof Command)) places.forgetBefore(offset);
-      out.push(s);
+      const records = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count);
+      let last = -1;
+      for (let r = 0; r < count * F.count; r += F.count) {
+        if (!(records[r] & COMMAND)) last = records[r + F.offset];
+      }
+      const made = fromRecords(e, count, null, place, (at, size) => slice(all, at, at + size));
+      for (const s of made) out.push(s);
+      if (places !== null && last >= 0) places.forgetBefore(last);
+    }
+    if (e.sss_stream_failed(this.handle)) {
+      const error = failed(e);
+      this.close();
+      throw error;
     }
   }
 }
