@@ -19,6 +19,17 @@ for engine in simd portable; do
     (cd "$work" && SQLSCRIPTSPLIT_ENGINE=$engine node --test --test-reporter=dot ./*.test.mjs)
 done
 
+# The package README's examples print what it says they print.
+for example in js-quick js-stream; do
+    bash "$root/scripts/readme-example.sh" "$example" "$root/js/README.md" > "$work/$example.mjs"
+    bash "$root/scripts/readme-example.sh" "$example-output" "$root/js/README.md" > "$work/$example.expected"
+    if ! diff -u "$work/$example.expected" <(cd "$work" && node "$example.mjs"); then
+        echo "test-js.sh: the package README's example $example printed something else" >&2
+        exit 1
+    fi
+    echo "ok: the package README's example $example"
+done
+
 # The page, from its file, in headless Chromium; it must answer as Node does.
 echo "== a page in headless Chromium"
 browser=${CHROMIUM:-$(command -v chromium || true)}
