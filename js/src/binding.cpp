@@ -147,11 +147,12 @@ ss::Options MakeOptions(int Dialect, int Flags, std::string_view Variables) {
     O.Commands = (Flags & cCommands) != 0;
     // Names and values, each ended by a NUL.
     while (!Variables.empty()) {
-        const std::size_t NameEnd = Variables.find('\0');
-        const std::size_t ValueEnd = Variables.find('\0', NameEnd + 1);
-        O.Variables.insert_or_assign(std::string(Variables.substr(0, NameEnd)),
-                                     std::string(Variables.substr(NameEnd + 1, ValueEnd - NameEnd - 1)));
-        Variables.remove_prefix(ValueEnd + 1);
+        const std::size_t NameEnd = std::min(Variables.find('\0'), Variables.size());
+        const std::string_view Name = Variables.substr(0, NameEnd);
+        Variables.remove_prefix(std::min(NameEnd + 1, Variables.size()));
+        const std::size_t ValueEnd = std::min(Variables.find('\0'), Variables.size());
+        O.Variables.insert_or_assign(std::string(Name), std::string(Variables.substr(0, ValueEnd)));
+        Variables.remove_prefix(std::min(ValueEnd + 1, Variables.size()));
     }
     return O;
 }

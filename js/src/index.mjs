@@ -103,11 +103,7 @@ export class ParserError extends Error {
 }
 
 function failed(e) {
-  const at = e.sss_error();
-  const bytes = e.bytes();
-  let end = at;
-  while (bytes[end] !== 0) ++end;
-  return new ParserError(decoder.decode(bytes.subarray(at, end)));
+  return new ParserError(cString(e, e.sss_error()));
 }
 
 // --- Options ---------------------------------------------------------------------------------
@@ -157,7 +153,12 @@ const POSTGRESQL = "postgresql";
 function variableBytes(variables) {
   if (variables === undefined || variables === null) return new Uint8Array(0);
   const entries = variables instanceof Map ? [...variables] : Object.entries(variables);
-  return encoder.encode(entries.map(([k, v]) => `${k}\0${v}\0`).join(""));
+  const text = entries.map(([k, v]) => {
+    // (psql's variables are C strings: a NUL would end one early.)
+    if (`${k}${v}`.includes("\0")) throw new TypeError(`psql's variable ${k}: a NUL character`);
+    return `${k}\0${v}\0`;
+  }).join("");
+  return encoder.encode(text);
 }
 
 function warn(message) {

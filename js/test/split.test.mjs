@@ -132,6 +132,8 @@ const ERRORS = {
   not_text: [() => split(42), TypeError, /expected a string or a Uint8Array, not number/],
   refused_variable: [() => split("x", { dialect: "pg", variables: { "a b": "1" } }), ParserError,
     /^Invalid variable name\.$/],
+  variable_holding_nul: [() => split("x", { dialect: "pg", variables: { a: "1\u0000" } }), TypeError,
+    /NUL/],
   stream_unknown_dialect: [() => new StatementSplitter({ dialect: "klingon" }), RangeError,
     /unknown dialect/],
   pieces_of_both_kinds: [() => {
