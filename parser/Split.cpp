@@ -334,7 +334,7 @@ void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) 
     // data, which the statement after the data starts after.)
     const std::size_t Code = P.Code == None ? P.Last : std::max(P.Code, P.First);
     Out.CodeOffset = FBase + Code;
-    Out.CodeLine = FLines.LineAt(T, Code);
+    Out.CodeLine = Code == P.First ? Out.Line : FLines.LineAt(T, Code);
     Out.Data = P.Data;
     Out.Complete = P.OpenAt == None;
     Out.OpenOffset = Out.Complete ? 0 : FBase + P.OpenAt;

@@ -85,11 +85,14 @@ void Record(const ss::Statement& S, const std::string_view* Script, bool WithSen
                      (S.Data.empty() || DataPiece ? 0u : rDataInSide) | (Sent ? rHasSent : 0u);
     const bool Extras = !S.Complete || !Piece || !S.Data.empty() || Sent;
     if (Extras) Flags |= rExtras;
-    GRecords.insert(GRecords.end(),
-                    {static_cast<double>(Flags), static_cast<double>(S.Offset),
-                     static_cast<double>(S.Offset + (Piece ? S.Text.size() : 0)),
-                     static_cast<double>(S.Line), static_cast<double>(S.CodeOffset),
-                     static_cast<double>(S.CodeLine)});
+    GRecords.resize(GRecords.size() + FieldCount);
+    double* const R = GRecords.data() + GRecords.size() - FieldCount;
+    R[fFlags] = static_cast<double>(Flags);
+    R[fOffset] = static_cast<double>(S.Offset);
+    R[fEnd] = static_cast<double>(S.Offset + (Piece ? S.Text.size() : 0));
+    R[fLine] = static_cast<double>(S.Line);
+    R[fCodeOffset] = static_cast<double>(S.CodeOffset);
+    R[fCodeLine] = static_cast<double>(S.CodeLine);
     if (!Extras) return;
     double X[ExtraCount] = {};
     // Bytes into the side buffer: their place and size in two fields.
