@@ -15,6 +15,7 @@ js_packages=(
   cmake ninja-build
   emscripten binaryen                 # the npm package's engine, as WebAssembly
   nodejs                              # its packing (npm) and its tests
+  node-typescript                     # tsc, which checks its type declarations
   chromium                            # its page, in a headless browser
 )
 

@@ -19,6 +19,15 @@ for engine in simd portable; do
     (cd "$work" && SQLSCRIPTSPLIT_ENGINE=$engine node --test --test-reporter=dot ./*.test.mjs)
 done
 
+# The declarations, type-checked as a strict TypeScript user's (Debian's tsc). Node's types
+# are not among Debian's packages: a stand-in declares the one class node.d.ts names.
+echo "== the TypeScript declarations"
+cp "$root/js/test/types.mts" "$work/"
+echo 'declare module "node:stream" { export class Transform { end(): void; } }' > "$work/node-stream.d.ts"
+(cd "$work" && tsc --noEmit --strict --module nodenext --moduleResolution nodenext --target es2022 \
+    --lib es2022,dom types.mts node-stream.d.ts)
+echo "ok: the declarations"
+
 # The package README's examples print what it says they print.
 for example in js-quick js-stream; do
     bash "$root/scripts/readme-example.sh" "$example" "$root/js/README.md" > "$work/$example.mjs"

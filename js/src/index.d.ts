@@ -1,5 +1,4 @@
-/// <reference lib="dom" />
-// The package's interface. Node's entry adds splitStream; the browser's has everything else.
+// The package's interface in the browser and in Node; node.d.ts adds Node's splitStream.
 
 /** A script: a string, or its bytes. Positions count UTF-16 units or bytes accordingly. */
 export type Script = string | Uint8Array;
@@ -85,10 +84,12 @@ export class StatementSplitter<T extends Script = string> {
   close(): void;
 }
 
+/** What iterSplit reads of a Web ReadableStream (so that no DOM types are needed here). */
+export interface ReadableStreamLike<T> {
+  getReader(): { read(): Promise<{ done: boolean; value?: T }>; releaseLock(): void };
+}
+
 /** The statements of a script arriving in pieces: a ReadableStream or an (async) iterable. */
 export function iterSplit<T extends Script>(
-  source: ReadableStream<T> | Iterable<T> | AsyncIterable<T>,
+  source: ReadableStreamLike<T> | Iterable<T> | AsyncIterable<T>,
   options?: SplitOptions): AsyncGenerator<Piece<T>, void, undefined>;
-
-/** Node only: a Transform stream, pieces in (Buffers or strings), statements out. */
-export function splitStream(options?: SplitOptions): import("node:stream").Transform;

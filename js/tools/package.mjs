@@ -50,7 +50,7 @@ for (const name of ["index", "node"]) {
   writeFileSync(join(out, `${name}.mjs`), text);
   writeFileSync(join(out, `${name}.cjs`), toCommonJs(text, `${name}.mjs`));
 }
-copyFileSync(join(source, "src", "index.d.ts"), join(out, "index.d.ts"));
+for (const name of ["index.d.ts", "node.d.ts"]) copyFileSync(join(source, "src", name), join(out, name));
 copyFileSync(join(source, "README.md"), join(out, "README.md"));
 copyFileSync(join(source, "..", "LICENSE"), join(out, "LICENSE"));
 
