@@ -1,7 +1,10 @@
 """The npm package beside dbgate-query-splitter on the 3 MB shapes of the Python benchmark:
 time (warm, best of RUNS, in one Node process), the first call in a fresh process (loading
 the package and instantiating its engine included), the peak memory a split adds, and how
-many statements each gets right (counted as bench/python/bench_split.py counts them).
+many statements each gets right (counted as bench/python/bench_split.py counts them). Then
+the client differential's generated scripts (tests/clients/differential.py, whose fragments
+say which statements their client runs, checked against the clients by make test): how many
+of them each splits into exactly those statements.
 Run by scripts/bench-js.sh, with both packages installed beside a copy of bench_split.mjs."""
 
 from __future__ import annotations
@@ -14,7 +17,9 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "python"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "clients"))
 import bench_split  # noqa: E402  (the shapes and the count of what is right)
+import differential  # noqa: E402  (the clients' scripts, with the statements they run)
 
 SPLITTERS = ("sqlscriptsplit", "dbgate-query-splitter")
 
@@ -25,6 +30,7 @@ def main() -> None:
     parser.add_argument("--runs", type=int, default=5)
     # bench_split.mjs, copied beside the packages it imports
     parser.add_argument("--script", required=True)
+    parser.add_argument("--clients-scripts", type=int, default=300)
     args = parser.parse_args()
     bench = args.script
     with tempfile.TemporaryDirectory() as folder:
@@ -61,6 +67,41 @@ def main() -> None:
                       f"| | {name} | {warm} | {first['first']:.1f} | "
                       f"{first['peak'] / bench_split.MB:.1f} | {right} | {wrong} | |")
 
+        clients(bench, folder, args.clients_scripts)
+
+
+def clients(bench: str, folder: str, count: int) -> None:
+    import collections
+    import random
+
+    scripts, expected = [], []
+    for dialect in ("sqlite", "postgresql", "mysql"):
+        r = random.Random(51218)  # the seed make test's differential runs with
+        for _ in range(count):
+            s = differential.generate(r, dialect)
+            scripts.append({"dialect": dialect, "text": s.text})
+            expected.append(collections.Counter(
+                {text: len(each) for text, each in s.statements.items()}))
+    path = Path(folder) / "clients.json"
+    path.write_text(json.dumps(scripts), encoding="utf-8")
+    subprocess.run(["node", bench, "--scripts", str(path)], check=True, timeout=1800)
+    print()
+    print("| client's scripts | splitter | scripts split right | statements right | wrong |")
+    print("|---|---|---|---|---|")
+    for dialect in ("sqlite", "postgresql", "mysql"):
+        for name in SPLITTERS:
+            found = json.loads(Path(f"{path}.{name}.json").read_text(encoding="utf-8"))
+            scripts_right = statements_right = wrong = total = 0
+            for got_texts, want, script in zip(found, expected, scripts):
+                if script["dialect"] != dialect:
+                    continue
+                got = collections.Counter(t for t in map(differential.normal, got_texts) if t)
+                scripts_right += got == want
+                statements_right += sum((got & want).values())
+                wrong += sum((got - want).values())
+                total += sum(want.values())
+            print(f"| {dialect} ({count}) | {name} | {scripts_right} | {statements_right} of "
+                  f"{total} | {wrong} |")
 
 if __name__ == "__main__":
     main()

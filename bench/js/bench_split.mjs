@@ -4,7 +4,10 @@
 //   node bench_split.mjs --child SPLITTER FILE DIALECT
 //                                             in a process of its own: the first call's time
 //                                             (loading the package included) and the peak
-//                                             memory split adds, then its statements to FILE.out
+//                                             memory split adds, then its statements to
+//                                             FILE.SPLITTER.json
+//   node bench_split.mjs --scripts FILE        each splitter's statements of the scripts in
+//                                             FILE ([{dialect, text}]), to FILE.SPLITTER.json
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
@@ -17,8 +20,10 @@ const THEIRS = { standard: "defaultSplitterOptions", postgresql: "postgreSplitte
 async function load(name, dialect) {
   if (name === "sqlscriptsplit") {
     const { split } = await import("sqlscriptsplit");
+    // (psql's statements as psql sends them, its variables put in, as the client runs them.)
+    const sent = dialect === "postgresql";
     return {
-      texts: (s) => split(s, { dialect }).map((x) => x.text),
+      texts: (s) => split(s, { dialect, sent }).map((x) => x.text),
       places: (s) => split(s, { dialect }),
     };
   }
@@ -39,7 +44,14 @@ function best(run, script, runs) {
 }
 
 const args = process.argv.slice(2);
-if (args[0] === "--child") {
+if (args[0] === "--scripts") {
+  const scripts = JSON.parse(readFileSync(args[1], "utf8"));
+  for (const name of ["sqlscriptsplit", "dbgate-query-splitter"]) {
+    const found = [];
+    for (const { dialect, text } of scripts) found.push((await load(name, dialect)).texts(text));
+    writeFileSync(`${args[1]}.${name}.json`, JSON.stringify(found));
+  }
+} else if (args[0] === "--child") {
   const [, name, file, dialect] = args;
   const script = readFileSync(file, "utf8");
   const start = performance.now();
