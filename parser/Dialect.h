@@ -197,6 +197,9 @@ struct TDialect {
     // The statement as the client sends it, from its tokens; null: as the script has it.
     void (*SentText)(std::span<const TSentToken> Tokens, const TSentTokenizer& Tokenizer,
                      std::string& Sent) = nullptr;
+    // The bytes SentText looks for: a statement holding none of them is sent as it is, and is
+    // not read again.
+    std::string_view SentMarks{};
 
     // Whether C has a meaning of its own where a token starts.
     constexpr bool Opens(unsigned char C) const {

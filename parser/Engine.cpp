@@ -794,6 +794,7 @@ std::string TEngine::SentStatement() const {
     if (FRules->SentText == nullptr) return Reported;
     std::string Sent;
     if (Reported.empty()) return Sent;
+    if (Reported.find_first_of(FRules->SentMarks) == std::string::npos) return Reported;
     // The statement's tokens by the same rules, strings read as they were when it was scanned,
     // by one re-reader kept from statement to statement.
     if (!FSentReader) FSentReader = std::make_unique<TSentReader>();

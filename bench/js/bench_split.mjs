@@ -17,11 +17,10 @@ const THEIRS = { standard: "defaultSplitterOptions", postgresql: "postgreSplitte
   mysql: "mysqlSplitterOptions", sqlite: "sqliteSplitterOptions", tsql: "mssqlSplitterOptions",
   oracle: "oracleSplitterOptions" };
 
-async function load(name, dialect) {
+// sent: psql's statements as psql sends them, its variables put in (the clients' scripts).
+async function load(name, dialect, sent = false) {
   if (name === "sqlscriptsplit") {
     const { split } = await import("sqlscriptsplit");
-    // (psql's statements as psql sends them, its variables put in, as the client runs them.)
-    const sent = dialect === "postgresql";
     return {
       texts: (s) => split(s, { dialect, sent }).map((x) => x.text),
       places: (s) => split(s, { dialect }),
@@ -48,7 +47,9 @@ if (args[0] === "--scripts") {
   const scripts = JSON.parse(readFileSync(args[1], "utf8"));
   for (const name of ["sqlscriptsplit", "dbgate-query-splitter"]) {
     const found = [];
-    for (const { dialect, text } of scripts) found.push((await load(name, dialect)).texts(text));
+    for (const { dialect, text } of scripts) {
+      found.push((await load(name, dialect, dialect === "postgresql")).texts(text));
+    }
     writeFileSync(`${args[1]}.${name}.json`, JSON.stringify(found));
   }
 } else if (args[0] === "--child") {

@@ -61,6 +61,9 @@ enum TCallFlag : int {
     // The script came from a JavaScript string and is no pure ASCII: positions count UTF-16
     // code units.
     cUtf16 = 4,
+    // Texts of the side buffer are read as one JavaScript string: their places count its
+    // UTF-16 code units.
+    cSideUnits = 8,
 };
 
 std::string GInput;
@@ -270,6 +273,7 @@ int sss_split(std::size_t ScriptSize, std::size_t VariablesSize, int Dialect, in
             ++Count;
         }
         if ((Flags & cUtf16) != 0) RecordsToUnits(Script);
+        if ((Flags & cSideUnits) != 0) SideToUnits();
         return Count;
     });
 }
@@ -340,7 +344,7 @@ void sss_stream_feed(int Handle, std::size_t Size) {
 }
 
 // The statements that the pieces fed so far make certain, recorded (their texts in the side
-// buffer, counted in UTF-16 code units where cUtf16 asks): how many. Then sss_stream_ended
+// buffer, counted in UTF-16 code units where cSideUnits asks): how many. Then sss_stream_ended
 // tells whether the stream ended, and sss_stream_failed whether the engine failed after them
 // (its message in sss_error).
 int sss_stream_take(int Handle, int Flags) {
@@ -360,7 +364,7 @@ int sss_stream_take(int Handle, int Flags) {
         Failed(Error.what());
         S.Failed = true;
     }
-    if ((Flags & cUtf16) != 0) SideToUnits();
+    if ((Flags & cSideUnits) != 0) SideToUnits();
     return Count;
 }
 

@@ -19,7 +19,7 @@ const X = { dataOffset: 0, dataEnd: 1, openOffset: 2, openLine: 3, textAt: 4, te
   sentAt: 6, sentSize: 7, dataAt: 8, dataSize: 9, count: 10 };
 const COMPLETE = 1, COMMAND = 2, TEXT_IN_SIDE = 4, HAS_DATA = 8, DATA_IN_SIDE = 16,
   HAS_SENT = 32, EXTRAS = 64;
-const SENT = 1, COMMANDS = 2, UTF16 = 4;
+const SENT = 1, COMMANDS = 2, UTF16 = 4, SIDE_UNITS = 8;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -296,12 +296,17 @@ function slice(from, start, end) {
   return typeof from === "string" ? from.slice(start, end) : from.subarray(start, end);
 }
 
-// The texts of a call's side buffer, each made (decoded, or copied) when asked for.
+// The texts of a call's side buffer: the buffer made one string (its places counted in its
+// UTF-16 units: SIDE_UNITS), or one copy of its bytes, when the first is asked for; each
+// text a slice of it.
 function sideTexts(e, asString) {
-  const side = e.bytes().subarray(e.sss_side());
+  let all = null;
   return (at, size) => {
-    const bytes = side.subarray(at, at + size);
-    return asString ? decoder.decode(bytes) : bytes.slice();
+    if (all === null) {
+      const side = e.bytes().subarray(e.sss_side(), e.sss_side() + e.sss_side_size());
+      all = asString ? decoder.decode(side) : side.slice();
+    }
+    return slice(all, at, at + size);
   };
 }
 
@@ -369,9 +374,11 @@ export function split(script, options = {}) {
   const e = engine();
   const { dialect, variables, flags } = callOptions(options);
   const { size, units } = putScript(e, script, variables);
-  const count = e.sss_split(size, variables.length, dialect, flags | (units ? UTF16 : 0));
+  const asString = typeof script === "string";
+  const count = e.sss_split(size, variables.length, dialect,
+    flags | (units ? UTF16 : 0) | (asString ? SIDE_UNITS : 0));
   if (count < 0) throw failed(e);
-  return fromRecords(e, count, script, same, sideTexts(e, typeof script === "string"));
+  return fromRecords(e, count, script, same, sideTexts(e, asString));
 }
 
 const KINDS = ["string", "word", "commentDelimiter", "separator", "specialChar",
@@ -548,12 +555,8 @@ export class StatementSplitter {
 
   // What the pieces fed make certain, into out.
   drain(e, out) {
-    const count = e.sss_stream_take(this.handle, this.places === null ? 0 : UTF16);
+    const count = e.sss_stream_take(this.handle, this.places === null ? 0 : SIDE_UNITS);
     if (count > 0) {
-      // The batch's side buffer made one text (or one copy) at once; each statement's is a
-      // slice of it.
-      const side = e.bytes().subarray(e.sss_side(), e.sss_side() + e.sss_side_size());
-      const all = this.places !== null ? decoder.decode(side) : side.slice();
       const places = this.places;
       const place = places === null ? same : (byte) => places.unitsAt(byte);
       const records = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count);
@@ -561,7 +564,7 @@ export class StatementSplitter {
       for (let r = 0; r < count * F.count; r += F.count) {
         if (!(records[r] & COMMAND)) last = records[r + F.offset];
       }
-      const made = fromRecords(e, count, null, place, (at, size) => slice(all, at, at + size));
+      const made = fromRecords(e, count, null, place, sideTexts(e, this.places !== null));
       for (const s of made) out.push(s);
       if (places !== null && last >= 0) places.forgetBefore(last);
     }

@@ -1141,4 +1141,7 @@ extern const TDialect PostgreSQLDialect = {
     .CommandLength = CommandLength,
     .NewClient = NewClient,
     .SentText = SentText,
+    // (Variables begin with ":"; "\;" and "\:" are sent as ";" and ":". Must stay in step
+    // with AppendTokens.)
+    .SentMarks = ":\\",
 };
