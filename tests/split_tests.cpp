@@ -47,10 +47,10 @@ std::vector<std::string> Described(const std::vector<ss::Statement>& All) {
     return Lines;
 }
 
-// The reads Cut gives (each read's size from what is left), through a read function.
+// The reads Cut gives (each read's size from what is left), through a read function; with
+// Waits, the source says NotYet before every read (a source fed by events), and the reader is
+// asked again.
 template <typename Cut>
-// Reads cut by Next; with Waits, the source says NotYet before every read (a source fed by
-// events), and the reader is asked again.
 std::vector<std::string> Streamed(std::string_view Script, const ss::Options& Options, Cut Next,
                                   bool Waits = false) {
     std::size_t Pos = 0;
@@ -237,8 +237,9 @@ TEST(LineCount, EverySpanCountsAsByteByByte) {
         Text += Pieces[Random() % std::size(Pieces)];
     std::vector<std::size_t> Before{0}; // line ends before each place
     for (std::size_t I = 0; I < Text.size(); ++I)
-        Before.push_back(Before.back() + (Text[I] == '\n' || (Text[I] == '\r' &&
-                                                           (I + 1 == Text.size() || Text[I + 1] != '\n'))));
+        Before.push_back(Before.back() +
+                         (Text[I] == '\n' ||
+                          (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n'))));
     for (std::size_t From = 0; From <= Text.size(); ++From)
         for (std::size_t To = From; To <= Text.size(); ++To)
             ASSERT_EQ(ParserText::CountLineEnds(Text, From, To), Before[To] - Before[From])
@@ -306,7 +307,8 @@ TEST_P(StreamedEqualsWhole, ForEveryCutOfTheReads) {
             << Name << " by 1-16";
         EXPECT_EQ(Streamed(Script, Options, [&] { return Large(Random); }), Expected)
             << Name << " by 1-5000";
-        EXPECT_EQ(Streamed(Script, Options, [&] { return Small(Random); }, true), Expected)
+        const auto BySmall = [&] { return Small(Random); };
+        EXPECT_EQ(Streamed(Script, Options, BySmall, true), Expected)
             << Name << " by 1-16, nothing yet before each";
     }
 }

@@ -120,7 +120,8 @@ void Record(const ss::Statement& S, const std::string_view* Script, bool WithSen
 // Byte positions into UTF-16 code units, in place. (A field that holds no place holds 0,
 // which stays 0.)
 void ToUnits(std::string_view Script, std::vector<double*>& Places) {
-    std::sort(Places.begin(), Places.end(), [](const double* A, const double* B) { return *A < *B; });
+    std::sort(Places.begin(), Places.end(),
+              [](const double* A, const double* B) { return *A < *B; });
     std::size_t Byte = 0;
     double Units = 0;
     for (double* Place : Places) {
@@ -242,11 +243,21 @@ char* sss_input(std::size_t Size) {
         return nullptr;
     }
 }
-const double* sss_records() { return GRecords.data(); }
-const double* sss_extras() { return GExtras.data(); }
-const char* sss_side() { return GSide.data(); }
-std::size_t sss_side_size() { return GSide.size(); }
-const char* sss_error() { return GError.c_str(); }
+const double* sss_records() {
+    return GRecords.data();
+}
+const double* sss_extras() {
+    return GExtras.data();
+}
+const char* sss_side() {
+    return GSide.data();
+}
+std::size_t sss_side_size() {
+    return GSide.size();
+}
+const char* sss_error() {
+    return GError.c_str();
+}
 
 // The dialect a name stands for, the name in the input; -1 for none.
 int sss_dialect_named(std::size_t Size) {
@@ -256,14 +267,17 @@ int sss_dialect_named(std::size_t Size) {
 const char* sss_dialect_name(int Dialect) {
     return TQueryParserComp::DialectName(static_cast<TSQLDialect>(Dialect));
 }
-int sss_dialect_count() { return TQueryParserComp::DialectCount(); }
+int sss_dialect_count() {
+    return TQueryParserComp::DialectCount();
+}
 
 // The statements of the script in the input: their count, or -1.
 int sss_split(std::size_t ScriptSize, std::size_t VariablesSize, int Dialect, int Flags) {
     Clear();
     return Guarded([&] {
         const std::string_view Script(GInput.data(), ScriptSize);
-        const ss::Options O = MakeOptions(Dialect, Flags, {GInput.data() + ScriptSize, VariablesSize});
+        const ss::Options O =
+            MakeOptions(Dialect, Flags, {GInput.data() + ScriptSize, VariablesSize});
         // Split's loop, each statement recorded as it comes: no vector of them is kept.
         ss::StatementReader Reader = ss::StatementReader::InMemory(Script, O);
         ss::Statement S;
@@ -368,8 +382,12 @@ int sss_stream_take(int Handle, int Flags) {
     return Count;
 }
 
-int sss_stream_ended(int Handle) { return GStreams[static_cast<std::size_t>(Handle)]->Over; }
-int sss_stream_failed(int Handle) { return GStreams[static_cast<std::size_t>(Handle)]->Failed; }
+int sss_stream_ended(int Handle) {
+    return GStreams[static_cast<std::size_t>(Handle)]->Over;
+}
+int sss_stream_failed(int Handle) {
+    return GStreams[static_cast<std::size_t>(Handle)]->Failed;
+}
 
 void sss_stream_close(int Handle) {
     GStreams[static_cast<std::size_t>(Handle)].reset();

@@ -132,7 +132,8 @@ public:
     // once every statement before it that the bytes read made certain was given; after a
     // throw, Next gives nothing more.
     bool Next(Statement& Out);
-    // Whether the last Next returned false because the source said NotYet.
+    // Whether the last Next returned false because the source said NotYet. (A range-for ends
+    // there too: such a source is read with Next.)
     bool Waiting() const;
 
     class iterator {
