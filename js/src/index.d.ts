@@ -1,7 +1,11 @@
 // The package's interface in the browser and in Node; node.d.ts adds Node's splitStream.
 
-/** A script: a string, or its bytes. Positions count UTF-16 units or bytes accordingly. */
+/** A script's text as statements give it back: a string, or a view of its bytes. */
 export type Script = string | Uint8Array;
+/** A script's bytes as they may be given: read in place, given back as Uint8Array views. */
+export type Bytes = Uint8Array | ArrayBufferView | ArrayBuffer;
+/** What a call gives back for what it was given: strings for a string, else Uint8Arrays. */
+export type TextOf<G> = G extends string ? string : Uint8Array;
 
 /** A dialect's name: these, or another a dialect answers to (postgres, pg, mariadb, ...). */
 export type Dialect =
@@ -62,24 +66,25 @@ export function engineKind(): "simd" | "portable" | null;
 export function dialects(): string[];
 
 /** The statements of a script, in order. */
-export function split<T extends Script>(script: T, options?: SplitOptions): Piece<T>[];
+export function split<G extends string | Bytes>(
+  script: G, options?: SplitOptions): Piece<TextOf<G>>[];
 
 export type TokenKind =
   | "string" | "word" | "commentDelimiter" | "separator" | "specialChar"
   | "statementDelimiter" | "comment" | "clientCommand" | "copyData";
 
 /** Every token of a script, in order; their texts, joined, are the script. */
-export function tokens<T extends Script>(
-  script: T, options?: { dialect?: Dialect }): { kind: TokenKind; text: T }[];
+export function tokens<G extends string | Bytes>(
+  script: G, options?: { dialect?: Dialect }): { kind: TokenKind; text: TextOf<G> }[];
 
 /** The dialect whose client's mark comes first in the script's first part. */
-export function guessDialect<T extends Script>(
-  script: T): { dialect: string; line: number; marker: T };
+export function guessDialect<G extends string | Bytes>(
+  script: G): { dialect: string; line: number; marker: TextOf<G> };
 
 /** A script read piece by piece: each call gives the statements that became certain. */
 export class StatementSplitter<T extends Script = string> {
   constructor(options?: SplitOptions);
-  push(piece: T): Piece<T>[];
+  push(piece: T extends string ? string : Bytes): Piece<T>[];
   end(): Piece<T>[];
   close(): void;
 }
@@ -90,6 +95,6 @@ export interface ReadableStreamLike<T> {
 }
 
 /** The statements of a script arriving in pieces: a ReadableStream or an (async) iterable. */
-export function iterSplit<T extends Script>(
-  source: ReadableStreamLike<T> | Iterable<T> | AsyncIterable<T>,
-  options?: SplitOptions): AsyncGenerator<Piece<T>, void, undefined>;
+export function iterSplit<G extends string | Bytes>(
+  source: ReadableStreamLike<G> | Iterable<G> | AsyncIterable<G>,
+  options?: SplitOptions): AsyncGenerator<Piece<TextOf<G>>, void, undefined>;

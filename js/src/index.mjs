@@ -219,7 +219,21 @@ function putScript(e, script, after) {
     bytes.set(after, at + script.length);
     return { size: script.length, units: false };
   }
-  throw new TypeError(`expected a string or a Uint8Array, not ${describe(script)}`);
+  throw new TypeError(`expected a string or bytes, not ${describe(script)}`);
+}
+
+// A script's bytes given as any view of memory (a Uint8Array, Node's Buffer, another typed
+// array, a DataView) or an ArrayBuffer: a Uint8Array over the same memory, not a copy.
+function bytesOf(value) {
+  if (typeof value === "string" || value instanceof Uint8Array) return value;
+  if (ArrayBuffer.isView(value)) {
+    return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  }
+  if (value instanceof ArrayBuffer ||
+      (typeof SharedArrayBuffer === "function" && value instanceof SharedArrayBuffer)) {
+    return new Uint8Array(value);
+  }
+  throw new TypeError(`expected a string or bytes, not ${describe(value)}`);
 }
 
 function describe(value) {
@@ -371,6 +385,7 @@ const whole = (n) => (n <= 0x3fffffff && n >= -1 ? n | 0 : n);
  * Command objects, in order with the statements).
  */
 export function split(script, options = {}) {
+  script = bytesOf(script);
   const e = engine();
   const { dialect, variables, flags } = callOptions(options);
   const { size, units } = putScript(e, script, variables);
@@ -390,6 +405,7 @@ const KINDS = ["string", "word", "commentDelimiter", "separator", "specialChar",
  * dialect "clientCommand" and "copyData". Their texts, joined, are the script.
  */
 export function tokens(script, options = {}) {
+  script = bytesOf(script);
   const e = engine();
   const dialect = dialectNumber(options.dialect);
   const { size, units } = putScript(e, script, new Uint8Array(0));
@@ -411,6 +427,7 @@ export function tokens(script, options = {}) {
  * and comments aside. With none of them: "standard", line 0, marker "".
  */
 export function guessDialect(script) {
+  script = bytesOf(script);
   const e = engine();
   const { size } = putScript(e, script, new Uint8Array(0));
   const dialect = e.sss_guess(size);
@@ -496,10 +513,8 @@ export class StatementSplitter {
 
   push(piece) {
     if (this.handle < 0) throw new Error("sqlscriptsplit: the splitter is closed");
+    piece = bytesOf(piece);
     const isString = typeof piece === "string";
-    if (!isString && !(piece instanceof Uint8Array)) {
-      throw new TypeError(`expected a string or a Uint8Array, not ${describe(piece)}`);
-    }
     if (this.asString === null) {
       this.asString = isString;
       if (isString) this.places = new UnitPlaces();
@@ -601,13 +616,17 @@ export async function* iterSplit(source, options = {}) {
 
 async function* readAll(stream) {
   const reader = stream.getReader();
+  let done = false;
   try {
     for (;;) {
-      const { done, value } = await reader.read();
+      const next = await reader.read();
+      done = next.done;
       if (done) return;
-      yield value;
+      yield next.value;
     }
   } finally {
+    // A reader who stops early, or an error, cancels the stream: its source stops too.
+    if (!done) await reader.cancel().catch(() => {});
     reader.releaseLock();
   }
 }

@@ -129,7 +129,8 @@ for (const [name, [script, expected]] of Object.entries(GUESSES)) {
 
 const ERRORS = {
   unknown_dialect: [() => split("x", { dialect: "db2" }), RangeError, /^unknown dialect: 'db2'/],
-  not_text: [() => split(42), TypeError, /expected a string or a Uint8Array, not number/],
+  not_text: [() => split(42), TypeError, /^expected a string or bytes, not number$/],
+  not_bytes: [() => split([59]), TypeError, /^expected a string or bytes, not Array$/],
   refused_variable: [() => split("x", { dialect: "pg", variables: { "a b": "1" } }), ParserError,
     /^Invalid variable name\.$/],
   variable_holding_nul: [() => split("x", { dialect: "pg", variables: { a: "1\u0000" } }), TypeError,
@@ -264,6 +265,41 @@ test("a source that fails passes its error out after the statements before it", 
   stream.write(Buffer.from("select 1;"));
   stream.write("select 2;");
   assert.match((await failed).message, /all strings or all bytes/);
+});
+
+test("bytes in any view of memory are split as those bytes, and texts are views", () => {
+  const bytes = encoder.encode("select 1; select 'é';");
+  const expected = split(bytes).map((s) => [decoder.decode(s.text), s.offset]);
+  const spaced = new Uint8Array(bytes.length + 8);
+  spaced.set(bytes, 4);
+  for (const [name, view] of Object.entries({
+    buffer: Buffer.from(bytes),
+    array_buffer: bytes.slice().buffer,
+    data_view: new DataView(spaced.buffer, 4, bytes.length),
+    sub_view: spaced.subarray(4, 4 + bytes.length),
+  })) {
+    const got = split(view);
+    assert.deepEqual(got.map((s) => [decoder.decode(s.text), s.offset]), expected, name);
+    assert.ok(got.every((s) => s.text instanceof Uint8Array), name);
+  }
+  // (No copy: a view's statement shows a change made to the memory under it.)
+  const sub = spaced.subarray(4, 4 + bytes.length);
+  const first = split(sub)[0];
+  spaced[4] = "S".charCodeAt(0);
+  assert.equal(decoder.decode(first.text), "Select 1");
+});
+
+test("a reader who stops early cancels a Web stream", async () => {
+  let cancelled = false;
+  const web = new ReadableStream({
+    pull(controller) { controller.enqueue("select 1;\n".repeat(100)); },
+    cancel() { cancelled = true; },
+  });
+  for await (const s of iterSplit(web)) {
+    assert.equal(s.text, "select 1");
+    break;
+  }
+  assert.ok(cancelled);
 });
 
 test("a splitter's statements stay whole after later pieces", () => {

@@ -17,6 +17,7 @@ async function use(stream: ReadableStream<Uint8Array>): Promise<void> {
     }
   }
   const bytes: Uint8Array = split(new Uint8Array([59]))[0].text;
+  const fromBuffer: Uint8Array = split(new ArrayBuffer(4))[0].text;
   const kinds: string[] = tokens("a b").map((t) => t.kind);
   const guess: { dialect: string; line: number; marker: string } = guessDialect("x");
   for await (const s of iterSplit(stream, { dialect: "mysql" })) console.log(s.text.byteLength);
@@ -24,6 +25,6 @@ async function use(stream: ReadableStream<Uint8Array>): Promise<void> {
   const splitter = new StatementSplitter<string>();
   splitter.push("select 1;").concat(splitter.end());
   splitStream({ commands: true }).end();
-  console.log(bytes, kinds, guess, new ParserError("x").message);
+  console.log(bytes, fromBuffer, kinds, guess, new ParserError("x").message);
 }
 void use;
