@@ -19,6 +19,44 @@ for engine in simd portable; do
     (cd "$work" && SQLSCRIPTSPLIT_ENGINE=$engine node --test --test-reporter=dot ./*.test.mjs)
 done
 
+# The client differential's generated scripts (100 a client, make test's seed): streamed
+# equal to whole, and split into the statements the clients run, as their fragments say
+# (which the differential holds to the clients themselves).
+echo "== the clients' generated scripts"
+cp "$root/js/test/generated.mjs" "$work/"
+/usr/bin/python3 - "$root" "$work" <<'PY'
+import json, random, sys
+root, work = sys.argv[1:]
+sys.path.insert(0, f"{root}/tests/clients")
+import differential
+scripts = []
+for dialect in ("sqlite", "postgresql", "mysql"):
+    r = random.Random(51218)
+    scripts += [{"dialect": dialect, "text": differential.generate(r, dialect).text}
+                for _ in range(100)]
+json.dump(scripts, open(f"{work}/generated.json", "w"))
+PY
+(cd "$work" && node generated.mjs generated.json found.json)
+/usr/bin/python3 - "$root" "$work" <<'PY'
+import collections, json, random, sys
+root, work = sys.argv[1:]
+sys.path.insert(0, f"{root}/tests/clients")
+import differential
+found = json.load(open(f"{work}/found.json"))
+i = 0
+for dialect in ("sqlite", "postgresql", "mysql"):
+    r = random.Random(51218)
+    for _ in range(100):
+        s = differential.generate(r, dialect)
+        want = collections.Counter({t: len(each) for t, each in s.statements.items()})
+        got = collections.Counter(t for t in map(differential.normal, found[i]) if t)
+        if got != want:
+            sys.exit(f"test-js.sh: generated script {i} ({dialect}) split otherwise than its "
+                     f"client runs it: missing {list((want - got))[:3]}, more {list((got - want))[:3]}")
+        i += 1
+print(f"ok: {i} generated scripts split as their clients run them, streamed as whole")
+PY
+
 # The declarations, type-checked as a strict TypeScript user's (Debian's tsc). Node's types
 # are not among Debian's packages: a stand-in declares the one class node.d.ts names.
 echo "== the TypeScript declarations"
