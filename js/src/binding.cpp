@@ -1,7 +1,8 @@
 // The engine's C face for JavaScript: a script crosses into the module's memory once, and
-// what comes back is numbers (where each statement's pieces lie) in one array, with the few
-// texts that are no piece of the script (a statement with a command cut out of it, the text
-// psql sends) in a second buffer. JavaScript makes strings only of what is read.
+// what comes back is numbers (where each statement's pieces lie: six each, and ten more in a
+// second array for the few that need them), with the texts that are no piece of the script
+// (a statement with a command cut out of it, the text psql sends) in a side buffer.
+// JavaScript makes strings only of what is read.
 //
 // One call at a time: the module is one thread, and every result lives until the next call.
 #include "sqlscriptsplit/Split.h"

@@ -372,10 +372,10 @@ const same = (x) => x;
 const whole = (n) => (n <= 0x3fffffff && n >= -1 ? n | 0 : n);
 
 /**
- * The statements of a script (a string, or a Uint8Array of its bytes), in order. Positions
- * count the units of what is given: UTF-16 code units for a string, so that
- * `script.slice(s.offset, s.offset + s.text.length)` is the statement's text; bytes for a
- * Uint8Array, whose statements' texts are views into it. Statements of nothing but blanks
+ * The statements of a script (a string, or its bytes: a Uint8Array, another view of memory
+ * or an ArrayBuffer, read in place), in order. Positions count the units of what is given:
+ * UTF-16 code units for a string, so that `script.slice(s.offset, s.offset + s.text.length)`
+ * is the statement's text; bytes otherwise, the statements' texts Uint8Array views of them. Statements of nothing but blanks
  * and comments are left out; the end of the script ends the last one.
  *
  * Options: `dialect` ("standard" by default; "sqlite", "postgresql", "mysql", "tsql",
