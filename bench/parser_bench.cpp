@@ -117,6 +117,24 @@ void Api(benchmark::State& State, const std::string& Text, bool Standard) {
     State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
 }
 
+// What Split's result alone costs, whatever finds the statements: its vector, built as Split
+// builds it, of as many statements as Split gives for the text (the floor under Split).
+void Result(benchmark::State& State, const std::string& Text) {
+    const std::size_t Count = sqlscriptsplit::Split(Text, ApiOptions(false)).size();
+    for (auto _ : State) {
+        std::vector<sqlscriptsplit::Statement> Statements;
+        sqlscriptsplit::Statement S;
+        for (std::size_t I = 0; I < Count; ++I) {
+            S.Offset = S.CodeOffset = I;
+            S.Line = S.CodeLine = I + 1;
+            Statements.push_back(std::move(S));
+        }
+        benchmark::DoNotOptimize(Statements.data());
+    }
+    State.counters["items"] = static_cast<double>(Count);
+    State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+
 // StatementReader over a pipe that a thread fills with the text, as a dump arrives.
 void Reader(benchmark::State& State, const std::string& Text) {
     const sqlscriptsplit::Options Options = ApiOptions(false);
@@ -319,6 +337,11 @@ void Register() {
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
             benchmark::RegisterBenchmark(
+                Name(S, Size, "result").c_str(),
+                [P, Size](benchmark::State& St) { Result(St, Input(*P, Size)); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+            benchmark::RegisterBenchmark(
                 Name(S, Size, "words").c_str(),
                 [P, Size](benchmark::State& St) { RunParser(St, Input(*P, Size), Words); })
                 ->Unit(benchmark::kMillisecond)
@@ -371,20 +394,25 @@ public:
             }
         }
         std::printf("\nThe statement API: Split on the same rules (api) and on plain SQL "
-                    "(standard), StatementReader from a pipe (reader)\n");
-        std::printf("%-10s %9s %9s %9s %13s %13s %13s\n", "input", "api", "standard", "reader",
-                    "api/sqlite", "api/split", "reader/api");
+                    "(standard), StatementReader from a pipe (reader),\nand Split's vector "
+                    "of statements alone (result)\n");
+        std::printf("%-10s %9s %9s %9s %9s %13s %13s %13s %13s\n", "input", "api", "standard",
+                    "reader", "result", "api/sqlite", "api/split", "reader/api",
+                    "result/sqlite");
         for (const Shape& S : Shapes) {
             for (std::size_t Size : Sizes) {
                 const double Api = Get(Name(S, Size, "api"));
                 const double Standard = Get(Name(S, Size, "api-standard"));
                 const double Read = Get(Name(S, Size, "reader"));
+                const double Made = Get(Name(S, Size, "result"));
                 const double Sql = Get(Name(S, Size, "sqlite"));
                 const std::string Input =
                     std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB";
-                std::printf("%-10s %9.1f %9.1f %9.1f %13s %13.2f %13.2f\n", Input.c_str(), Api / MB,
-                            Standard / MB, Read / MB, Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
-                            Api / Get(Name(S, Size, "split")), Read / Api);
+                std::printf("%-10s %9.1f %9.1f %9.1f %9.1f %13s %13.2f %13.2f %13s\n",
+                            Input.c_str(), Api / MB, Standard / MB, Read / MB, Made / MB,
+                            Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
+                            Api / Get(Name(S, Size, "split")), Read / Api,
+                            Sql > 0 ? Fixed(Made / Sql, 2).c_str() : "-");
             }
         }
         std::printf("\nPer-byte cost at 16 MB over 1 MB (1.00: flat)\n");
