@@ -37,42 +37,35 @@ inline std::size_t CountLineEnds(std::string_view Text, std::size_t From, std::s
     const char* const Data = Text.data();
     std::size_t Ends = 0;
     std::size_t I = From;
-    // (A byte and the one after it, so the last block stops one short of the text's end.)
-    while (I + 17 <= std::min(To + 1, Text.size())) {
-        // Minus each lane's line ends, over at most 31 blocks: then eight lanes sum to less
-        // than 256, and one multiplication adds them up (a lane at a time cost a statement
-        // more than its count).
-        TCounts Counts{};
-        for (int Block = 0; Block < 31 && I + 17 <= std::min(To + 1, Text.size());
-             ++Block, I += 16) {
-            TBytes Here;
-            TBytes Next;
-            std::memcpy(&Here, Data + I, 16);
-            std::memcpy(&Next, Data + I + 1, 16);
-            Counts += reinterpret_cast<TCounts>((Here == '\n') | ((Here == '\r') & (Next != '\n')));
-        }
+    // Lanes of 0 or -1 per line end, at most 31 deep: eight lanes sum to less than 256, and
+    // one multiplication adds them up (a lane at a time cost a statement more than its count).
+    const auto SumOfLanes = [](TCounts Counts) {
         const TBytes Lanes = reinterpret_cast<TBytes>(-Counts);
         std::uint64_t Halves[2];
         std::memcpy(Halves, &Lanes, 16);
         constexpr std::uint64_t Ones = 0x0101010101010101;
-        Ends += (Halves[0] * Ones >> 56) + (Halves[1] * Ones >> 56);
+        return static_cast<std::size_t>((Halves[0] * Ones >> 56) + (Halves[1] * Ones >> 56));
+    };
+    // The line ends of the block at At: -1 in each lane whose byte ends a line (a byte and the
+    // one after it, so a block stops one short of the text's end).
+    const auto BlockEnds = [Data](std::size_t At) {
+        TBytes Here;
+        TBytes Next;
+        std::memcpy(&Here, Data + At, 16);
+        std::memcpy(&Next, Data + At + 1, 16);
+        return reinterpret_cast<TCounts>((Here == '\n') | ((Here == '\r') & (Next != '\n')));
+    };
+    while (I + 17 <= std::min(To + 1, Text.size())) {
+        TCounts Counts{}; // over at most 31 blocks
+        for (int Block = 0; Block < 31 && I + 17 <= std::min(To + 1, Text.size()); ++Block, I += 16)
+            Counts += BlockEnds(I);
+        Ends += SumOfLanes(Counts);
     }
     // The rest, shorter than a block (all of it between most statements), as one block whose
     // lanes from To on are masked off, where the text has the bytes to load.
     if (I < To && I + 17 <= Text.size()) {
         constexpr TBytes Lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        const auto Left = static_cast<unsigned char>(To - I);
-        TBytes Here;
-        TBytes Next;
-        std::memcpy(&Here, Data + I, 16);
-        std::memcpy(&Next, Data + I + 1, 16);
-        const TCounts Counts = reinterpret_cast<TCounts>(
-            ((Here == '\n') | ((Here == '\r') & (Next != '\n'))) & (Lane < Left));
-        const TBytes Lanes = reinterpret_cast<TBytes>(-Counts);
-        std::uint64_t Halves[2];
-        std::memcpy(Halves, &Lanes, 16);
-        constexpr std::uint64_t Ones = 0x0101010101010101;
-        return Ends + (Halves[0] * Ones >> 56) + (Halves[1] * Ones >> 56);
+        return Ends + SumOfLanes(BlockEnds(I) & (Lane < static_cast<unsigned char>(To - I)));
     }
     const auto* const Bytes = reinterpret_cast<const unsigned char*>(Data);
     for (const std::size_t Paired = std::min(To, Text.size() - 1); I < Paired; ++I)

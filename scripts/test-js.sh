@@ -25,36 +25,24 @@ done
 echo "== the clients' generated scripts"
 cp "$root/js/test/generated.mjs" "$work/"
 /usr/bin/python3 - "$root" "$work" <<'PY'
-import json, random, sys
+import json, subprocess, sys
 root, work = sys.argv[1:]
 sys.path.insert(0, f"{root}/tests/clients")
 import differential
-scripts = []
-for dialect in ("sqlite", "postgresql", "mysql"):
-    r = random.Random(51218)
-    scripts += [{"dialect": dialect, "text": differential.generate(r, dialect).text}
-                for _ in range(100)]
-json.dump(scripts, open(f"{work}/generated.json", "w"))
-PY
-(cd "$work" && node generated.mjs generated.json found.json)
-/usr/bin/python3 - "$root" "$work" <<'PY'
-import collections, json, random, sys
-root, work = sys.argv[1:]
-sys.path.insert(0, f"{root}/tests/clients")
-import differential
-found = json.load(open(f"{work}/found.json"))
-i = 0
-for dialect in ("sqlite", "postgresql", "mysql"):
-    r = random.Random(51218)
-    for _ in range(100):
-        s = differential.generate(r, dialect)
-        want = collections.Counter({t: len(each) for t, each in s.statements.items()})
-        got = collections.Counter(t for t in map(differential.normal, found[i]) if t)
-        if got != want:
-            sys.exit(f"test-js.sh: generated script {i} ({dialect}) split otherwise than its "
-                     f"client runs it: missing {list((want - got))[:3]}, more {list((got - want))[:3]}")
-        i += 1
-print(f"ok: {i} generated scripts split as their clients run them, streamed as whole")
+scripts = [(d, s) for d in ("sqlite", "postgresql", "mysql")
+           for s in differential.scripts_of(d, 100, 51218)]
+with open(f"{work}/generated.json", "w") as f:
+    json.dump([{"dialect": d, "text": s.text} for d, s in scripts], f)
+subprocess.run(["node", "generated.mjs", "generated.json", "found.json"], cwd=work, check=True,
+               timeout=600)
+with open(f"{work}/found.json") as f:
+    found = json.load(f)
+for i, ((dialect, script), texts) in enumerate(zip(scripts, found, strict=True)):
+    got, want = differential.found(texts), script.expected()
+    if got != want:
+        sys.exit(f"test-js.sh: generated script {i} ({dialect}) split otherwise than its client "
+                 f"runs it: missing {list(want - got)[:3]}, more {list(got - want)[:3]}")
+print(f"ok: {len(found)} generated scripts split as their clients run them, streamed as whole")
 PY
 
 # The declarations, type-checked as a strict TypeScript user's (Debian's tsc). Node's types

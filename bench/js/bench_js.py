@@ -22,6 +22,7 @@ import bench_split  # noqa: E402  (the shapes and the count of what is right)
 import differential  # noqa: E402  (the clients' scripts, with the statements they run)
 
 SPLITTERS = ("sqlscriptsplit", "dbgate-query-splitter")
+CLIENTS = ("sqlite", "postgresql", "mysql")
 
 
 def main() -> None:
@@ -60,42 +61,34 @@ def main() -> None:
                 warm = f"{row['texts']:.1f}"
                 if "places" in row:
                     warm += f" ({row['places']:.1f} without texts)"
+                ours = name == SPLITTERS[0]
                 ratio = times[shape, SPLITTERS[1]]["texts"] / times[shape, SPLITTERS[0]]["texts"]
-                print(f"| {shape} ({len(statements)}) | {name} | {warm} | {first['first']:.1f} | "
-                      f"{first['peak'] / bench_split.MB:.1f} | {right} | {wrong} | "
-                      f"{ratio:.1f} |" if name == SPLITTERS[0] else
-                      f"| | {name} | {warm} | {first['first']:.1f} | "
-                      f"{first['peak'] / bench_split.MB:.1f} | {right} | {wrong} | |")
+                cells = [f"{shape} ({len(statements)})" if ours else "", name, warm,
+                         f"{first['first']:.1f}", f"{first['peak'] / bench_split.MB:.1f}",
+                         str(right), str(wrong), f"{ratio:.1f}" if ours else ""]
+                print(f"| {' | '.join(cells)} |")
 
         clients(bench, folder, args.clients_scripts)
 
 
 def clients(bench: str, folder: str, count: int) -> None:
-    import collections
-    import random
-
-    scripts, expected = [], []
-    for dialect in ("sqlite", "postgresql", "mysql"):
-        r = random.Random(51218)  # the seed make test's differential runs with
-        for _ in range(count):
-            s = differential.generate(r, dialect)
-            scripts.append({"dialect": dialect, "text": s.text})
-            expected.append(collections.Counter(
-                {text: len(each) for text, each in s.statements.items()}))
+    scripts = [(dialect, s) for dialect in CLIENTS
+               for s in differential.scripts_of(dialect, count, 51218)]  # make test's seed
     path = Path(folder) / "clients.json"
-    path.write_text(json.dumps(scripts), encoding="utf-8")
+    path.write_text(json.dumps([{"dialect": d, "text": s.text} for d, s in scripts]),
+                    encoding="utf-8")
     subprocess.run(["node", bench, "--scripts", str(path)], check=True, timeout=1800)
     print()
     print("| client's scripts | splitter | scripts split right | statements right | wrong |")
     print("|---|---|---|---|---|")
-    for dialect in ("sqlite", "postgresql", "mysql"):
+    for dialect in CLIENTS:
         for name in SPLITTERS:
-            found = json.loads(Path(f"{path}.{name}.json").read_text(encoding="utf-8"))
+            texts = json.loads(Path(f"{path}.{name}.json").read_text(encoding="utf-8"))
             scripts_right = statements_right = wrong = total = 0
-            for got_texts, want, script in zip(found, expected, scripts):
-                if script["dialect"] != dialect:
+            for found_texts, (of, script) in zip(texts, scripts, strict=True):
+                if of != dialect:
                     continue
-                got = collections.Counter(t for t in map(differential.normal, got_texts) if t)
+                got, want = differential.found(found_texts), script.expected()
                 scripts_right += got == want
                 statements_right += sum((got & want).values())
                 wrong += sum((got - want).values())

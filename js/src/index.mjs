@@ -40,9 +40,13 @@ function decodeBase64(text) {
 const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 4, 1, 96, 0, 0, 3, 2, 1, 0,
   10, 23, 1, 21, 0, 253, 12, ...new Array(16).fill(0), 26, 11]);
 
-function instantiate(base64, name) {
+/**
+ * A new instance of an engine (its module in base64): its raw calls, and `bytes()`, a view of
+ * its memory. What the package runs on; exported for measuring the engine alone (see
+ * bench/js), not part of the API.
+ */
+export function instantiateEngine(base64) {
   let memory = null;
-  const bytesOf = () => new Uint8Array(memory.buffer);
   const imports = {
     env: { emscripten_notify_memory_growth() {} },
     // The engine reads no environment and never exits; these answer the C library's start.
@@ -60,7 +64,11 @@ function instantiate(base64, name) {
   const instance = new WebAssembly.Instance(new WebAssembly.Module(decodeBase64(base64)), imports);
   memory = instance.exports.memory;
   instance.exports._initialize();
-  exports_ = { ...instance.exports, bytes: bytesOf };
+  return { ...instance.exports, bytes: () => new Uint8Array(memory.buffer) };
+}
+
+function use(base64, name) {
+  exports_ = instantiateEngine(base64);
   engineName = name;
   return name;
 }
@@ -79,8 +87,8 @@ function wantedEngine() {
  * function works at once; elsewhere, await it first.
  */
 export const ready = wantedEngine() === "simd"
-  ? Promise.resolve(instantiate(simdEngine, "simd"))
-  : import("./engine-portable.mjs").then((m) => instantiate(m.wasm, "portable"));
+  ? Promise.resolve(use(simdEngine, "simd"))
+  : import("./engine-portable.mjs").then((m) => use(m.wasm, "portable"));
 
 function engine() {
   if (exports_ === null) {
@@ -110,14 +118,21 @@ function failed(e) {
 
 let dialectNames = null;
 
-/** The dialects' names, as sqlsplit and the Python package spell them. */
-export function dialects() {
+// The dialect of a number, by the engine's names (read once).
+function dialectName(number) {
   if (dialectNames === null) {
     const e = engine();
-    const names = [];
-    for (let d = 0; d < e.sss_dialect_count(); ++d) names.push(cString(e, e.sss_dialect_name(d)));
-    dialectNames = names;
+    dialectNames = [];
+    for (let d = 0; d < e.sss_dialect_count(); ++d) {
+      dialectNames.push(cString(e, e.sss_dialect_name(d)));
+    }
   }
+  return dialectNames[number];
+}
+
+/** The dialects' names, as sqlsplit and the Python package spell them. */
+export function dialects() {
+  dialectName(0);
   return dialectNames.slice();
 }
 
@@ -172,7 +187,7 @@ function warn(message) {
 function callOptions(options = {}) {
   const dialect = dialectNumber(options.dialect);
   const variables = variableBytes(options.variables);
-  const pg = dialects()[dialect] === POSTGRESQL;
+  const pg = dialectName(dialect) === POSTGRESQL;
   if (!pg && (variables.length > 0 || options.sent)) {
     warn("variables and sent apply to the postgresql dialect only; ignored");
   }
@@ -435,7 +450,7 @@ export function guessDialect(script) {
   const records = new Float64Array(e.memory.buffer, e.sss_records(), 2);
   const marker = e.bytes().subarray(e.sss_side(), e.sss_side() + records[1]);
   return {
-    dialect: dialects()[dialect],
+    dialect: dialectName(dialect),
     line: records[0],
     marker: typeof script === "string" ? decoder.decode(marker) : marker.slice(),
   };

@@ -17,6 +17,7 @@ also on failure. Usage: differential.py SQLSPLIT [--scripts N] [--seed S] [--cli
 from __future__ import annotations
 
 import argparse
+import collections
 import json
 import os
 import random
@@ -47,6 +48,15 @@ class Script:
 
     def expect(self, statement: str, ids: list[int]) -> None:
         self.statements.setdefault(normal(statement), []).append(ids)
+
+    def expected(self) -> collections.Counter:
+        """The statements its client runs, as normal() writes them, each with its count."""
+        return collections.Counter({text: len(each) for text, each in self.statements.items()})
+
+
+def found(texts: list[str]) -> collections.Counter:
+    """A splitter's statements as Script.expected() counts them (empty ones aside)."""
+    return collections.Counter(t for t in map(normal, texts) if t)
 
 
 def normal(text: str) -> str:
@@ -331,6 +341,12 @@ FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
 }
 
 
+def scripts_of(dialect: str, count: int, seed: int) -> list[Script]:
+    """The scripts main() holds a client to, in its order."""
+    r = random.Random(seed)
+    return [generate(r, dialect) for _ in range(count)]
+
+
 def generate(r: random.Random, dialect: str) -> Script:
     s = Script()
     n = 1
@@ -531,10 +547,8 @@ def main() -> int:
         for name in args.clients:
             client = CLIENTS[name](folder)
             try:
-                r = random.Random(args.seed)
                 statements = 0
-                for k in range(args.scripts):
-                    script = generate(r, name)
+                for k, script in enumerate(scripts_of(name, args.scripts, args.seed)):
                     theirs = client.ids(script.text)
                     mine = ours(args.sqlsplit, name, script, folder)
                     statements += len(theirs)
