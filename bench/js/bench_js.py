@@ -33,6 +33,8 @@ def main() -> None:
     parser.add_argument("--script", required=True)
     parser.add_argument("--clients-scripts", type=int, default=300)
     args = parser.parse_args()
+    if args.mb <= 0 or args.runs < 1 or args.clients_scripts < 0:
+        parser.error("--mb must be above 0, --runs at least 1, --clients-scripts 0 or more")
     bench = args.script
     with tempfile.TemporaryDirectory() as folder:
         expected = {}

@@ -32,6 +32,7 @@ async function load(name, dialect, sent = false) {
 }
 
 function best(run, script, runs) {
+  if (!(runs >= 1)) throw new RangeError(`runs: ${runs}, not a count`);
   for (let i = 0; i < 2; ++i) run(script); // warm
   let fastest = Infinity;
   for (let i = 0; i < runs; ++i) {
