@@ -70,6 +70,24 @@ private:
     std::uint64_t FLineEnds = 0;
 };
 
+// The last line feed in Text from From to Before, or None: backwards, 16 bytes at a time
+// where none is (a piece read may be one line of a statement's whole size).
+std::size_t LastLineFeed(std::string_view Text, std::size_t From, std::size_t Before) {
+    using TBytes = unsigned char __attribute__((vector_size(16)));
+    std::size_t I = Before;
+    for (; I >= From + 16; I -= 16) {
+        TBytes Bytes;
+        std::memcpy(&Bytes, Text.data() + I - 16, 16);
+        const auto Feeds = Bytes == '\n';
+        std::uint64_t Halves[2];
+        std::memcpy(Halves, &Feeds, 16);
+        if ((Halves[0] | Halves[1]) != 0) break;
+    }
+    for (; I > From; --I)
+        if (Text[I - 1] == '\n') return I - 1;
+    return None;
+}
+
 } // namespace
 
 struct StatementReader::TState final : private TEngine::TSink {
@@ -253,11 +271,12 @@ bool StatementReader::TState::Refill() {
     }
     FBuffer.resize(Had + std::min(Got, Piece));
     if (Got == 0) FFinal = true;
-    for (std::size_t I = FBreaksTo; I < FBuffer.size(); ++I)
-        if (FBuffer[I] == '\n') {
-            FBreak1 = FBreak2;
-            FBreak2 = I;
-        }
+    // (Only the last two matter: looked for from the end.)
+    if (const std::size_t Last = LastLineFeed(FBuffer, FBreaksTo, FBuffer.size()); Last != None) {
+        const std::size_t Before = LastLineFeed(FBuffer, FBreaksTo, Last);
+        FBreak1 = Before != None ? Before : FBreak2;
+        FBreak2 = Last;
+    }
     FBreaksTo = FBuffer.size();
     if (FFinal) {
         const std::size_t At = BoundaryAt();
