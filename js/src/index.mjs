@@ -321,6 +321,19 @@ export class Command {
   }
 }
 
+// Node's console and util.inspect show a statement or a command as its toJSON() does: its
+// text is a getter, which they would leave out. (Elsewhere the symbol is never looked up.)
+const INSPECT = Symbol.for("nodejs.util.inspect.custom");
+for (const type of [Statement, Command]) {
+  Object.defineProperty(type.prototype, INSPECT, {
+    value(depth, options, inspect) {
+      if (depth < 0) return `[${type.name}]`;
+      const deeper = { ...options, depth: options.depth === null ? null : options.depth - 1 };
+      return `${type.name} ${inspect(this.toJSON(), deeper)}`;
+    },
+  });
+}
+
 function slice(from, start, end) {
   return typeof from === "string" ? from.slice(start, end) : from.subarray(start, end);
 }

@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { Readable, pipeline, Writable } from "node:stream";
 import { test } from "node:test";
+import { inspect } from "node:util";
 
 import {
   Command, ParserError, Statement, StatementSplitter, dialects, engineKind, guessDialect,
@@ -67,6 +68,14 @@ test("a lone surrogate keeps its place and its text", () => {
   const script = "select '\ud800'; select 2;";
   assert.deepEqual(split(script).map((s) => [s.text, s.offset]),
     [["select '\ud800'", 0], ["select 2", 12]]);
+});
+
+test("Node's inspect shows a statement's text, which is a getter", () => {
+  const [command, statement] = split("DELIMITER //\nselect 1//", { dialect: "mysql", commands: true });
+  assert.equal(inspect(statement), inspect(statement.toJSON()).replace(/^/, "Statement "));
+  assert.match(inspect(statement, { breakLength: Infinity }), /^Statement \{ text: 'select 1', offset: 13,/);
+  assert.equal(inspect(command), "Command { text: 'DELIMITER //', offset: 0, line: 1 }");
+  assert.equal(inspect([statement], { depth: 0 }), "[ [Statement] ]");
 });
 
 test("COPY data, an open statement and psql's sent text", () => {
