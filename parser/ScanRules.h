@@ -394,11 +394,14 @@ SQLSCRIPTSPLIT_NOINLINE inline void TEngine::FindCommonTokens(std::size_t Start)
             const unsigned Stop = (Stops & Ahead) != 0
                                       ? static_cast<unsigned>(std::countr_zero(Stops & Ahead))
                                       : NextStop;
-            // Every token before the stop but a word right before it.
+            // Every token before the stop but a word right before it, unless the stop is a
+            // one-byte token (in a dialect, a delimiter's first byte: select 1;), which ends
+            // the word as it ends one taken alone (EndsCommonWord).
             std::uint64_t Take = Ends & Ahead;
             if (Stop <= 64) {
                 const std::uint64_t Before = Stop <= 1 ? 0 : All >> (65 - Stop); // below Stop - 1
-                Take &= Stop == 0 ? 0 : Before | (Common & std::uint64_t{1} << (Stop - 1));
+                const std::uint64_t Last = Stop != 0 && EndsCommonWord(Base + Stop) ? All : Common;
+                Take &= Stop == 0 ? 0 : Before | (Last & std::uint64_t{1} << (Stop - 1));
             }
             for (; Take != 0; Take &= Take - 1) {
                 const std::size_t End = Base + static_cast<unsigned>(std::countr_zero(Take)) + 1;
