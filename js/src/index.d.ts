@@ -27,18 +27,18 @@ export class Statement<T extends Script = string> {
   /** Its text, blanks around it trimmed (made from the script when read). */
   readonly text: T;
   /** Where its text starts: units (or bytes) from the start, and the line (from 1). */
-  offset: number;
-  line: number;
+  readonly offset: number;
+  readonly line: number;
   /** Where its first token that is no blank or comment starts: where a server's error points. */
-  codeOffset: number;
-  codeLine: number;
+  readonly codeOffset: number;
+  readonly codeLine: number;
   /** The data lines a PostgreSQL COPY ... FROM STDIN reads after it; null otherwise. */
   readonly data: T | null;
   /** False when the script ended inside a string, comment, quoted body or unit. */
-  complete: boolean;
+  readonly complete: boolean;
   /** Where what was left open began; null for a complete statement. */
-  openOffset: number | null;
-  openLine: number | null;
+  readonly openOffset: number | null;
+  readonly openLine: number | null;
   toJSON(): {
     text: T; offset: number; line: number; codeOffset: number; codeLine: number;
     data: T | null; complete: boolean; openOffset: number | null; openLine: number | null;
@@ -48,8 +48,8 @@ export class Statement<T extends Script = string> {
 /** A client's own command that ran (psql's \set, MySQL's DELIMITER, sqlite3's .mode, ...). */
 export class Command<T extends Script = string> {
   readonly text: T;
-  offset: number;
-  line: number;
+  readonly offset: number;
+  readonly line: number;
   toJSON(): { text: T; offset: number; line: number };
 }
 

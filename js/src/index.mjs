@@ -264,38 +264,26 @@ function describe(value) {
  * `openOffset` and `openLine` then tell where that began, else they are null).
  */
 export class Statement {
-  // Few fields, as a script may have millions of statements: its text is
-  // #from.slice(offset, #end), made when read, where #from is the script; or, where #end is
-  // -1, #from is the text, made already. #more holds what few statements have: [data or
-  // null, openOffset, openLine], or null.
-  #from;
-  #end;
-  #more;
-  constructor(from, end, more, offset, line, codeOffset, codeLine) {
-    this.#from = from;
-    this.#end = end;
-    this.#more = more;
-    this.offset = offset;
-    this.line = line;
-    this.codeOffset = codeOffset;
-    this.codeLine = codeLine;
+  // As a script may have millions of statements, a statement is two fields: its call's
+  // batch and its place in it; every field is read from the batch when asked for.
+  #b;
+  #i;
+  constructor(batch, index) {
+    this.#b = batch;
+    this.#i = index;
   }
-  get text() {
-    return this.#end < 0 ? this.#from : slice(this.#from, this.offset, this.#end);
-  }
+  get offset() { return this.#b.number(this.#i, F.offset); }
+  get line() { return this.#b.number(this.#i, F.line); }
+  get codeOffset() { return this.#b.number(this.#i, F.codeOffset); }
+  get codeLine() { return this.#b.number(this.#i, F.codeLine); }
+  get text() { return this.#b.text(this.#i); }
   get data() {
-    const d = this.#more?.[0] ?? null;
+    const d = this.#b.more?.[this.#i]?.[0] ?? null;
     return d === null ? null : slice(d[0], d[1], d[2]);
   }
-  get complete() {
-    return this.#more === null || this.#more[1] === null;
-  }
-  get openOffset() {
-    return this.#more?.[1] ?? null;
-  }
-  get openLine() {
-    return this.#more?.[2] ?? null;
-  }
+  get complete() { return (this.#b.number(this.#i, F.flags) & COMPLETE) !== 0; }
+  get openOffset() { return this.#b.more?.[this.#i]?.[1] ?? null; }
+  get openLine() { return this.#b.more?.[this.#i]?.[2] ?? null; }
   toJSON() {
     const { offset, line, codeOffset, codeLine, complete, openOffset, openLine } = this;
     return { text: this.text, offset, line, codeOffset, codeLine, data: this.data, complete,
@@ -305,17 +293,15 @@ export class Statement {
 
 /** A client's own command that ran (psql's \set, MySQL's DELIMITER, ...), where asked. */
 export class Command {
-  #from;
-  #end;
-  constructor(from, end, offset, line) {
-    this.#from = from;
-    this.#end = end;
-    this.offset = offset;
-    this.line = line;
+  #b;
+  #i;
+  constructor(batch, index) {
+    this.#b = batch;
+    this.#i = index;
   }
-  get text() {
-    return this.#end < 0 ? this.#from : slice(this.#from, this.offset, this.#end);
-  }
+  get offset() { return this.#b.number(this.#i, F.offset); }
+  get line() { return this.#b.number(this.#i, F.line); }
+  get text() { return this.#b.text(this.#i); }
   toJSON() {
     return { text: this.text, offset: this.offset, line: this.line };
   }
@@ -352,52 +338,71 @@ function sideTexts(e, asString) {
   };
 }
 
+// One call's statements: the engine's records, copied out of its memory (positions in the
+// caller's units), the script they are pieces of (null for a stream), and what few of them
+// have besides, by their index: their own texts (made already: a text that is no piece of
+// the script, and every text of a stream) and more ([data or null, openOffset, openLine]).
+class Batch {
+  constructor(numbers, script) {
+    this.numbers = numbers;
+    this.script = script;
+    this.texts = null;
+    this.more = null;
+  }
+  number(index, field) {
+    return this.numbers[index * F.count + field];
+  }
+  text(index) {
+    const own = this.texts?.[index];
+    if (own !== undefined) return own;
+    const r = index * F.count;
+    return slice(this.script, this.numbers[r + F.offset], this.numbers[r + F.end]);
+  }
+}
+
 // The statements the engine's records tell, pieces of `script` where it is given; `place`
 // turns a position into the caller's units, `sideText(at, size)` makes a text of the side
 // buffer.
 function fromRecords(e, count, script, place, sideText) {
-  const records = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count);
-  const numbers = new Float64Array(e.memory.buffer);
+  const numbers = new Float64Array(e.memory.buffer, e.sss_records(), count * F.count).slice();
+  const extras = new Float64Array(e.memory.buffer);
+  const batch = new Batch(numbers, script);
   const out = new Array(count);
   for (let i = 0, r = 0, x = e.sss_extras() / 8; i < count; ++i, r += F.count) {
-    const flags = records[r];
-    let from = script, end = records[r + F.end], more = null;
+    const flags = numbers[r];
     if (flags & EXTRAS) {
       if (flags & (HAS_SENT | TEXT_IN_SIDE)) {
-        from = flags & HAS_SENT
-          ? sideText(numbers[x + X.sentAt], numbers[x + X.sentSize])
-          : sideText(numbers[x + X.textAt], numbers[x + X.textSize]);
-        end = -1;
+        batch.texts ??= [];
+        batch.texts[i] = flags & HAS_SENT
+          ? sideText(extras[x + X.sentAt], extras[x + X.sentSize])
+          : sideText(extras[x + X.textAt], extras[x + X.textSize]);
       }
       let data = null;
       if (flags & DATA_IN_SIDE) {
-        const d = sideText(numbers[x + X.dataAt], numbers[x + X.dataSize]);
+        const d = sideText(extras[x + X.dataAt], extras[x + X.dataSize]);
         data = [d, 0, d.length];
       } else if (flags & HAS_DATA) {
-        data = [script, numbers[x + X.dataOffset], numbers[x + X.dataEnd]];
+        data = [script, extras[x + X.dataOffset], extras[x + X.dataEnd]];
       }
       const open = !(flags & COMPLETE);
       if (data !== null || open) {
-        more = [data, open ? place(numbers[x + X.openOffset]) : null,
-          open ? numbers[x + X.openLine] : null];
+        batch.more ??= [];
+        batch.more[i] = [data, open ? place(extras[x + X.openOffset]) : null,
+          open ? extras[x + X.openLine] : null];
       }
       x += X.count;
     }
-    const offset = whole(place(records[r + F.offset]));
-    const line = whole(records[r + F.line]);
-    out[i] = flags & COMMAND
-      ? new Command(from, whole(end), offset, line)
-      : new Statement(from, whole(end), more, offset, line,
-        whole(place(records[r + F.codeOffset])), whole(records[r + F.codeLine]));
+    // (The end is read only to slice the script, whose positions need no turning.)
+    if (place !== same) {
+      numbers[r + F.offset] = place(numbers[r + F.offset]);
+      numbers[r + F.codeOffset] = place(numbers[r + F.codeOffset]);
+    }
+    out[i] = flags & COMMAND ? new Command(batch, i) : new Statement(batch, i);
   }
   return out;
 }
 
 const same = (x) => x;
-
-// A number read from a Float64Array, as a small integer where it is one: a field of
-// doubles would hold each in a box of its own, and millions of statements pay for them.
-const whole = (n) => (n <= 0x3fffffff && n >= -1 ? n | 0 : n);
 
 /**
  * The statements of a script (a string, or its bytes: a Uint8Array, another view of memory

@@ -311,14 +311,20 @@ test("a reader who stops early cancels a Web stream", async () => {
   assert.ok(cancelled);
 });
 
-test("a splitter's statements stay whole after later pieces", () => {
+// A statement reads its fields when asked: from a copy of its call's numbers, which later
+// calls into the engine's memory must leave alone.
+test("statements stay whole after later calls and pieces", () => {
   const script = "select 'a';\nselect 'b';\n" + "select 'c';\n".repeat(20000);
+  const first = split(script);
+  const expected = first.map((s) => s.toJSON());
+  split("-- other\nselect 1; select 2;\n".repeat(5000), { dialect: "postgresql" });
+  assert.deepEqual(first.map((s) => s.toJSON()), expected);
   const splitter = new StatementSplitter();
   const got = [];
   for (const piece of cut(script, 5, 40000)) got.push(splitter.push(piece));
   got.push(splitter.end());
   assert.ok(got[0].length > 0);
-  assert.deepEqual(got.flat().map((s) => s.text), split(script).map((s) => s.text));
+  assert.deepEqual(got.flat().map((s) => s.toJSON()), expected);
   assert.deepEqual(splitter.end(), []);
   assert.throws(() => splitter.push("x"), /closed/);
 });
