@@ -396,12 +396,15 @@ SQLSCRIPTSPLIT_NOINLINE inline void TEngine::FindCommonTokens(std::size_t Start)
                                       : NextStop;
             // Every token before the stop but a word right before it, unless the stop is a
             // one-byte token (in a dialect, a delimiter's first byte: select 1;), which ends
-            // the word as it ends one taken alone (EndsCommonWord).
+            // the word as it ends one taken alone (EndsCommonWord). (In the generic rules
+            // every one-byte token is common: no stop is one.)
             std::uint64_t Take = Ends & Ahead;
             if (Stop <= 64) {
                 const std::uint64_t Before = Stop <= 1 ? 0 : All >> (65 - Stop); // below Stop - 1
-                const std::uint64_t Last = Stop != 0 && EndsCommonWord(Base + Stop) ? All : Common;
-                Take &= Stop == 0 ? 0 : Before | (Last & std::uint64_t{1} << (Stop - 1));
+                const std::uint64_t Last = Stop == 0 ? 0 : std::uint64_t{1} << (Stop - 1);
+                const bool WordEnds =
+                    Client && (Common & Last) == 0 && Last != 0 && EndsCommonWord(Base + Stop);
+                Take &= Before | (WordEnds ? Last : Common & Last);
             }
             for (; Take != 0; Take &= Take - 1) {
                 const std::size_t End = Base + static_cast<unsigned>(std::countr_zero(Take)) + 1;
