@@ -5,12 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 theirs=dbgate-query-splitter@4.12.0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export npm_config_update_notifier=false npm_config_fund=false npm_config_audit=false
 tarball=$(ls "$root"/build/js/sqlscriptsplit-*.tgz)
-(cd "$work" && npm init -y > /dev/null && npm install --no-save "$tarball" "$theirs" > install.log 2>&1) ||
-    { cat "$work/install.log" >&2; echo "bench-js.sh: could not install $theirs" >&2; exit 1; }
+source "$root/scripts/npm-scratch.sh"
+install_into_work bench-js.sh "$tarball" "$theirs"
 cp "$root/bench/js/bench_split.mjs" "$work/"
 /usr/bin/python3 "$root/bench/js/bench_js.py" --script "$work/bench_split.mjs" --mb "${MB:-3}" \
     --runs "${RUNS:-5}"

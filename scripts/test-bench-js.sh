@@ -8,9 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tarball=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export npm_config_update_notifier=false npm_config_fund=false npm_config_audit=false
+source "$root/scripts/npm-scratch.sh"
 
 mkdir -p "$work/stand-in"
 cat > "$work/stand-in/package.json" <<'EOF'
@@ -23,9 +21,7 @@ const options = {};
 module.exports = { splitQuery, defaultSplitterOptions: options, postgreSplitterOptions: options,
   mysqlSplitterOptions: options, sqliteSplitterOptions: options };
 EOF
-(cd "$work" && npm init -y > /dev/null &&
-    npm install --offline --no-save "$tarball" ./stand-in > install.log 2>&1) ||
-    { cat "$work/install.log" >&2; exit 1; }
+install_into_work test-bench-js.sh --offline "$tarball" ./stand-in
 cp "$root"/bench/js/*.mjs "$work/"
 
 /usr/bin/python3 "$root/bench/js/bench_js.py" --script "$work/bench_split.mjs" --mb 0.05 --runs 1 \
@@ -58,7 +54,7 @@ for ours, theirs in zip(shapes[::2], shapes[1::2]):
 assert len(clients) == 6, clients
 for row in clients:
     dialect = row[0].split(" (")[0]
-    scripts = differential.scripts_of(dialect, 4, 51218)
+    scripts = differential.scripts_of(dialect, 4, differential.TEST_SEED)
     total = sum(sum(s.expected().values()) for s in scripts)
     if row[1] == "sqlscriptsplit":
         assert row[2:] == ["4", f"{total} of {total}", "0"], row

@@ -6,12 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tarball=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-export npm_config_update_notifier=false npm_config_fund=false npm_config_audit=false
-(cd "$work" && npm init -y > /dev/null && npm install --offline --no-save "$tarball" > install.log 2>&1) ||
-    { cat "$work/install.log" >&2; echo "test-js.sh: npm could not install $tarball" >&2; exit 1; }
+source "$root/scripts/npm-scratch.sh"
+install_into_work test-js.sh --offline "$tarball"
 cp "$root"/js/test/*.test.mjs "$work/"
 export SQLSCRIPTSPLIT_CASES=$root/tests/data/split_cases.json
 for engine in simd portable; do
@@ -30,7 +26,7 @@ root, work = sys.argv[1:]
 sys.path.insert(0, f"{root}/tests/clients")
 import differential
 scripts = [(d, s) for d in ("sqlite", "postgresql", "mysql")
-           for s in differential.scripts_of(d, 100, 51218)]
+           for s in differential.scripts_of(d, 100, differential.TEST_SEED)]
 with open(f"{work}/generated.json", "w") as f:
     json.dump([{"dialect": d, "text": s.text} for d, s in scripts], f)
 subprocess.run(["node", "generated.mjs", "generated.json", "found.json"], cwd=work, check=True,

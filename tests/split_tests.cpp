@@ -237,9 +237,7 @@ TEST(LineCount, EverySpanCountsAsByteByByte) {
         Text += Pieces[Random() % std::size(Pieces)];
     std::vector<std::size_t> Before{0}; // line ends before each place
     for (std::size_t I = 0; I < Text.size(); ++I)
-        Before.push_back(Before.back() +
-                         (Text[I] == '\n' ||
-                          (Text[I] == '\r' && (I + 1 == Text.size() || Text[I + 1] != '\n'))));
+        Before.push_back(Before.back() + ParserText::EndsLine(Text, I));
     for (std::size_t From = 0; From <= Text.size(); ++From)
         for (std::size_t To = From; To <= Text.size(); ++To)
             ASSERT_EQ(ParserText::CountLineEnds(Text, From, To), Before[To] - Before[From])

@@ -75,7 +75,7 @@ def main() -> None:
 
 def clients(bench: str, folder: str, count: int) -> None:
     scripts = [(dialect, s) for dialect in CLIENTS
-               for s in differential.scripts_of(dialect, count, 51218)]  # make test's seed
+               for s in differential.scripts_of(dialect, count, differential.TEST_SEED)]
     path = Path(folder) / "clients.json"
     path.write_text(json.dumps([{"dialect": d, "text": s.text} for d, s in scripts]),
                     encoding="utf-8")

@@ -366,19 +366,14 @@ int sss_stream_take(int Handle, int Flags) {
     Clear();
     TStream& S = *GStreams[static_cast<std::size_t>(Handle)];
     int Count = 0;
-    try {
-        while (S.Reader.Next(S.Statement)) {
-            Record(S.Statement, nullptr, S.Sent);
-            ++Count;
-        }
-        S.Over = !S.Reader.Waiting();
-    } catch (const std::bad_alloc&) {
-        Failed("out of memory");
-        S.Failed = true;
-    } catch (const std::exception& Error) {
-        Failed(Error.what());
-        S.Failed = true;
-    }
+    S.Failed = Guarded([&] {
+                   while (S.Reader.Next(S.Statement)) {
+                       Record(S.Statement, nullptr, S.Sent);
+                       ++Count;
+                   }
+                   S.Over = !S.Reader.Waiting();
+                   return 0;
+               }) < 0;
     if ((Flags & cSideUnits) != 0) SideToUnits();
     return Count;
 }

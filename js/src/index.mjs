@@ -292,6 +292,9 @@ export class Statement {
 }
 
 /** A client's own command that ran (psql's \set, MySQL's DELIMITER, ...), where asked. */
+// (Its fields as a Statement's, not from a shared base class: in Node 20 an object of a
+// derived class took 8 ns more to make, 4.0 against 1.5 ms for 314,572, where JavaScript
+// spends some 22 ns on a `select 1;` statement in all.)
 export class Command {
   #b;
   #i;

@@ -341,6 +341,11 @@ FRAGMENTS: dict[str, list[Callable[[random.Random, Script, int], None]]] = {
 }
 
 
+# The seed make test holds the clients to (tests/CMakeLists.txt passes it: keep them in step),
+# whose scripts the npm package's tests and make bench-js split too.
+TEST_SEED = 51218
+
+
 def scripts_of(dialect: str, count: int, seed: int) -> list[Script]:
     """The scripts main() holds a client to, in its order."""
     r = random.Random(seed)
