@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +57,32 @@ enum TWordClass : unsigned char {
 struct TDialectWord {
     std::string_view Word; // upper case; matched a-z and A-Z alike
     TWordClass Class;
+};
+
+// A client's word list, and the first letters and lengths its words have: most words of a
+// script (a statement's first, SELECT, INSERT) have neither, and are told from the whole list
+// by two bit tests.
+class TDialectWords {
+public:
+    constexpr TDialectWords() = default;
+    template <std::size_t N>
+    constexpr TDialectWords(const TDialectWord (&Words)[N]) : FList(Words) { // NOLINT: a list
+        for (const TDialectWord& W : FList) {
+            const unsigned First = W.Word.empty() ? 0 : static_cast<unsigned char>(W.Word[0]);
+            // (A word that the bits cannot stand for turns the test off.)
+            if (First < 'A' || First > 'Z' || W.Word.size() >= 64) FAll = true;
+            FFirsts |= std::uint32_t{1} << ((First - 'A') & 31);
+            FLengths |= std::uint64_t{1} << (W.Word.size() & 63);
+        }
+    }
+    // The class of Word (wcOther: none of the list's).
+    TWordClass ClassOf(std::string_view Word) const;
+
+private:
+    std::span<const TDialectWord> FList{};
+    bool FAll = false; // every word is looked up in the list
+    std::uint32_t FFirsts = 0;
+    std::uint64_t FLengths = 0;
 };
 
 // What a client's command does to the statement under way, when it comes after statement text.
@@ -184,7 +211,7 @@ struct TDialect {
     // In a counted BEGIN ... END, END IF, END LOOP, END WHILE, END REPEAT, END FOR and END CASE
     // close the compound statement they name (SQL/PSM), not a block (the words are wcCompound).
     bool CompoundStatements = false;
-    std::span<const TDialectWord> Words{}; // for the statement-head machine
+    TDialectWords Words{}; // for the statement-head machine
 
     // Hooks, each null where the client has no such thing. The length of the client's command
     // at Pos, where a statement's first token starts and CommandStarts admits its character,

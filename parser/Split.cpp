@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <istream>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #ifdef _WIN32
@@ -37,7 +37,8 @@ namespace {
 using detail::TEngine;
 constexpr std::size_t None = std::string_view::npos;
 
-// A report of the engine, kept until the round takes it (or not).
+// A report of the engine, kept until the round takes it (or not). (Plain values: most
+// reports own nothing, and what some own is kept beside them, in TOwned.)
 struct TPending {
     bool Command = false;
     std::size_t First = 0;
@@ -46,6 +47,11 @@ struct TPending {
     std::size_t OpenAt = None;
     std::string_view Data;
     std::size_t DataEnd = None;
+    std::size_t Owned = None; // its TOwned, if it has one
+};
+static_assert(std::is_trivially_destructible_v<TPending>);
+
+struct TOwned {
     std::shared_ptr<const std::string> Text; // without its cuts, where it has any
     std::string Sent;
 };
@@ -149,12 +155,16 @@ private:
     // that took nothing).
     std::size_t FRetryAt = 0;
 
-    // The round's reports not yet given, the first FTaken of them taken (the others wait for
-    // a statement after them to be taken, or are thrown away when the round goes back).
-    std::deque<TPending> FReports;
+    // The round's reports from FGiven on are not yet given, the first FTaken of them taken
+    // (the others wait for a statement after them to be taken, or are thrown away when the
+    // round goes back). Emptied once all are given, so their room is made once, not for
+    // every few reports.
+    std::vector<TPending> FReports;
+    std::vector<TOwned> FOwned;
+    std::size_t FGiven = 0;
     std::size_t FTaken = 0;
     std::size_t FReported = 0; // reports made: one test a token
-    void TakeAll() { FTaken = FReports.size(); }
+    void TakeAll() { FTaken = FReports.size() - FGiven; }
     TLineCounter FLines;
 
     void Setup(TEngine& Engine) {
@@ -183,12 +193,17 @@ private:
         P.Data = R.Data;
         P.DataEnd = R.DataEnd;
         if (FOptions.Dialect == sdGeneric && !GenericCode(P)) return FReports.pop_back();
-        if (!R.Cuts.empty()) {
-            auto Own = std::make_shared<std::string>();
-            FEngine.StatementText(R, *Own);
-            P.Text = std::move(Own);
+        if (!R.Cuts.empty() || FOptions.SentText) {
+            FOwned.emplace_back();
+            P.Owned = FOwned.size() - 1;
+            TOwned& Own = FOwned.back();
+            if (!R.Cuts.empty()) {
+                auto Text = std::make_shared<std::string>();
+                FEngine.StatementText(R, *Text);
+                Own.Text = std::move(Text);
+            }
+            if (FOptions.SentText) Own.Sent = FEngine.SentStatement();
         }
-        if (FOptions.SentText) P.Sent = FEngine.SentStatement();
         ++FReported;
     }
     void CommandRan(std::size_t From, std::size_t To) override {
@@ -231,7 +246,21 @@ private:
         FEngine.SaveBoundary(FBoundary);
         FShift = 0; // (it stands in the text under way)
     }
-    void Give(TPending& P, sqlscriptsplit::Statement& Out);
+    void Give(const TPending& P, sqlscriptsplit::Statement& Out);
+    // Drops the reports from From on.
+    void Drop(std::size_t From) {
+        for (std::size_t I = From; I < FReports.size(); ++I)
+            if (FReports[I].Owned != None) {
+                FOwned.resize(FReports[I].Owned);
+                break;
+            }
+        FReports.resize(From);
+    }
+    void DropAll() {
+        FReports.clear();
+        FOwned.clear();
+        FGiven = 0;
+    }
 };
 
 // Reads more; false when the caller is to call again (nothing to run yet).
@@ -301,7 +330,7 @@ void StatementReader::TState::StartRound() {
 // The round goes back to the last boundary, to be run again once more is read.
 void StatementReader::TState::Rollback() {
     FRunning = false;
-    FReports.erase(FReports.begin() + static_cast<std::ptrdiff_t>(FTaken), FReports.end());
+    Drop(FGiven + FTaken);
     if (!FTook) FRetryAt = 2 * FBuffer.size();
 }
 
@@ -341,10 +370,14 @@ void StatementReader::TState::Step() {
     SaveBoundary();
 }
 
-void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) {
+void StatementReader::TState::Give(const TPending& P, sqlscriptsplit::Statement& Out) {
     const std::string_view T = Text();
+    TOwned* const Own = P.Owned != None ? &FOwned[P.Owned] : nullptr;
     Out.IsCommand = P.Command;
-    Out.Storage = std::move(P.Text);
+    if (Own != nullptr)
+        Out.Storage = std::move(Own->Text);
+    else
+        Out.Storage.reset();
     Out.Text = Out.Storage ? std::string_view(*Out.Storage) : T.substr(P.First, P.Last - P.First);
     Out.Offset = FBase + P.First;
     Out.Line = FLines.LineAt(T, P.First);
@@ -358,16 +391,20 @@ void StatementReader::TState::Give(TPending& P, sqlscriptsplit::Statement& Out) 
     Out.Complete = P.OpenAt == None;
     Out.OpenOffset = Out.Complete ? 0 : FBase + P.OpenAt;
     Out.OpenLine = Out.Complete ? 0 : FLines.LineAt(T, P.OpenAt);
-    Out.Sent = std::move(P.Sent);
+    // (Only moved where there is one: moving an empty string still copies its buffer.)
+    if (Own != nullptr)
+        Out.Sent = std::move(Own->Sent);
+    else
+        Out.Sent.clear();
 }
 
 bool StatementReader::TState::Next(sqlscriptsplit::Statement& Out) {
     FWaiting = false;
     for (;;) {
         if (FTaken > 0) {
-            Give(FReports.front(), Out);
-            FReports.pop_front();
+            Give(FReports[FGiven], Out);
             --FTaken;
+            if (++FGiven == FReports.size()) DropAll();
             return true;
         }
         if (FDone || FFailed) return false;
@@ -457,9 +494,10 @@ bool StatementReader::Waiting() const {
 std::vector<Statement> Split(std::string_view Script, const Options& Options) {
     StatementReader Reader = StatementReader::InMemory(Script, Options);
     std::vector<Statement> Statements;
-    Statement S;
-    while (Reader.Next(S))
-        Statements.push_back(std::move(S));
+    // (Each given in place: a Statement holds a string, and a move copies its buffer.)
+    while (Reader.Next(Statements.emplace_back())) {
+    }
+    Statements.pop_back();
     return Statements;
 }
 

@@ -51,7 +51,19 @@ void TStatementShape::LearnWord(std::string_view Word) {
 }
 
 TWordClass TStatementShape::ClassOf(std::string_view Word) const {
-    for (const TDialectWord& W : FRules->Words)
+    return FRules->Words.ClassOf(Word);
+}
+
+TWordClass TDialectWords::ClassOf(std::string_view Word) const {
+    if (!FAll) {
+        // (A first character outside a-z and A-Z folds to a bit that no word of the list sets,
+        // or to one that the list's words' own lookup below then rejects.)
+        const unsigned First = Word.empty() ? 0 : UpperAZ[static_cast<unsigned char>(Word[0])];
+        if (Word.size() >= 64 || (FLengths >> Word.size() & 1) == 0 ||
+            (FFirsts >> ((First - 'A') & 31) & 1) == 0)
+            return wcOther;
+    }
+    for (const TDialectWord& W : FList)
         if (IsKeyword(Word, W.Word)) return W.Class;
     return wcOther;
 }
