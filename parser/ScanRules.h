@@ -1177,14 +1177,16 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::EndsStatement(TTokenKind Kind, std::size_t S
 
 // Whether the client's rules need a look at the token: only entries of the list end a
 // statement unless a client's delimiter is set, the token is a command, or a "/" may end a
-// unit.
+// unit. A client's delimiter starts only at the byte it marks (MarkClientDelimiter), where
+// the scan makes it a token of its own: a token that starts elsewhere is none.
 SQLSCRIPTSPLIT_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t Start,
                                                     std::size_t End) const {
-    const bool ByListOnly =
-        ListEndsStatements() && Kind != tkClientCommand &&
-        (Kind != tkSpecialChar || !FRules->SlashLineEnds || FScanText[Start] != '/');
-    return !ByListOnly ||
-           IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
+    if (ListEndsStatements())
+        return Kind == tkClientCommand ||
+               (Kind == tkSpecialChar && FRules->SlashLineEnds && FScanText[Start] == '/') ||
+               IsStatementDelimiter(std::string_view(FScanText.data() + Start, End - Start));
+    return Kind == tkClientCommand || FClient->LineEndsStatement() ||
+           (ClassOf(FScanText[Start]) & ccDialect) != 0;
 }
 
 // Whether the common tokens of the statement under way teach it nothing but their
