@@ -347,15 +347,18 @@ int sss_stream_open(std::size_t VariablesSize, int Dialect, int Flags) {
     });
 }
 
-// The next Size bytes of the stream, from the input; Size 0: its end.
-void sss_stream_feed(int Handle, std::size_t Size) {
+// The next Size bytes of the stream, from the input; Size 0: its end. 0, or -1.
+int sss_stream_feed(int Handle, std::size_t Size) {
     TStream& S = *GStreams[static_cast<std::size_t>(Handle)];
     if (Size == 0) {
         S.Ended = true;
-        return;
+        return 0;
     }
-    S.Pending.assign(GInput.data(), Size);
-    S.Taken = 0;
+    return Guarded([&] {
+        S.Pending.assign(GInput.data(), Size);
+        S.Taken = 0;
+        return 0;
+    });
 }
 
 // The statements that the pieces fed so far make certain, recorded (their texts in the side
@@ -374,7 +377,14 @@ int sss_stream_take(int Handle, int Flags) {
                    S.Over = !S.Reader.Waiting();
                    return 0;
                }) < 0;
-    if ((Flags & cSideUnits) != 0) SideToUnits();
+    // (Places half turned into units would be wrong ones: none are given then.)
+    if ((Flags & cSideUnits) != 0 && Guarded([] {
+            SideToUnits();
+            return 0;
+        }) < 0) {
+        S.Failed = true;
+        Count = 0;
+    }
     return Count;
 }
 

@@ -579,7 +579,7 @@ export class StatementSplitter {
       this.heldSurrogate = "";
     }
     const e = engine();
-    e.sss_stream_feed(this.handle, 0);
+    e.sss_stream_feed(this.handle, 0); // (an end needs no room)
     this.drain(e, out);
     this.close();
     return out;
@@ -599,7 +599,7 @@ export class StatementSplitter {
     const out = [];
     if (bytes.length === 0) return out;
     put(e, bytes);
-    e.sss_stream_feed(this.handle, bytes.length);
+    if (e.sss_stream_feed(this.handle, bytes.length) < 0) this.fail(e);
     this.drain(e, out);
     return out;
   }
@@ -619,11 +619,14 @@ export class StatementSplitter {
       for (const s of made) out.push(s);
       if (places !== null && last >= 0) places.forgetBefore(last);
     }
-    if (e.sss_stream_failed(this.handle)) {
-      const error = failed(e);
-      this.close();
-      throw error;
-    }
+    if (e.sss_stream_failed(this.handle)) this.fail(e);
+  }
+
+  // The engine failed: the splitter closes, and the engine's message is thrown.
+  fail(e) {
+    const error = failed(e);
+    this.close();
+    throw error;
   }
 }
 
