@@ -7,6 +7,7 @@
 #include "sqlscriptsplit/Split.h"
 
 #include <benchmark/benchmark.h>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -135,31 +136,57 @@ void Result(benchmark::State& State, const std::string& Text) {
     State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
 }
 
-// StatementReader over a pipe that a thread fills with the text, as a dump arrives.
+// Text through a pipe that a thread fills, as a dump arrives: Read takes the pipe's reading
+// end, and the writer stops early if Read leaves it unread.
+template <typename ReadAll> void ThroughPipe(benchmark::State& State, const std::string& Text,
+                                              ReadAll Read) {
+    int Pipe[2];
+    if (pipe(Pipe) != 0) return State.SkipWithError("no pipe");
+    std::thread Writer([&] {
+        for (std::size_t At = 0; At < Text.size();) {
+            const ssize_t N = write(Pipe[1], Text.data() + At, Text.size() - At);
+            if (N <= 0) break;
+            At += static_cast<std::size_t>(N);
+        }
+        close(Pipe[1]);
+    });
+    Read(Pipe[0]);
+    close(Pipe[0]);
+    Writer.join();
+}
+
+// StatementReader over the pipe.
 void Reader(benchmark::State& State, const std::string& Text) {
     const sqlscriptsplit::Options Options = ApiOptions(false);
     std::size_t Count = 0;
     for (auto _ : State) {
-        int Pipe[2];
-        if (pipe(Pipe) != 0) State.SkipWithError("no pipe");
-        std::thread Writer([&] {
-            for (std::size_t At = 0; At < Text.size();) {
-                const ssize_t N = write(Pipe[1], Text.data() + At, Text.size() - At);
-                if (N <= 0) break;
-                At += static_cast<std::size_t>(N);
-            }
-            close(Pipe[1]);
+        ThroughPipe(State, Text, [&](int From) {
+            Count = 0;
+            sqlscriptsplit::Statement S;
+            sqlscriptsplit::StatementReader Statements(From, Options);
+            while (Statements.Next(S))
+                ++Count;
         });
-        Count = 0;
-        sqlscriptsplit::Statement S;
-        sqlscriptsplit::StatementReader Statements(Pipe[0], Options);
-        while (Statements.Next(S))
-            ++Count;
-        Writer.join();
-        close(Pipe[0]);
         benchmark::DoNotOptimize(Count);
     }
     State.counters["items"] = static_cast<double>(Count);
+    State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
+}
+
+// The pipe alone: its bytes read in the reader's pieces and dropped (what any reader of the
+// pipe pays before it looks at a byte).
+void PipeAlone(benchmark::State& State, const std::string& Text) {
+    std::vector<char> Piece(1 << 16);
+    std::size_t Got = 0;
+    for (auto _ : State) {
+        ThroughPipe(State, Text, [&](int From) {
+            Got = 0;
+            for (ssize_t N; (N = read(From, Piece.data(), Piece.size())) > 0;)
+                Got += static_cast<std::size_t>(N);
+        });
+        benchmark::DoNotOptimize(Got);
+    }
+    if (Got != Text.size()) State.SkipWithError("the pipe lost bytes");
     State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Text.size()));
 }
 
@@ -337,6 +364,11 @@ void Register() {
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
             benchmark::RegisterBenchmark(
+                Name(S, Size, "pipe").c_str(),
+                [P, Size](benchmark::State& St) { PipeAlone(St, Input(*P, Size)); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+            benchmark::RegisterBenchmark(
                 Name(S, Size, "result").c_str(),
                 [P, Size](benchmark::State& St) { Result(St, Input(*P, Size)); })
                 ->Unit(benchmark::kMillisecond)
@@ -394,24 +426,28 @@ public:
             }
         }
         std::printf("\nThe statement API: Split on the same rules (api) and on plain SQL "
-                    "(standard), StatementReader from a pipe (reader),\nand Split's vector "
-                    "of statements alone (result)\n");
-        std::printf("%-10s %9s %9s %9s %9s %13s %13s %13s %13s\n", "input", "api", "standard",
-                    "reader", "result", "api/sqlite", "api/split", "reader/api",
-                    "result/sqlite");
+                    "(standard), StatementReader from a pipe (reader),\nSplit's vector "
+                    "of statements alone (result), the pipe alone (pipe), and the most\n"
+                    "reader/api can be while the reader pays for the pipe (bound: "
+                    "pipe / (api + pipe))\n");
+        std::printf("%-10s %9s %9s %9s %9s %9s %13s %13s %13s %13s %13s\n", "input", "api",
+                    "standard", "reader", "result", "pipe", "api/sqlite", "api/split",
+                    "reader/api", "bound", "result/sqlite");
         for (const Shape& S : Shapes) {
             for (std::size_t Size : Sizes) {
                 const double Api = Get(Name(S, Size, "api"));
                 const double Standard = Get(Name(S, Size, "api-standard"));
                 const double Read = Get(Name(S, Size, "reader"));
                 const double Made = Get(Name(S, Size, "result"));
+                const double Pipe = Get(Name(S, Size, "pipe"));
                 const double Sql = Get(Name(S, Size, "sqlite"));
                 const std::string Input =
                     std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB";
-                std::printf("%-10s %9.1f %9.1f %9.1f %9.1f %13s %13.2f %13.2f %13s\n",
+                std::printf("%-10s %9.1f %9.1f %9.1f %9.1f %9.1f %13s %13.2f %13.2f %13s %13s\n",
                             Input.c_str(), Api / MB, Standard / MB, Read / MB, Made / MB,
-                            Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
+                            Pipe / MB, Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
                             Api / Get(Name(S, Size, "split")), Read / Api,
+                            Pipe > 0 ? Fixed(Pipe / (Api + Pipe), 2).c_str() : "-",
                             Sql > 0 ? Fixed(Made / Sql, 2).c_str() : "-");
             }
         }
@@ -495,6 +531,7 @@ void KeepFreedMemory(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     KeepFreedMemory(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN); // a pipe's writer stops at an error, not by the signal
     benchmark::Initialize(&argc, argv);
     Register();
     SummaryReporter Reporter;

@@ -19,8 +19,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <limits>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -94,6 +97,46 @@ std::size_t LastLineFeed(std::string_view Text, std::size_t From, std::size_t Be
     return None;
 }
 
+// What was read and not yet dropped. Its room grows by doubling, in place where the
+// allocator can, and is never zeroed: a statement of a dump may be one line of gigabytes,
+// for which a copy at each doubling and room zeroed before each read cost a seventh of the
+// reader's time.
+class TReadBuffer {
+public:
+    TReadBuffer() = default;
+    TReadBuffer(const TReadBuffer&) = delete;
+    TReadBuffer& operator=(const TReadBuffer&) = delete;
+    ~TReadBuffer() { std::free(FData); }
+
+    std::string_view View() const { return {FData, FSize}; }
+    std::size_t Size() const { return FSize; }
+    // Where Size more bytes are to be read, after the text.
+    char* Room(std::size_t Size) {
+        if (FCapacity - FSize >= Size) return FData + FSize;
+        constexpr std::size_t Most = std::numeric_limits<std::size_t>::max();
+        if (Size > Most - FSize) throw std::bad_alloc();
+        const std::size_t Needed = FSize + Size;
+        // (A 32-bit size doubles only while it can.)
+        const std::size_t Capacity = FCapacity > Most / 2 ? Needed : std::max(2 * FCapacity, Needed);
+        void* Grown = std::realloc(FData, Capacity);
+        if (Grown == nullptr) throw std::bad_alloc();
+        FData = static_cast<char*>(Grown);
+        FCapacity = Capacity;
+        return FData + FSize;
+    }
+    // Size bytes were read into the room.
+    void Took(std::size_t Size) { FSize += Size; }
+    void DropFront(std::size_t Size) {
+        std::memmove(FData, FData + Size, FSize - Size);
+        FSize -= Size;
+    }
+
+private:
+    char* FData = nullptr;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
+};
+
 } // namespace
 
 struct StatementReader::TState final : private TEngine::TSink {
@@ -134,9 +177,9 @@ private:
 
     // What is scanned: the lent script, or what was read from FBase on.
     std::string_view FLent;
-    std::string FBuffer;
+    TReadBuffer FBuffer;
     std::uint64_t FBase = 0;
-    std::string_view Text() const { return FLent.data() != nullptr ? FLent : FBuffer; }
+    std::string_view Text() const { return FLent.data() != nullptr ? FLent : FBuffer.View(); }
     bool FFinal = false;   // nothing more comes after the text
     bool FRunning = false; // a round is under way
     bool FDone = false;
@@ -268,12 +311,12 @@ bool StatementReader::TState::Refill() {
     // What the next round needs starts at the line of the boundary's statement.
     if (FBoundary.Client) {
         const std::size_t At = BoundaryAt();
-        const std::size_t Break = At == 0 ? None : FBuffer.rfind('\n', At - 1);
+        const std::size_t Break = At == 0 ? None : FBuffer.View().rfind('\n', At - 1);
         const std::size_t Start = Break == None ? 0 : Break + 1;
         if (Start > 0) {
-            FLines.LineAt(FBuffer, Start);
+            FLines.LineAt(FBuffer.View(), Start);
             FLines.Shift(Start);
-            FBuffer.erase(0, Start);
+            FBuffer.DropFront(Start);
             FBase += Start;
             FShift += Start;
             FBreaksTo -= Start;
@@ -283,33 +326,26 @@ bool StatementReader::TState::Refill() {
         }
     }
     constexpr std::size_t Piece = 1 << 16;
-    const std::size_t Had = FBuffer.size();
-    FBuffer.resize(Had + Piece);
-    std::size_t Got = 0;
-    try {
-        Got = FRead(FBuffer.data() + Had, Piece);
-    } catch (...) {
-        FBuffer.resize(Had);
-        throw;
-    }
+    // (What a read that throws left in the room is not taken.)
+    const std::size_t Got = FRead(FBuffer.Room(Piece), Piece);
     if (Got == NotYet) {
         // (The text dropped above stays dropped: the next call finds nothing more to drop.)
-        FBuffer.resize(Had);
         FWaiting = true;
         return false;
     }
-    FBuffer.resize(Had + std::min(Got, Piece));
+    FBuffer.Took(std::min(Got, Piece));
     if (Got == 0) FFinal = true;
     // (Only the last two matter: looked for from the end.)
-    if (const std::size_t Last = LastLineFeed(FBuffer, FBreaksTo, FBuffer.size()); Last != None) {
-        const std::size_t Before = LastLineFeed(FBuffer, FBreaksTo, Last);
+    const std::string_view Read = FBuffer.View();
+    if (const std::size_t Last = LastLineFeed(Read, FBreaksTo, Read.size()); Last != None) {
+        const std::size_t Before = LastLineFeed(Read, FBreaksTo, Last);
         FBreak1 = Before != None ? Before : FBreak2;
         FBreak2 = Last;
     }
-    FBreaksTo = FBuffer.size();
+    FBreaksTo = Read.size();
     if (FFinal) {
         const std::size_t At = BoundaryAt();
-        if (At >= FBuffer.size()) { // nothing after the last statement
+        if (At >= FBuffer.Size()) { // nothing after the last statement
             FDone = true;
             TakeAll();
             return false;
@@ -318,7 +354,7 @@ bool StatementReader::TState::Refill() {
     }
     // Worth a round: a statement may be taken, and the text grew enough since the last try.
     const std::size_t At = BoundaryAt();
-    return FBreak1 != None && FBreak1 > At && FBuffer.size() >= FRetryAt;
+    return FBreak1 != None && FBreak1 > At && FBuffer.Size() >= FRetryAt;
 }
 
 void StatementReader::TState::StartRound() {
@@ -331,7 +367,7 @@ void StatementReader::TState::StartRound() {
 void StatementReader::TState::Rollback() {
     FRunning = false;
     Drop(FGiven + FTaken);
-    if (!FTook) FRetryAt = 2 * FBuffer.size();
+    if (!FTook) FRetryAt = 2 * FBuffer.Size();
 }
 
 // One call of the engine, and what it reported.
@@ -358,7 +394,7 @@ void StatementReader::TState::Step() {
         // Where the call's scan stood, or looked: the end of the data lines that follow.
         std::size_t Reached = FEngine.ScanPos();
         if (P.DataEnd != None) Reached = std::max(Reached, P.DataEnd);
-        if (FBreak1 == None || Reached > FBreak1 || Reached + FMargin > FBuffer.size())
+        if (FBreak1 == None || Reached > FBreak1 || Reached + FMargin > FBuffer.Size())
             return Rollback();
         Took = true;
     }
