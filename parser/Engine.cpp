@@ -354,10 +354,11 @@ void TEngine::MarkClientDelimiter(char C, bool On) {
     // Only a byte that gains its first class or loses its last one changes the masks that a
     // dialect reads while its delimiter is set; a client's DELIMITER commands come often
     // enough that classifying the text again for each costs a fifth of a MySQL script's split.
-    // (The Common mask may then be out of step for this byte: it is read only when no client's
-    // delimiter is set (QuietStatement), and a byte it misses is only a stop.)
+    // (The Common mask may then count this byte in common tokens: a look's block takes it out
+    // while it is marked, AheadBlock, and a block kept from before is made again.)
     if (Before == 0 || Class == 0 || !InDialect()) return ClassesChanged();
     RebuildTokenStart(static_cast<unsigned char>(C));
+    FAheadBlock = {};
     ForgetAhead();
 }
 

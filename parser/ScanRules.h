@@ -458,8 +458,16 @@ SQLSCRIPTSPLIT_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_
     TAheadBlock& B = FAheadBlock;
     B.Base = Base;
     B.Common = M.Common;
+    // A client's delimiter's first byte, which the masks may still count in common tokens
+    // (MarkClientDelimiter), stops them: the state machine takes the delimiter whole.
+    if (const int Marked = InDialect() ? ClientDelimiterByte() : NoChar; Marked != NoChar)
+        for (std::uint64_t Bits = M.Common; Bits != 0; Bits &= Bits - 1) {
+            const unsigned At = static_cast<unsigned>(std::countr_zero(Bits));
+            if (static_cast<unsigned char>(Text[Base + At]) == Marked)
+                B.Common &= ~(std::uint64_t{1} << At);
+        }
     // Bytes that are no common token, and the text's last one, which TakeChar takes.
-    B.Stops = M.Any & ~M.Common;
+    B.Stops = M.Any & ~B.Common;
     if (Size - 1 - Base < 64) B.Stops |= std::uint64_t{1} << (Size - 1 - Base);
     // The next block's first byte ends a word at this block's end, or is a stop (at 64), or
     // a word goes on past the end (no stop: 65).
@@ -1191,10 +1199,11 @@ SQLSCRIPTSPLIT_INLINE bool TEngine::MayEndStatement(TTokenKind Kind, std::size_t
 
 // Whether the common tokens of the statement under way teach it nothing but their
 // parentheses, which a look counts where the dialect does (Track returns at once for them:
-// the lines run and the statement is plain), and end it nowhere but at the candidates (only
-// the list's entries end it).
+// the lines run and the statement is plain), and end it nowhere but at the candidates and
+// stops: the list's entries, or a client's delimiter, whose first byte stops a look
+// (AheadBlock); no line break ends it.
 SQLSCRIPTSPLIT_INLINE bool TEngine::QuietStatement() const {
-    return FShape.Plain() && LinesRun() && ListEndsStatements();
+    return FShape.Plain() && LinesRun() && !FClient->LineEndsStatement();
 }
 
 // Whether the lines under way run: where they do not (a client's conditional block), their
