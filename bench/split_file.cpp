@@ -3,17 +3,21 @@
 // /usr/bin/time -v, or instructions with callgrind.
 //
 //   split_file [--dialect DIALECT] [--words] SCRIPT   split (or read its words with NextWord)
+//   split_file --api [--dialect DIALECT] SCRIPT       split with Split, the statement API (its
+//                                                     rules: standard unless DIALECT says)
 //   split_file --make SHAPE SIZE_MB FILE              write one of the benchmarks' inputs
 //                                                     (SIZE_MB ending in K: kilobytes)
 //   split_file --make-realistic SIZE_MB FILE          the same as --make A
 #include "ScriptShapes.h"
 #include "sqlscriptsplit/QueryParserComp.h"
+#include "sqlscriptsplit/Split.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,7 @@ std::string Make(const std::string& Shape, std::size_t Size) {
 
 int Usage() {
     std::fprintf(stderr, "usage: split_file [--dialect DIALECT] [--words] SCRIPT\n"
+                         "       split_file --api [--dialect DIALECT] SCRIPT\n"
                          "       split_file --make SHAPE SIZE_MB FILE\n"
                          "       split_file --make-realistic SIZE_MB FILE\n"
                          "DIALECT: generic sqlite postgresql mysql tsql oracle\n"
@@ -59,19 +64,24 @@ int main(int argc, char** argv) {
         return 0;
     }
     TSQLDialect Dialect = sdGeneric;
+    bool DialectGiven = false;
     bool Words = false;
+    bool Api = false;
     int Arg = 1;
     for (; Arg < argc - 1; ++Arg) {
         const std::string Option = argv[Arg];
         if (Option == "--words") {
             Words = true;
+        } else if (Option == "--api") {
+            Api = true;
         } else if (Option == "--dialect" && Arg + 2 < argc) {
             if (!TQueryParserComp::DialectNamed(argv[++Arg], Dialect)) return Usage();
+            DialectGiven = true;
         } else {
             return Usage();
         }
     }
-    if (Arg != argc - 1) return Usage();
+    if (Arg != argc - 1 || (Api && Words)) return Usage();
     std::ifstream In(argv[Arg], std::ios::binary | std::ios::ate);
     if (!In) {
         std::fprintf(stderr, "cannot read %s\n", argv[Arg]);
@@ -81,6 +91,17 @@ int main(int argc, char** argv) {
     In.seekg(0);
     In.read(Text.data(), static_cast<std::streamsize>(Text.size()));
 
+    if (Api) {
+        sqlscriptsplit::Options Options;
+        Options.Dialect = DialectGiven ? Dialect : sdStandard;
+        Options.Generic.StringDelimiters = "'"; // as the component's generic rules below
+        std::size_t Bytes = 0;
+        const std::vector<sqlscriptsplit::Statement> Statements = sqlscriptsplit::Split(Text, Options);
+        for (const sqlscriptsplit::Statement& S : Statements)
+            Bytes += S.Text.size();
+        std::printf("%zu statements, %zu bytes of statement text\n", Statements.size(), Bytes);
+        return 0;
+    }
     TQueryParserComp Parser(nullptr);
     if (Dialect == sdGeneric)
         Parser.SetStringDelimiters("'");
