@@ -460,12 +460,16 @@ SQLSCRIPTSPLIT_INLINE const TEngine::TAheadBlock& TEngine::AheadBlock(std::size_
     B.Common = M.Common;
     // A client's delimiter's first byte, which the masks may still count in common tokens
     // (MarkClientDelimiter), stops them: the state machine takes the delimiter whole.
-    if (const int Marked = InDialect() ? ClientDelimiterByte() : NoChar; Marked != NoChar)
-        for (std::uint64_t Bits = M.Common; Bits != 0; Bits &= Bits - 1) {
+    if (const int Marked = InDialect() ? ClientDelimiterByte() : NoChar; Marked != NoChar) {
+        // (Bits past the text's end stand for no byte of it.)
+        const std::uint64_t InText =
+            Size - Base < 64 ? (std::uint64_t{1} << (Size - Base)) - 1 : ~std::uint64_t{0};
+        for (std::uint64_t Bits = M.Common & InText; Bits != 0; Bits &= Bits - 1) {
             const unsigned At = static_cast<unsigned>(std::countr_zero(Bits));
             if (static_cast<unsigned char>(Text[Base + At]) == Marked)
                 B.Common &= ~(std::uint64_t{1} << At);
         }
+    }
     // Bytes that are no common token, and the text's last one, which TakeChar takes.
     B.Stops = M.Any & ~B.Common;
     if (Size - 1 - Base < 64) B.Stops |= std::uint64_t{1} << (Size - 1 - Base);

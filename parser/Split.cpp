@@ -279,6 +279,7 @@ private:
         return P.OpenAt != None;
     }
 
+    bool Advance(sqlscriptsplit::Statement& Out);
     bool Refill();
     void StartRound();
     void Step();
@@ -434,16 +435,29 @@ void StatementReader::TState::Give(const TPending& P, sqlscriptsplit::Statement&
         Out.Sent.clear();
 }
 
+// Every failure inside Next comes here: the reader gives nothing more after it (no place
+// in the text, nor the round's reports, holds after a throw from the engine, its sink, a
+// read, or the room made for one).
 bool StatementReader::TState::Next(sqlscriptsplit::Statement& Out) {
     FWaiting = false;
+    try {
+        return Advance(Out);
+    } catch (...) {
+        FFailed = true;
+        throw;
+    }
+}
+
+bool StatementReader::TState::Advance(sqlscriptsplit::Statement& Out) {
     for (;;) {
+        if (FFailed) return false; // (reports taken before the throw too: the round is lost)
         if (FTaken > 0) {
             Give(FReports[FGiven], Out);
             --FTaken;
             if (++FGiven == FReports.size()) DropAll();
             return true;
         }
-        if (FDone || FFailed) return false;
+        if (FDone) return false;
         if (FRunning) {
             Step();
             continue;
@@ -460,14 +474,9 @@ bool StatementReader::TState::Next(sqlscriptsplit::Statement& Out) {
         try {
             Run = Refill();
         } catch (const ReadError&) {
-            FFailed = true;
             throw;
-        } catch (const std::exception& Failure) {
-            FFailed = true;
+        } catch (const std::exception& Failure) { // (a source's own failure, named)
             throw ReadError(FName + ": " + Failure.what());
-        } catch (...) {
-            FFailed = true;
-            throw;
         }
         if (FWaiting) return false;
         if (Run) StartRound();

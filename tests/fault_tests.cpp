@@ -1,7 +1,10 @@
 // Regression tests for faults a stress trial found: a handler that clears itself, a handler
-// that throws, a word count past 2^31, and allocation failures in the middle of a call.
+// that throws, a word count past 2^31, and allocation failures in the middle of a call (of
+// the component, and of a statement reader).
 #include "ParserTestSupport.h"
+#include "sqlscriptsplit/Split.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
@@ -244,5 +247,83 @@ TEST(Faults, StatementDelimitersAreAssignedWholeOrNotAtAll) {
         }
     }
 }
+
+// A statement reader failing inside Next: in memory, and reading its source in pieces (Piece
+// bytes a read).
+struct ReaderFailureRow {
+    const char* Name;
+    std::size_t Piece;
+};
+
+void PrintTo(const ReaderFailureRow& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+class ReaderFailureTable : public ::testing::TestWithParam<ReaderFailureRow> {};
+
+// Everything a statement tells that a failure could leave half made.
+std::string Told(const sqlscriptsplit::Statement& S) {
+    return std::to_string(S.Offset) + ":" + std::to_string(S.Line) + " " +
+           std::to_string(S.CodeOffset) + " [" + std::string(S.Text) + "] [" +
+           std::string(S.Data) + "] [" + S.Sent + "]" + (S.Complete ? "" : " open");
+}
+
+// Regression: after std::bad_alloc inside Next (a statement's sent text, the round's boundary,
+// the client's copy), the next Next went on giving statements, from a round that the failure
+// had left where it stood; after a throw Next gives nothing more, and what it gave before is
+// the whole script's.
+TEST_P(ReaderFailureTable, NextGivesNothingMoreAfterAFailedAllocation) {
+    const std::string Script = "\\set v 'x'\nselect :'v' as a;\n-- one\nselect 2;\n"
+                               "copy t from stdin;\n1\n\\.\nselect :v || 'y';\nselect 'open";
+    sqlscriptsplit::Options Options;
+    Options.Dialect = sdPostgreSQL;
+    Options.SentText = true;
+    std::vector<std::string> Whole;
+    for (const sqlscriptsplit::Statement& S : sqlscriptsplit::Split(Script, Options))
+        Whole.push_back(Told(S));
+    const auto Reader = [&] {
+        if (GetParam().Piece == 0) return sqlscriptsplit::StatementReader::InMemory(Script, Options);
+        return sqlscriptsplit::StatementReader(
+            [&, At = std::size_t{0}](char* Buffer, std::size_t Size) mutable {
+                const std::size_t N = std::min({Size, GetParam().Piece, Script.size() - At});
+                std::copy_n(Script.data() + At, N, Buffer);
+                At += N;
+                return N;
+            },
+            Options);
+    };
+    bool Failed = false;
+    for (long N = 0; N < 400; ++N) {
+        sqlscriptsplit::StatementReader Statements = Reader();
+        std::vector<std::string> Given;
+        sqlscriptsplit::Statement S;
+        bool Threw = false;
+        FailAfter = N;
+        try {
+            while (Statements.Next(S)) {
+                const long Armed = std::exchange(FailAfter, -1); // the test's own pass
+                Given.push_back(Told(S));
+                FailAfter = Armed;
+            }
+        } catch (const std::bad_alloc&) {
+            Threw = true;
+        }
+        FailAfter = -1;
+        ASSERT_LE(Given.size(), Whole.size()) << "allocation " << N;
+        EXPECT_TRUE(std::equal(Given.begin(), Given.end(), Whole.begin())) << "allocation " << N;
+        if (!Threw) {
+            EXPECT_EQ(Given, Whole) << "allocation " << N;
+            break;
+        }
+        Failed = true;
+        EXPECT_FALSE(Statements.Next(S)) << "allocation " << N;
+    }
+    EXPECT_TRUE(Failed); // some allocations were made to fail
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReaderFailureTable,
+                         ::testing::Values(ReaderFailureRow{"InMemory", 0},
+                                           ReaderFailureRow{"ReadInPiecesOfSeven", 7}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
