@@ -138,8 +138,8 @@ void Result(benchmark::State& State, const std::string& Text) {
 
 // Text through a pipe that a thread fills, as a dump arrives: Read takes the pipe's reading
 // end, and the writer stops early if Read leaves it unread.
-template <typename ReadAll> void ThroughPipe(benchmark::State& State, const std::string& Text,
-                                              ReadAll Read) {
+template <typename ReadAll>
+void ThroughPipe(benchmark::State& State, const std::string& Text, ReadAll Read) {
     int Pipe[2];
     if (pipe(Pipe) != 0) return State.SkipWithError("no pipe");
     std::thread Writer([&] {
@@ -431,8 +431,8 @@ public:
                     "reader/api can be while the reader pays for the pipe (bound: "
                     "pipe / (api + pipe))\n");
         std::printf("%-10s %9s %9s %9s %9s %9s %13s %13s %13s %13s %13s\n", "input", "api",
-                    "standard", "reader", "result", "pipe", "api/sqlite", "api/split",
-                    "reader/api", "bound", "result/sqlite");
+                    "standard", "reader", "result", "pipe", "api/sqlite", "api/split", "reader/api",
+                    "bound", "result/sqlite");
         for (const Shape& S : Shapes) {
             for (std::size_t Size : Sizes) {
                 const double Api = Get(Name(S, Size, "api"));
@@ -444,8 +444,8 @@ public:
                 const std::string Input =
                     std::string(S.Name) + "/" + std::to_string(Size / MB) + "MB";
                 std::printf("%-10s %9.1f %9.1f %9.1f %9.1f %9.1f %13s %13.2f %13.2f %13s %13s\n",
-                            Input.c_str(), Api / MB, Standard / MB, Read / MB, Made / MB,
-                            Pipe / MB, Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
+                            Input.c_str(), Api / MB, Standard / MB, Read / MB, Made / MB, Pipe / MB,
+                            Sql > 0 ? Fixed(Api / Sql, 2).c_str() : "-",
                             Api / Get(Name(S, Size, "split")), Read / Api,
                             Pipe > 0 ? Fixed(Pipe / (Api + Pipe), 2).c_str() : "-",
                             Sql > 0 ? Fixed(Made / Sql, 2).c_str() : "-");

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         Options.Dialect = DialectGiven ? Dialect : sdStandard;
         Options.Generic.StringDelimiters = "'"; // as the component's generic rules below
         std::size_t Bytes = 0;
-        const std::vector<sqlscriptsplit::Statement> Statements = sqlscriptsplit::Split(Text, Options);
+        const std::vector<sqlscriptsplit::Statement> Statements =
+            sqlscriptsplit::Split(Text, Options);
         for (const sqlscriptsplit::Statement& S : Statements)
             Bytes += S.Text.size();
         std::printf("%zu statements, %zu bytes of statement text\n", Statements.size(), Bytes);

@@ -117,7 +117,8 @@ public:
         if (Size > Most - FSize) throw std::bad_alloc();
         const std::size_t Needed = FSize + Size;
         // (A 32-bit size doubles only while it can.)
-        const std::size_t Capacity = FCapacity > Most / 2 ? Needed : std::max(2 * FCapacity, Needed);
+        const std::size_t Capacity =
+            FCapacity > Most / 2 ? Needed : std::max(2 * FCapacity, Needed);
         void* Grown = std::realloc(FData, Capacity);
         if (Grown == nullptr) throw std::bad_alloc();
         FData = static_cast<char*>(Grown);

@@ -264,8 +264,8 @@ class ReaderFailureTable : public ::testing::TestWithParam<ReaderFailureRow> {};
 // Everything a statement tells that a failure could leave half made.
 std::string Told(const sqlscriptsplit::Statement& S) {
     return std::to_string(S.Offset) + ":" + std::to_string(S.Line) + " " +
-           std::to_string(S.CodeOffset) + " [" + std::string(S.Text) + "] [" +
-           std::string(S.Data) + "] [" + S.Sent + "]" + (S.Complete ? "" : " open");
+           std::to_string(S.CodeOffset) + " [" + std::string(S.Text) + "] [" + std::string(S.Data) +
+           "] [" + S.Sent + "]" + (S.Complete ? "" : " open");
 }
 
 // Regression: after std::bad_alloc inside Next (a statement's sent text, the round's boundary,
@@ -282,7 +282,8 @@ TEST_P(ReaderFailureTable, NextGivesNothingMoreAfterAFailedAllocation) {
     for (const sqlscriptsplit::Statement& S : sqlscriptsplit::Split(Script, Options))
         Whole.push_back(Told(S));
     const auto Reader = [&] {
-        if (GetParam().Piece == 0) return sqlscriptsplit::StatementReader::InMemory(Script, Options);
+        if (GetParam().Piece == 0)
+            return sqlscriptsplit::StatementReader::InMemory(Script, Options);
         return sqlscriptsplit::StatementReader(
             [&, At = std::size_t{0}](char* Buffer, std::size_t Size) mutable {
                 const std::size_t N = std::min({Size, GetParam().Piece, Script.size() - At});

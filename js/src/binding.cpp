@@ -378,10 +378,11 @@ int sss_stream_take(int Handle, int Flags) {
                    return 0;
                }) < 0;
     // (Places half turned into units would be wrong ones: none are given then.)
-    if ((Flags & cSideUnits) != 0 && Guarded([] {
-            SideToUnits();
-            return 0;
-        }) < 0) {
+    const auto TurnSide = [] {
+        SideToUnits();
+        return 0;
+    };
+    if ((Flags & cSideUnits) != 0 && Guarded(TurnSide) < 0) {
         S.Failed = true;
         Count = 0;
     }
