@@ -8,10 +8,12 @@
 #include "ParserText.h"
 #include "StageOne.h"
 #include "sqlscriptsplit/QueryParserComp.h"
+#include "sqlscriptsplit/Split.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,4 +204,20 @@ inline std::vector<std::string> DialectTrace(TSQLDialect Dialect, const std::str
     std::vector<std::string> Seen = Trace(Parser, false, SIZE_MAX, ReadEvery);
     Seen.push_back("end of text " + std::to_string(Parser.EndOfText()));
     return Seen;
+}
+
+// Everything a statement of the statement API tells, as one comparable line.
+inline std::string Described(const sqlscriptsplit::Statement& S) {
+    std::ostringstream Out;
+    Out << (S.IsCommand ? "command " : "") << S.Offset << ':' << S.Line << " code " << S.CodeOffset
+        << ':' << S.CodeLine << (S.Complete ? "" : " open ") << S.OpenOffset << ':' << S.OpenLine
+        << " [" << S.Text << "] data [" << S.Data << "] sent [" << S.Sent << ']';
+    return Out.str();
+}
+
+inline std::vector<std::string> Described(const std::vector<sqlscriptsplit::Statement>& All) {
+    std::vector<std::string> Lines;
+    for (const sqlscriptsplit::Statement& S : All)
+        Lines.push_back(Described(S));
+    return Lines;
 }

@@ -2,7 +2,6 @@
 // that throws, a word count past 2^31, and allocation failures in the middle of a call (of
 // the component, and of a statement reader).
 #include "ParserTestSupport.h"
-#include "sqlscriptsplit/Split.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -261,13 +260,6 @@ void PrintTo(const ReaderFailureRow& Row, std::ostream* Out) {
 
 class ReaderFailureTable : public ::testing::TestWithParam<ReaderFailureRow> {};
 
-// Everything a statement tells that a failure could leave half made.
-std::string Told(const sqlscriptsplit::Statement& S) {
-    return std::to_string(S.Offset) + ":" + std::to_string(S.Line) + " " +
-           std::to_string(S.CodeOffset) + " [" + std::string(S.Text) + "] [" + std::string(S.Data) +
-           "] [" + S.Sent + "]" + (S.Complete ? "" : " open");
-}
-
 // Regression: after std::bad_alloc inside Next (a statement's sent text, the round's boundary,
 // the client's copy), the next Next went on giving statements, from a round that the failure
 // had left where it stood; after a throw Next gives nothing more, and what it gave before is
@@ -278,9 +270,7 @@ TEST_P(ReaderFailureTable, NextGivesNothingMoreAfterAFailedAllocation) {
     sqlscriptsplit::Options Options;
     Options.Dialect = sdPostgreSQL;
     Options.SentText = true;
-    std::vector<std::string> Whole;
-    for (const sqlscriptsplit::Statement& S : sqlscriptsplit::Split(Script, Options))
-        Whole.push_back(Told(S));
+    const std::vector<std::string> Whole = Described(sqlscriptsplit::Split(Script, Options));
     const auto Reader = [&] {
         if (GetParam().Piece == 0)
             return sqlscriptsplit::StatementReader::InMemory(Script, Options);
@@ -303,7 +293,7 @@ TEST_P(ReaderFailureTable, NextGivesNothingMoreAfterAFailedAllocation) {
         try {
             while (Statements.Next(S)) {
                 const long Armed = std::exchange(FailAfter, -1); // the test's own pass
-                Given.push_back(Told(S));
+                Given.push_back(Described(S));
                 FailAfter = Armed;
             }
         } catch (const std::bad_alloc&) {

@@ -31,22 +31,6 @@ std::vector<TSQLDialect> AllDialects() {
     return All;
 }
 
-// Everything a statement tells, as one comparable line.
-std::string Described(const ss::Statement& S) {
-    std::ostringstream Out;
-    Out << (S.IsCommand ? "command " : "") << S.Offset << ':' << S.Line << " code " << S.CodeOffset
-        << ':' << S.CodeLine << (S.Complete ? "" : " open ") << S.OpenOffset << ':' << S.OpenLine
-        << " [" << S.Text << "] data [" << S.Data << "] sent [" << S.Sent << ']';
-    return Out.str();
-}
-
-std::vector<std::string> Described(const std::vector<ss::Statement>& All) {
-    std::vector<std::string> Lines;
-    for (const ss::Statement& S : All)
-        Lines.push_back(Described(S));
-    return Lines;
-}
-
 // The reads Cut gives (each read's size from what is left), through a read function; with
 // Waits, the source says NotYet before every read (a source fed by events), and the reader is
 // asked again.
